@@ -1,0 +1,7 @@
+#include "game/landing.h"
+
+#include "runtime/program.h"
+
+void play_landing() {
+    end_program();
+}

@@ -1,0 +1,47 @@
+// The narrow layer between the run-time services and the machine: a display that shows finished
+// frames, a monotonic clock, a wait that takes input events, and the local time of day.
+// One backend per file (SDL2 window, headless, browser); nothing else in the program knows which.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/frame.h"
+
+// Why a wait came back.
+enum class WaitEnd : uint8_t {
+    deadline,  // the deadline passed
+    key_down,  // a key-down arrived and the caller asked to be woken by one
+    quit,      // the window was closed or the process was told to stop
+};
+
+// Whether a key-down ends the wait.
+enum class WakeOnKey : uint8_t { no, yes };
+
+// Local time of day as the operating system keeps it.
+struct TimeOfDay {
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    int hundredths = 0;
+};
+
+// A wait deadline that never comes: only a key-down (or quit) ends the wait.
+inline constexpr int64_t kNoDeadline = INT64_MAX;
+
+class Platform {
+  public:
+    virtual ~Platform() = default;
+
+    // Opens the display; false when there is none that can show the picture.
+    virtual bool open_display() = 0;
+    // Closes the display so that nothing of the game's picture stays visible.
+    virtual void close_display() = 0;
+    // Shows a finished frame; the display keeps it for redraws until the next one.
+    virtual void present(const Frame& frame) = 0;
+    // Monotonic time in nanoseconds since an arbitrary fixed start.
+    virtual int64_t now_ns() = 0;
+    // Takes input events until now_ns() >= deadline_ns, handing key-downs to deliver_key
+    // (runtime/keyboard.h). Returns early on a key-down when asked, and on quit.
+    virtual WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake) = 0;
+    virtual TimeOfDay time_of_day() = 0;
+};

@@ -1,0 +1,11 @@
+// The SDL2 window backend: the picture at 4:3 in a resizable, letterboxed window, keys from
+// SDL's key events, and waits on SDL's event queue.
+#pragma once
+
+#include <memory>
+
+#include "platform/platform.h"
+
+enum class WindowStart : uint8_t { windowed, fullscreen };
+
+std::unique_ptr<Platform> make_sdl_platform(WindowStart start);

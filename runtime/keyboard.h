@@ -1,0 +1,61 @@
+// The keyboard service: PC key events from the platform, the bounded key queue, and the key
+// texts the game reads with poll_key, text_equal and second_char.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A length-counted sequence of 8-bit characters; NUL is an ordinary character.
+using Text = std::string;
+
+// One queued key-down as the PC BIOS keeps it.
+struct KeyEvent {
+    uint8_t char_code = 0;  // 0 for a key without a character
+    uint8_t scan_code = 0;
+};
+
+// Modifier bits of KeyInput::modifiers.
+inline constexpr uint8_t kModShift = 1;
+inline constexpr uint8_t kModCtrl = 2;
+inline constexpr uint8_t kModAlt = 4;
+
+// Physical keys are named by their PC set-1 make code (the grey keys by the code of their
+// keypad twin, 75 for either left arrow). Keys without one of their own get these:
+inline constexpr uint8_t kScanPause = 0xC5;
+inline constexpr uint8_t kScanPrintScreen = 0xB7;
+
+// What a backend knows of one key-down, auto-repeats included.
+struct KeyInput {
+    uint8_t scan_code = 0;  // physical key; 0 for a key the PC keyboard does not have
+    uint8_t modifiers = 0;  // kMod* bits held at the time
+    uint8_t typed = 0;      // the printable code page 437 character the key types under the user's
+                            // layout with Shift and Caps Lock applied; 0 when it types none
+};
+
+// Whether a key-down leaves an entry in the key queue.
+enum class Queued : uint8_t { no, yes };
+
+struct TranslatedKey {
+    KeyEvent event;
+    Queued queued = Queued::no;  // no: modifiers, lock keys, Ctrl+Break, Ctrl+Num Lock, ...
+};
+
+// The BIOS's translation of a key-down into a queue entry.
+TranslatedKey translate_key(const KeyInput& input);
+
+// Called by the platform for every key-down: translates it and appends it to the queue.
+void deliver_key(const KeyInput& input);
+
+// The queue holds at most this many events, like the PC's type-ahead buffer; an event that
+// finds it full is dropped.
+inline constexpr int kKeyQueueCapacity = 15;
+
+void reset_key_queue();
+int key_queue_length();
+void enqueue_key(KeyEvent event);
+void discard_queued_keys();
+
+Text poll_key();
+bool text_equal(std::string_view a, std::string_view b);
+Text second_char(std::string_view text);

@@ -1,0 +1,151 @@
+#include "runtime/program.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <string_view>
+#include <thread>
+
+#include "platform/platform.h"
+#include "runtime/keyboard.h"
+#include "runtime/random.h"
+#include "runtime/screen.h"
+#include "runtime/wait_observer.h"
+
+namespace {
+
+struct RunState {
+    Platform* platform = nullptr;
+    int64_t start_ns = 0;
+    bool display_open = false;
+    WaitObserver observer = nullptr;
+    void* observer_context = nullptr;
+};
+RunState g_run;
+
+void close_display() {
+    if (!g_run.display_open) return;
+    g_run.display_open = false;
+    g_run.platform->close_display();
+}
+
+// A 16-bit code of the source file, so that the address names the place of the error.
+uint16_t file_code(std::string_view file) {
+    uint32_t hash = 2166136261u;
+    for (char c : file)
+        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    return static_cast<uint16_t>(hash ^ (hash >> 16));
+}
+
+// Waits for one key press on the terminal, not echoed, after discarding what was typed before.
+void wait_for_terminal_key() {
+    termios saved{};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    char key = 0;
+    [[maybe_unused]] const ssize_t got = read(STDIN_FILENO, &key, 1);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+void write_fatal_report(RunError error, const std::source_location& where) {
+    std::printf("%s in module PLUMMET  at address %04X:%04X\n", error_message(error),
+                static_cast<unsigned>(file_code(where.file_name())),
+                static_cast<unsigned>(where.line() & 0xFFFF));
+    std::fflush(stdout);
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        std::printf("\nHit any key to return to system");
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        discard_queued_keys();
+        wait_for_terminal_key();
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace
+
+int run_program(Platform& platform, void (*game_main)()) {
+    g_run.platform = &platform;
+    g_run.start_ns = platform.now_ns();
+    g_run.display_open = false;
+    reset_screen_state();
+    reset_key_queue();
+    reset_random_state();
+
+    int exit_status = kExitNormal;
+    try {
+        game_main();
+        end_program();  // the main program's text ends in the normal end
+    } catch (const ProgramEnd& end) {
+        exit_status = end.exit_status;
+    } catch (const std::bad_alloc&) {
+        write_fatal_report(RunError::out_of_memory, std::source_location::current());
+        exit_status = kExitAfterError;
+    }
+    close_display();
+    g_run.platform = nullptr;
+    return exit_status;
+}
+
+Platform& current_platform() {
+    return *g_run.platform;
+}
+
+int64_t run_start_ns() {
+    return g_run.start_ns;
+}
+
+bool ensure_display_open() {
+    if (!g_run.display_open) g_run.display_open = g_run.platform->open_display();
+    return g_run.display_open;
+}
+
+void present_screen() {
+    if (g_run.display_open) g_run.platform->present(current_frame());
+}
+
+void set_wait_observer(WaitObserver observer, void* context) {
+    g_run.observer = observer;
+    g_run.observer_context = context;
+}
+
+void notify_wait(WaitKind kind, double count) {
+    if (g_run.observer != nullptr) g_run.observer(g_run.observer_context, kind, count);
+}
+
+void end_program() {
+    notify_wait(WaitKind::end, 0);
+    close_display();  // the start-up display state: nothing of the picture stays
+    throw ProgramEnd{kExitNormal};
+}
+
+void fatal_error(RunError error, std::source_location where) {
+    write_fatal_report(error, where);
+    notify_wait(WaitKind::end, 0);
+    close_display();
+    // Exit status 1, not 0: a run that ended in an error must not report success.
+    throw ProgramEnd{kExitAfterError};
+}
+
+char const* error_message(RunError error) {
+    switch (error) {
+        case RunError::illegal_function_call:
+            return "Illegal function call";
+        case RunError::overflow:
+            return "Overflow";
+        case RunError::out_of_memory:
+            return "Out of memory";
+        case RunError::division_by_zero:
+            return "Division by zero";
+    }
+    return "Unprintable error";
+}

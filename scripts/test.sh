@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test: a Release build with the window's
+# end-to-end test under Xvfb, and a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev \
+    console-setup-linux googletest libgtest-dev xvfb xdotool imagemagick x11-utils
+jobs=$(nproc)
+
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/test --parallel "$jobs"
+ctest --test-dir build/test --output-on-failure --parallel "$jobs"
+
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPLUMMET_SANITIZE=ON >/dev/null
+cmake --build build/sanitize --parallel "$jobs"
+ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs" --label-exclude window
+echo "All tests passed."

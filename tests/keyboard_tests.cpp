@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "platform/headless_platform.h"
+#include "runtime/keyboard.h"
+
+namespace {
+
+Text two(uint8_t scan) {
+    return Text{'\0', static_cast<char>(scan)};
+}
+
+struct KeyCase {
+    const char* name;
+    KeyInput input;
+    Text text;  // what poll_key returns for it; unused when not queued
+    Queued queued;
+};
+
+class KeyboardTest : public ::testing::Test {
+  protected:
+    void SetUp() override { reset_key_queue(); }
+};
+
+TEST_F(KeyboardTest, KeysGiveTheirTexts) {
+    const KeyCase cases[] = {
+        {"space", key_input(57), " ", Queued::yes},
+        {"c", key_input(46, 'c'), "c", Queued::yes},
+        {"Shift+C", key_input(46, 'C', kModShift), "C", Queued::yes},
+        {"enter", key_input(28), "\r", Queued::yes},
+        {"esc", key_input(1), "\x1b", Queued::yes},
+        {"tab", key_input(15), "\t", Queued::yes},
+        {"backspace", key_input(14), "\b", Queued::yes},
+        {"layout letter", key_input(16, 'a'), "a", Queued::yes},
+        {"up", key_input(72), two(72), Queued::yes},
+        {"left", key_input(75), two('K'), Queued::yes},
+        {"right", key_input(77), two('M'), Queued::yes},
+        {"down", key_input(80), two(80), Queued::yes},
+        {"home", key_input(71), two(71), Queued::yes},
+        {"page up", key_input(73), two(73), Queued::yes},
+        {"end", key_input(79), two(79), Queued::yes},
+        {"page down", key_input(81), two(81), Queued::yes},
+        {"insert", key_input(82), two(82), Queued::yes},
+        {"delete", key_input(83), two(83), Queued::yes},
+        {"keypad 4 with Num Lock", key_input(75, '4'), "4", Queued::yes},
+        {"Shift+left", key_input(75, 0, kModShift), two('K'), Queued::yes},
+        {"F1", key_input(59), two(';'), Queued::yes},
+        {"F10", key_input(68), two(68), Queued::yes},
+        {"F11", key_input(87), two(133), Queued::yes},
+        {"F12", key_input(88), two(134), Queued::yes},
+        {"Shift+F1", key_input(59, 0, kModShift), two(84), Queued::yes},
+        {"Shift+F12", key_input(88, 0, kModShift), two(136), Queued::yes},
+        {"Ctrl+F1", key_input(59, 0, kModCtrl), two(94), Queued::yes},
+        {"Ctrl+F11", key_input(87, 0, kModCtrl), two(137), Queued::yes},
+        {"Alt+F10", key_input(68, 0, kModAlt), two(113), Queued::yes},
+        {"Alt+F12", key_input(88, 0, kModAlt), two(140), Queued::yes},
+        {"Ctrl+Print Screen", key_input(kScanPrintScreen, 0, kModCtrl), two(114), Queued::yes},
+        {"Ctrl+left", key_input(75, 0, kModCtrl), two(115), Queued::yes},
+        {"Ctrl+right", key_input(77, 0, kModCtrl), two(116), Queued::yes},
+        {"Ctrl+end", key_input(79, 0, kModCtrl), two(117), Queued::yes},
+        {"Ctrl+page down", key_input(81, 0, kModCtrl), two(118), Queued::yes},
+        {"Ctrl+home", key_input(71, 0, kModCtrl), two(119), Queued::yes},
+        {"Ctrl+page up", key_input(73, 0, kModCtrl), two(132), Queued::yes},
+        {"Alt+Q", key_input(16, 'q', kModAlt), two(16), Queued::yes},
+        {"Alt+X", key_input(45, 'x', kModAlt), two(45), Queued::yes},
+        {"Alt+M", key_input(50, 'm', kModAlt), two(50), Queued::yes},
+        {"Alt+1", key_input(2, '1', kModAlt), two(120), Queued::yes},
+        {"Alt+0", key_input(11, '0', kModAlt), two(129), Queued::yes},
+        {"Alt+=", key_input(13, '=', kModAlt), two(131), Queued::yes},
+        {"Shift+Tab", key_input(15, 0, kModShift), two(15), Queued::yes},
+        {"Ctrl+2", key_input(3, '2', kModCtrl), two(3), Queued::yes},
+        {"Ctrl+C", key_input(46, 'c', kModCtrl), "\x03", Queued::yes},
+        {"Alt+Enter", key_input(28, 0, kModAlt), "", Queued::yes},
+        {"Alt+left", key_input(75, 0, kModAlt), "", Queued::yes},
+        {"Ctrl+up", key_input(72, 0, kModCtrl), "", Queued::yes},
+        {"Shift", key_input(42, 0, kModShift), "", Queued::no},
+        {"right Shift", key_input(54, 0, kModShift), "", Queued::no},
+        {"Ctrl", key_input(29, 0, kModCtrl), "", Queued::no},
+        {"Alt", key_input(56, 0, kModAlt), "", Queued::no},
+        {"Caps Lock", key_input(58), "", Queued::no},
+        {"Num Lock", key_input(69), "", Queued::no},
+        {"Scroll Lock", key_input(70), "", Queued::no},
+        {"Ctrl+Break", key_input(kScanPause, 0, kModCtrl), "", Queued::no},
+        {"Ctrl+Break on Scroll Lock", key_input(70, 0, kModCtrl), "", Queued::no},
+        {"Ctrl+Num Lock", key_input(69, 0, kModCtrl), "", Queued::no},
+        {"Pause", key_input(kScanPause), "", Queued::no},
+        {"unknown key", key_input(0), "", Queued::no},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_key_queue();
+        EXPECT_EQ(translate_key(c.input).queued, c.queued);
+        deliver_key(c.input);
+        ASSERT_EQ(key_queue_length(), c.queued == Queued::yes ? 1 : 0);
+        EXPECT_EQ(poll_key(), c.text);
+        EXPECT_EQ(key_queue_length(), 0);  // consumed, also when the text is empty
+    }
+}
+
+TEST_F(KeyboardTest, QueueKeepsOrderAndStopsAtItsBound) {
+    EXPECT_EQ(poll_key(), "");
+    deliver_key(key_input(57));
+    deliver_key(key_input(46, 'c'));
+    deliver_key(key_input(77));
+    EXPECT_EQ(poll_key(), " ");
+    EXPECT_EQ(poll_key(), "c");
+    EXPECT_EQ(poll_key(), two('M'));
+    EXPECT_EQ(poll_key(), "");
+
+    // A full buffer drops what arrives; the ring keeps working after wrapping.
+    for (int i = 0; i < kKeyQueueCapacity + 5; ++i)
+        enqueue_key({static_cast<uint8_t>('a' + i), 0});
+    EXPECT_EQ(key_queue_length(), kKeyQueueCapacity);
+    for (int i = 0; i < kKeyQueueCapacity; ++i)
+        EXPECT_EQ(poll_key(), Text(1, 'a' + i));
+    EXPECT_EQ(poll_key(), "");
+    enqueue_key({'z', 0});
+    EXPECT_EQ(poll_key(), "z");
+}
+
+TEST_F(KeyboardTest, DiscardEmptiesTheQueue) {
+    deliver_key(key_input(57));
+    deliver_key(key_input(57));
+    discard_queued_keys();
+    EXPECT_EQ(key_queue_length(), 0);
+    EXPECT_EQ(poll_key(), "");
+}
+
+TEST(KeyTextTest, TextEqualAndSecondChar) {
+    const Text nul_c{'\0', 'c'};
+    const Text nul_k{'\0', 'K'};
+    struct EqualCase {
+        Text a, b;
+        bool equal;
+    };
+    const EqualCase equal_cases[] = {
+        {"c", "c", true}, {"c", "C", false},    {"c", nul_c, false}, {"", " ", false},
+        {"", "", true},   {nul_k, nul_k, true}, {"M", nul_k, false},
+    };
+    for (const EqualCase& c : equal_cases)
+        EXPECT_EQ(text_equal(c.a, c.b), c.equal) << c.a << "|" << c.b;
+
+    struct SecondCase {
+        Text text, second;
+    };
+    const SecondCase second_cases[] = {
+        {"", ""}, {" ", ""}, {"M", ""}, {nul_k, "K"}, {Text{'\0', 'M'}, "M"}, {"abc", "b"},
+    };
+    for (const SecondCase& c : second_cases)
+        EXPECT_EQ(second_char(c.text), c.second);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// Shared fixtures: running a procedure as a whole program on the headless platform, keys at
+// chosen virtual times, and the record of the waits a run made.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/headless_platform.h"
+#include "runtime/screen.h"
+#include "runtime/wait_observer.h"
+
+inline constexpr uint8_t kScanSpace = 57;
+inline constexpr uint8_t kScanC = 46;
+inline constexpr uint8_t kScanLeft = 75;
+inline constexpr uint8_t kScanRight = 77;
+
+inline KeyInput space_key() {
+    return key_input(kScanSpace);
+}
+inline KeyInput c_key() {
+    return key_input(kScanC, 'c');
+}
+inline KeyInput left_key() {
+    return key_input(kScanLeft);
+}
+inline KeyInput right_key() {
+    return key_input(kScanRight);
+}
+
+inline int64_t ms(int64_t milliseconds) {
+    return milliseconds * 1'000'000;
+}
+
+// One wait the program made, with the screen's background entry at that moment.
+struct WaitRecord {
+    WaitKind kind = WaitKind::pause;
+    double count = 0;
+    int64_t time_ns = 0;
+    uint8_t background = 0;  // palette[0]
+};
+
+struct RunResult {
+    int exit_status = 0;
+    std::vector<WaitRecord> waits;
+};
+
+// Runs body as the program's main procedure on the platform; on_wait sees every wait.
+RunResult run_headless(HeadlessPlatform& platform, std::function<void()> body,
+                       std::function<void(const WaitRecord&)> on_wait = {});
+
+// The text on a row of cells, read back from the screen's pixels through the glyphs ('?' for a
+// cell that matches no printable character in the current foreground on 0).
+std::string text_on_row(const ScreenState& screen, int row, int columns);

@@ -149,9 +149,24 @@ void safe_arrival() {
     end_program();
 }
 
+namespace {
+const DescentState* g_running_descent = nullptr;
+
+// Publishes the descent state for as long as the main program holds it.
+struct PublishedDescent {
+    explicit PublishedDescent(const DescentState& state) { g_running_descent = &state; }
+    ~PublishedDescent() { g_running_descent = nullptr; }
+};
+}  // namespace
+
+const DescentState* current_descent_state() {
+    return g_running_descent;
+}
+
 void play_plummet() {
     play_title();
     DescentState state;
+    const PublishedDescent published(state);
     set_screen_mode();
     clear_screen();
     set_colors(7, 9);

@@ -43,3 +43,7 @@ void descent_frame(DescentState& state);
 
 // The main program: the title act, the descent, and its ending.
 void play_plummet();
+
+// The main program's descent state once the title act is over, else nullptr; tools that follow
+// a run frame by frame (capture) read it.
+const DescentState* current_descent_state();

@@ -1,9 +1,163 @@
-// The program's entry: the game in its window.
+// The program's entry: the game in its window, or a scripted headless run with frame capture.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "game/capture.h"
 #include "game/descent.h"
+#include "platform/headless_platform.h"
+#include "platform/script.h"
 #include "platform/sdl_platform.h"
 #include "runtime/program.h"
 
-int main() {
-    const std::unique_ptr<Platform> window = make_sdl_platform(WindowStart::windowed);
+#ifndef PLUMMET_VERSION
+#define PLUMMET_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+constexpr const char* kHelp =
+    "Usage: plummet [--fullscreen]\n"
+    "       plummet --headless --script FILE [--capture DIR]\n"
+    "\n"
+    "A parachute jump. Open your canopy in time, dodge what crosses the sky and land.\n"
+    "\n"
+    "Controls:\n"
+    "  Space       open a canopy (you have two)\n"
+    "  C           cut an open canopy away\n"
+    "  Left/Right  steer\n"
+    "  Alt+Enter   full screen on or off\n"
+    "\n"
+    "Options:\n"
+    "  --fullscreen     start in full screen\n"
+    "  --headless       run without a window, on virtual time, as fast as possible\n"
+    "  --script FILE    key-downs and the time of day for a headless run\n"
+    "  --capture DIR    write every shown frame to DIR as PNG, and DIR/frames.csv\n"
+    "  --help           show this help\n"
+    "  --version        show the version\n";
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool fullscreen = false;
+    bool headless = false;
+    std::string script;
+    std::string capture;
+};
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "plummet: %s\nTry 'plummet --help'.\n", message.c_str());
+    return kExitUsage;
+}
+
+// Fills options from the arguments; returns an error message, empty when they are good.
+std::string parse_arguments(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--fullscreen") {
+            options.fullscreen = true;
+        } else if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--script") {
+            if (!value(options.script)) return "--script needs a file";
+        } else if (arg == "--capture") {
+            if (!value(options.capture)) return "--capture needs a folder";
+        } else {
+            return "unknown option '" + std::string(arg) + "'";
+        }
+    }
+    if (options.help || options.version) return {};
+    if (options.headless && options.script.empty()) return "--headless needs --script FILE";
+    if (!options.headless && !options.script.empty()) return "--script needs --headless";
+    if (!options.headless && !options.capture.empty()) return "--capture needs --headless";
+    if (options.headless && options.fullscreen)
+        return "--fullscreen has no window to fill in --headless";
+    return {};
+}
+
+bool read_file(const std::string& path, std::string& text) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::ostringstream content;
+    content << file.rdbuf();
+    text = content.str();
+    return !file.bad();
+}
+
+// Makes the folder and its parents; true when it exists afterwards.
+bool make_folder(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int run_headless(const Options& options) {
+    std::string text;
+    if (!read_file(options.script, text)) {
+        return usage_error("cannot read script '" + options.script + "': " + std::strerror(errno));
+    }
+    ParsedScript script = parse_script(text);
+    if (script.error) {
+        std::fprintf(stderr, "plummet: %s:%d: %s\n", options.script.c_str(), script.error->line,
+                     script.error->message.c_str());
+        return kExitUsage;
+    }
+    if (!options.capture.empty() && !make_folder(options.capture)) {
+        return usage_error("cannot make capture folder '" + options.capture +
+                           "': " + std::strerror(errno));
+    }
+    HeadlessPlatform platform(std::move(script.setup));
+    if (options.capture.empty()) return run_program(platform, play_plummet);
+
+    FrameCapture capture(options.capture, platform);
+    if (!capture.error().empty()) return usage_error(capture.error());
+    const int status = run_program(platform, play_plummet);
+    capture.finish();
+    if (!capture.error().empty()) {
+        std::fprintf(stderr, "plummet: %s\n", capture.error().c_str());
+        return kExitUsage;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const std::string error = parse_arguments(argc, argv, options); !error.empty()) {
+        return usage_error(error);
+    }
+    if (options.help) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("plummet %s\n", PLUMMET_VERSION);
+        return 0;
+    }
+    if (options.headless) return run_headless(options);
+    const std::unique_ptr<Platform> window =
+        make_sdl_platform(options.fullscreen ? WindowStart::fullscreen : WindowStart::windowed);
     return run_program(*window, play_plummet);
 }

@@ -28,7 +28,8 @@ struct DescentRun {
 
 using PauseCheck = std::function<void(int frame, const DescentState&)>;
 
-// Plays descent frames from the given state, as the main program does after the title act.
+// Plays up to max_frames descent frames from the given state, as the main program does after
+// the title act; when they all pass, starts ends with the state at the start of the next one.
 DescentRun run_descent(TimeOfDay start_time, std::vector<ScriptedKey> keys,
                        const DescentState& initial = {}, int max_frames = 2000,
                        PauseCheck at_pause = {}) {
@@ -44,11 +45,11 @@ DescentRun run_descent(TimeOfDay start_time, std::vector<ScriptedKey> keys,
             clear_screen();
             set_colors(7, 9);
             for (;;) {
-                if (run.frames() == max_frames) {
+                run.starts.push_back(state);
+                if (run.frames() > max_frames) {  // stop at the start of the next frame
                     stopped = true;
                     end_program();
                 }
-                run.starts.push_back(state);
                 descent_frame(state);
             }
         },
@@ -197,7 +198,7 @@ TEST(DescentTest, CutAwayCanopyRidesOnCloudOneUntilItReenters) {
                 }
             }
         });
-    ASSERT_EQ(run.frames(), 8);
+    ASSERT_EQ(run.frames(), 9);
     const DescentState& after_cut = run.starts[3];
     EXPECT_TRUE(after_cut.canopy_cut);
     EXPECT_FALSE(after_cut.canopy_open);
@@ -222,10 +223,10 @@ FrameResult one_frame(const DescentState& start, std::vector<KeyInput> keys = {}
     std::vector<ScriptedKey> scripted;
     for (const KeyInput& k : keys)
         scripted.push_back({ms(1), k});
-    const DescentRun run = run_descent(t, scripted, start, 2);
+    const DescentRun run = run_descent(t, scripted, start, 1);
     FrameResult r;
     r.ending = run.ending;
-    r.after = run.frames() == 2 ? run.starts[1] : run.starts[0];
+    r.after = run.starts.back();
     return r;
 }
 
@@ -279,7 +280,8 @@ TEST(DescentTest, SpaceRestartsAStageButNotOnceFullySlowed) {
     s.fall_period = 2;
     s.open_timer = 8;
     EXPECT_EQ(one_frame(s, {space_key()}).after.open_timer, 2);
-    EXPECT_EQ(one_frame(s).after.fall_period, 3);  // 9, then the step at 10
+    s.open_timer = 9;
+    EXPECT_EQ(one_frame(s).after.fall_period, 3);  // the step at 10
     s.fall_period = 4;
     s.open_timer = 0;
     const FrameResult r = one_frame(s, {space_key()});
@@ -294,7 +296,7 @@ TEST(DescentTest, CutThenSpaceNeedsTheLastThreeStages) {
     s.open_timer = 5;
     const std::vector<ScriptedKey> keys = {key_in_frame(1, c_key()), key_in_frame(2, space_key())};
     const DescentRun run = run_descent({12, 0, 0, 0}, keys, s, 31);
-    ASSERT_EQ(run.frames(), 31);
+    ASSERT_EQ(run.frames(), 32);
     // Frame 2 reads the space; its 9th, 18th and 27th frames are frames 10, 19 and 28.
     for (int f = 3; f <= 31; ++f) {
         const int expected = f <= 10 ? 1 : f <= 19 ? 2 : f <= 28 ? 3 : 4;
@@ -422,7 +424,7 @@ TEST(DescentTest, KeysQueuedBeforeTheDescentAreReadOnePerFrame) {
     std::vector<int16_t> xs;
     for (const DescentState& s : run.starts)
         xs.push_back(s.jumper_x);
-    EXPECT_EQ(xs, (std::vector<int16_t>{320, 340, 360, 340, 340}));
+    EXPECT_EQ(xs, (std::vector<int16_t>{320, 340, 360, 340, 340, 340}));
 }
 
 TEST(DescentTest, CloudsStayAtTheLeftUntilTheyReenter) {

@@ -53,7 +53,7 @@ TEST(TitleTest, PictureShowsItsElements) {
                 {"white corner", 5, 340, 15},
                 {"white top right", 630, 5, 15},
                 {"hair crescent top", 320, 5, 6},
-                {"hair crescent side", 125, 60, 6},
+                {"hair crescent side", 165, 60, 6},
                 {"face", 320, 20, 14},
                 {"face", 320, 300, 14},
                 {"left lens", 240, 130, 4},

@@ -1,0 +1,245 @@
+#include "runtime/raster.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "runtime/font.h"
+
+namespace {
+
+// Floor of n / d for d > 0.
+int64_t floor_div(int64_t n, int64_t d) {
+    const int64_t q = n / d;
+    return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+
+// n / d rounded to the nearest integer, halves away from zero; d != 0.
+int64_t round_quotient(int64_t n, int64_t d) {
+    const int64_t magnitude = (2 * std::llabs(n) + std::llabs(d)) / (2 * std::llabs(d));
+    return ((n < 0) != (d < 0)) ? -magnitude : magnitude;
+}
+
+bool on_canvas(const Canvas& canvas, int64_t x, int64_t y) {
+    return x >= 0 && y >= 0 && x < canvas.width_px && y < canvas.height_px;
+}
+
+void set_pixel(const Canvas& canvas, int64_t x, int64_t y, ColorIndex color) {
+    canvas.pixels[y * canvas.width_px + x] = color;
+}
+
+enum OutCode : unsigned { kLeft = 1, kRight = 2, kTop = 4, kBottom = 8 };
+
+struct Point {
+    int64_t x = 0;
+    int64_t y = 0;
+};
+
+unsigned out_code(const Canvas& canvas, Point p) {
+    unsigned code = 0;
+    if (p.x < 0) code |= kLeft;
+    if (p.x > canvas.width_px - 1) code |= kRight;
+    if (p.y < 0) code |= kTop;
+    if (p.y > canvas.height_px - 1) code |= kBottom;
+    return code;
+}
+
+// Cohen-Sutherland clipping with the rounded edge crossings; false when nothing is left.
+bool clip_line(const Canvas& canvas, Point& p, Point& q) {
+    const int64_t x_max = canvas.width_px - 1;
+    const int64_t y_max = canvas.height_px - 1;
+    // Every pass puts one end point exactly on an edge it was outside of, and crossings
+    // rounded between the two end points never leave the line's bounding box, so a handful
+    // of passes always suffices; the bound only guards against a mistake turning into a hang.
+    for (int pass = 0; pass < 16; ++pass) {
+        unsigned code_p = out_code(canvas, p);
+        const unsigned code_q = out_code(canvas, q);
+        if ((code_p | code_q) == 0) return true;
+        if ((code_p & code_q) != 0) return false;
+        if (code_p == 0) {
+            std::swap(p, q);
+            code_p = code_q;
+        }
+        if (code_p & (kLeft | kRight)) {
+            const int64_t edge = (code_p & kLeft) ? 0 : x_max;
+            p.y += round_quotient((q.y - p.y) * (edge - p.x), q.x - p.x);
+            p.x = edge;
+        } else {
+            const int64_t edge = (code_p & kTop) ? 0 : y_max;
+            p.x += round_quotient((q.x - p.x) * (edge - p.y), q.y - p.y);
+            p.y = edge;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int aspect_scale(int v) {
+    return static_cast<int>(floor_div(187 * static_cast<int64_t>(v) + 128, 256));
+}
+
+void raster_line(Canvas canvas, int x1, int y1, int x2, int y2, ColorIndex color) {
+    Point a{x1, y1};
+    Point b{x2, y2};
+    if (!clip_line(canvas, a, b)) return;
+    if (b.x < a.x) std::swap(a, b);
+    const int64_t dx = b.x - a.x;
+    const int64_t dy = b.y - a.y;
+    const int64_t abs_dy = std::llabs(dy);
+    const int64_t s = dy >= 0 ? 1 : -1;
+    // The minor coordinate steps once the exact line is a quarter of the way to its next
+    // value: floor(t + 3/4).
+    if (abs_dy < dx) {
+        for (int64_t i = 0; i <= dx; ++i)
+            set_pixel(canvas, a.x + i, a.y + s * ((4 * abs_dy * i + 3 * dx) / (4 * dx)), color);
+    } else if (abs_dy == 0) {
+        set_pixel(canvas, a.x, a.y, color);
+    } else {
+        for (int64_t j = 0; j <= abs_dy; ++j)
+            set_pixel(canvas, a.x + (4 * dx * j + 3 * abs_dy) / (4 * abs_dy), a.y + s * j, color);
+    }
+}
+
+void raster_box(Canvas canvas, int x1, int y1, int x2, int y2, ColorIndex color) {
+    int x_min = std::min(x1, x2);
+    int x_max = std::max(x1, x2);
+    int y_min = std::min(y1, y2);
+    int y_max = std::max(y1, y2);
+    if (x_max < 0 || x_min > canvas.width_px - 1 || y_max < 0 || y_min > canvas.height_px - 1)
+        return;
+    x_min = std::clamp(x_min, 0, canvas.width_px - 1);
+    x_max = std::clamp(x_max, 0, canvas.width_px - 1);
+    y_min = std::clamp(y_min, 0, canvas.height_px - 1);
+    y_max = std::clamp(y_max, 0, canvas.height_px - 1);
+    for (int y = y_min; y <= y_max; ++y) {
+        ColorIndex* row = canvas.pixels + static_cast<ptrdiff_t>(y) * canvas.width_px;
+        std::fill(row + x_min, row + x_max + 1, color);
+    }
+}
+
+void raster_ellipse(Canvas canvas, int cx, int cy, int r, ColorIndex color) {
+    const auto plot = [&](int64_t x, int64_t y) {
+        if (on_canvas(canvas, x, y)) set_pixel(canvas, x, y, color);
+    };
+    // Midpoint circle on r; vertical displacements go through the aspect scaling.
+    int64_t x = r;
+    int64_t y = 0;
+    int64_t d = 1 - static_cast<int64_t>(r);
+    for (;;) {
+        const int64_t sy = aspect_scale(static_cast<int>(y));
+        const int64_t sx = aspect_scale(static_cast<int>(x));
+        plot(cx + x, cy + sy);
+        plot(cx - x, cy + sy);
+        plot(cx + x, cy - sy);
+        plot(cx - x, cy - sy);
+        plot(cx + y, cy + sx);
+        plot(cx - y, cy + sx);
+        plot(cx + y, cy - sx);
+        plot(cx - y, cy - sx);
+        if (y >= x) break;
+        if (d >= 0) {
+            d += 2 * (y - x) + 5;
+            --x;
+        } else {
+            d += 2 * y + 3;
+        }
+        ++y;
+    }
+}
+
+namespace {
+
+// The fill's first-in, first-out queue of pending runs in the caller's storage.
+class RunQueue {
+  public:
+    explicit RunQueue(std::span<FillRun> storage) : storage_(storage) {}
+
+    bool push(const FillRun& run) {
+        if (count_ == storage_.size()) return false;
+        storage_[(head_ + count_) % storage_.size()] = run;
+        ++count_;
+        return true;
+    }
+    bool empty() const { return count_ == 0; }
+    FillRun pop() {
+        const FillRun run = storage_[head_];
+        head_ = (head_ + 1) % storage_.size();
+        --count_;
+        return run;
+    }
+
+  private:
+    std::span<FillRun> storage_;
+    size_t head_ = 0;
+    size_t count_ = 0;
+};
+
+}  // namespace
+
+FillResult raster_paint(Canvas canvas, int x, int y, ColorIndex color, std::span<FillRun> queue) {
+    if (!on_canvas(canvas, x, y)) return FillResult::done;
+    const auto row_of = [&](int row_y) {
+        return canvas.pixels + static_cast<ptrdiff_t>(row_y) * canvas.width_px;
+    };
+    if (row_of(y)[x] == color) return FillResult::done;
+
+    // The border colour is the paint colour, so painted pixels act as border from then on
+    // and no pixel is ever taken twice.
+    const auto paint_stretch = [&](int row_y, int from_x, int& left_x, int& right_x) {
+        ColorIndex* row = row_of(row_y);
+        left_x = from_x;
+        right_x = from_x;
+        while (left_x > 0 && row[left_x - 1] != color)
+            --left_x;
+        while (right_x < canvas.width_px - 1 && row[right_x + 1] != color)
+            ++right_x;
+        std::fill(row + left_x, row + right_x + 1, color);
+    };
+    const auto make_run = [](int row_y, int left_x, int right_x, int dy) {
+        return FillRun{static_cast<int16_t>(row_y), static_cast<int16_t>(left_x),
+                       static_cast<int16_t>(right_x - left_x + 1), static_cast<int8_t>(dy)};
+    };
+
+    RunQueue pending(queue);
+    int left_x = 0;
+    int right_x = 0;
+    paint_stretch(y, x, left_x, right_x);
+    if (!pending.push(make_run(y, left_x, right_x, -1)) ||
+        !pending.push(make_run(y, left_x, right_x, +1)))
+        return FillResult::out_of_queue;
+
+    while (!pending.empty()) {
+        const FillRun run = pending.pop();
+        const int next_y = run.y + run.dy;
+        if (next_y < 0 || next_y >= canvas.height_px) continue;
+        const ColorIndex* next_row = row_of(next_y);
+        const int run_left = run.left_x;
+        const int run_right = run.left_x + run.length - 1;
+        for (int scan_x = run_left; scan_x <= run_right; ++scan_x) {
+            if (next_row[scan_x] == color) continue;
+            paint_stretch(next_y, scan_x, left_x, right_x);
+            if (!pending.push(make_run(next_y, left_x, right_x, run.dy)))
+                return FillResult::out_of_queue;
+            // The parent row is border just beyond the parent's ends; further out it may
+            // hold pixels that only this stretch reaches.
+            if (left_x < run_left - 1 || right_x > run_right + 1) {
+                if (!pending.push(make_run(next_y, left_x, right_x, -run.dy)))
+                    return FillResult::out_of_queue;
+            }
+            scan_x = right_x + 1;
+        }
+    }
+    return FillResult::done;
+}
+
+void raster_glyph(Canvas canvas, int left_x, int top_y, uint8_t character, ColorIndex foreground) {
+    for (int row = 0; row < 14; ++row) {
+        const uint8_t bits = kGlyphRows[character][row];
+        for (int column = 0; column < 8; ++column) {
+            const int x = left_x + column;
+            const int y = top_y + row;
+            if (!on_canvas(canvas, x, y)) continue;
+            set_pixel(canvas, x, y, ((bits >> (7 - column)) & 1) ? foreground : ColorIndex{0});
+        }
+    }
+}

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "game/capture.h"
+#include "game/descent.h"
+#include "platform/script.h"
+#include "runtime/program.h"
+
+namespace {
+
+using Row = std::map<std::string, std::string>;
+
+struct CapturedRun {
+    std::filesystem::path folder;
+    std::string header;
+    std::vector<Row> rows;
+    int exit_status = -1;
+
+    int number(size_t row, const std::string& column) const {
+        return std::stoi(rows[row].at(column));
+    }
+    std::vector<size_t> rows_of(const std::string& act) const {
+        std::vector<size_t> found;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].at("act") == act) found.push_back(i);
+        }
+        return found;
+    }
+};
+
+std::vector<std::string> split_csv(const std::string& line) {
+    std::vector<std::string> cells;
+    std::stringstream stream(line);
+    std::string cell;
+    while (std::getline(stream, cell, ','))
+        cells.push_back(cell);
+    if (!line.empty() && line.back() == ',') cells.emplace_back();
+    return cells;
+}
+
+CapturedRun capture_script(const std::string& script_text) {
+    CapturedRun run;
+    char folder_template[] = "/tmp/plummet-capture-XXXXXX";
+    run.folder = mkdtemp(folder_template);
+    ParsedScript script = parse_script(script_text);
+    EXPECT_FALSE(script.error.has_value());
+    HeadlessPlatform platform(std::move(script.setup));
+    {
+        FrameCapture capture(run.folder.string(), platform);
+        run.exit_status = run_program(platform, play_plummet);
+        capture.finish();
+        EXPECT_EQ(capture.error(), "");
+        int png_files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(run.folder)) {
+            png_files += entry.path().extension() == ".png";
+        }
+        EXPECT_EQ(capture.frames_written(), png_files);
+    }
+    std::ifstream csv(run.folder / "frames.csv");
+    std::getline(csv, run.header);
+    const std::vector<std::string> columns = split_csv(run.header);
+    std::string line;
+    while (std::getline(csv, line)) {
+        const std::vector<std::string> cells = split_csv(line);
+        EXPECT_EQ(cells.size(), columns.size()) << line;
+        Row row;
+        for (size_t i = 0; i < columns.size() && i < cells.size(); ++i)
+            row[columns[i]] = cells[i];
+        run.rows.push_back(row);
+    }
+    return run;
+}
+
+struct Png {
+    int width = 0, height = 0, bit_depth = 0, color_type = 0;
+    std::vector<png_color> palette;
+    std::vector<uint8_t> pixels;
+    uint8_t at(int x, int y) const { return pixels[y * width + x]; }
+    uint32_t rgb(int x, int y) const {
+        const png_color& c = palette[at(x, y)];
+        return c.red << 16 | c.green << 8 | c.blue;
+    }
+};
+
+Png read_png(const std::filesystem::path& path) {
+    Png png;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return png;
+    png_structp read = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(read);
+    if (setjmp(png_jmpbuf(read)) == 0) {
+        png_init_io(read, file);
+        png_read_info(read, info);
+        png.width = static_cast<int>(png_get_image_width(read, info));
+        png.height = static_cast<int>(png_get_image_height(read, info));
+        png.bit_depth = png_get_bit_depth(read, info);
+        png.color_type = png_get_color_type(read, info);
+        png_colorp colors = nullptr;
+        int count = 0;
+        png_get_PLTE(read, info, &colors, &count);
+        png.palette.assign(colors, colors + count);
+        png.pixels.resize(static_cast<size_t>(png.width) * png.height);
+        for (int y = 0; y < png.height; ++y)
+            png_read_row(read, png.pixels.data() + y * png.width, nullptr);
+    }
+    png_destroy_read_struct(&read, &info, nullptr);
+    std::fclose(file);
+    return png;
+}
+
+std::filesystem::path frame_file(const CapturedRun& run, size_t row) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%06zu.png", row + 1);
+    return run.folder / name;
+}
+
+// Obstacles follow the clock: tries start times until the run ends as wanted.
+CapturedRun capture_until(const std::string& keys,
+                          const std::function<bool(const CapturedRun&)>& wanted) {
+    for (int k = 0; k < 200; ++k) {
+        const int hundredths = 4'320'000 + k * 1013;
+        char start[64];
+        std::snprintf(start, sizeof start, "start %02d:%02d:%02d.%02d\n", hundredths / 360000,
+                      hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
+        CapturedRun run = capture_script(start + keys);
+        if (wanted(run)) return run;
+        std::filesystem::remove_all(run.folder);
+    }
+    ADD_FAILURE() << "no start time gave the wanted run";
+    return {};
+}
+
+TEST(CaptureTest, KeyDuringTheTitleWaitAndTheTimeline) {
+    const CapturedRun run = capture_script("key 300 space\n");
+    EXPECT_EQ(run.header, kFramesCsvHeader);
+    ASSERT_GT(run.rows.size(), 70u);
+    EXPECT_EQ(run.rows[0].at("virtual_ms"), "0.000");
+    EXPECT_EQ(run.rows[0].at("act"), "title");
+    EXPECT_EQ(run.rows[0].at("wait"), "sleep");
+    EXPECT_EQ(run.rows[0].at("count"), "1");
+    EXPECT_EQ(run.rows[1].at("virtual_ms"), "300.000");  // the key ended the picture's wait
+    for (size_t i = 1; i <= 65; ++i) {
+        EXPECT_EQ(run.rows[i].at("act"), "title");
+        EXPECT_EQ(run.rows[i].at("count"), "5000");
+        EXPECT_EQ(run.rows[i].at("descent_frame"), "");
+    }
+    EXPECT_EQ(run.rows[66].at("act"), "descent");
+    EXPECT_EQ(run.rows[66].at("virtual_ms"), "3550.000");
+    EXPECT_EQ(run.number(66, "descent_frame"), 1);
+    EXPECT_EQ(run.number(66, "altitude"), 15000);
+    EXPECT_EQ(run.number(66, "canopy_open"), 0);  // the key is read after the pause
+    EXPECT_EQ(run.number(67, "canopy_open"), 1);
+    EXPECT_EQ(run.number(67, "open_timer"), 2);
+    EXPECT_EQ(run.rows.back().at("act"), "end");
+    EXPECT_EQ(run.rows.back().at("wait"), "end");
+    EXPECT_EQ(run.exit_status, 0);
+
+    // The first frame is the title picture on white with the default palette.
+    const Png picture = read_png(frame_file(run, 0));
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 350);
+    EXPECT_EQ(picture.bit_depth, 8);
+    EXPECT_EQ(picture.color_type, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(picture.palette.size(), 16u);
+    EXPECT_EQ(picture.at(5, 340), 15);
+    EXPECT_EQ(picture.at(240, 130), 4);
+    EXPECT_EQ(picture.rgb(320, 20), 0xFFFF55u);
+    EXPECT_EQ(picture.rgb(320, 250), 0x000000u);
+    // From the animation on, index 0 shows the bright blue sky.
+    const Png sky = read_png(frame_file(run, 1));
+    EXPECT_EQ(sky.rgb(600, 300), 0x0000FFu);
+    EXPECT_EQ(sky.at(10, 110), 15);  // the aircraft's body
+    std::filesystem::remove_all(run.folder);
+}
+
+TEST(CaptureTest, SafeLandingEndsWithTheMessage) {
+    const CapturedRun run = capture_until("key 300 space\n", [](const CapturedRun& r) {
+        const std::vector<size_t> descent = r.rows_of("descent");
+        return !descent.empty() && r.number(descent.back(), "altitude") == 50;
+    });
+    const std::vector<size_t> landing = run.rows_of("landing");
+    ASSERT_EQ(landing.size(), 52u);
+    EXPECT_EQ(run.rows[landing[0]].at("count"), "200000");
+    for (size_t i = 1; i < landing.size(); ++i)
+        EXPECT_EQ(run.rows[landing[i]].at("count"), "3000");
+    EXPECT_EQ(run.number(landing[0] - 1, "fall_period"), 4);
+    EXPECT_EQ(landing.back() + 2, run.rows.size());
+    EXPECT_TRUE(run.rows_of("crash").empty());
+    // The last frame: "You survived!" in white on black at the top left.
+    const Png last = read_png(frame_file(run, run.rows.size() - 1));
+    EXPECT_EQ(last.rgb(600, 300), 0x000000u);
+    int white = 0;
+    for (int y = 0; y < 14; ++y) {
+        for (int x = 0; x < 13 * 8; ++x)
+            white += last.rgb(x, y) == 0xFFFFFFu;
+    }
+    EXPECT_GT(white, 100);
+    std::filesystem::remove_all(run.folder);
+}
+
+TEST(CaptureTest, CollisionFollowsFromTheLastDescentRow) {
+    const CapturedRun run = capture_until("", [](const CapturedRun& r) {
+        const std::vector<size_t> descent = r.rows_of("descent");
+        return !descent.empty() && r.number(descent.back(), "altitude") > 50;
+    });
+    const std::vector<size_t> descent = run.rows_of("descent");
+    const size_t last = descent.back();
+    ASSERT_EQ(run.rows[last + 1].at("act"), "crash");
+    EXPECT_EQ(run.rows[last + 1].at("count"), "2");
+    // No key: every frame scrolls, so each obstacle moves once more before the test.
+    const int jumper_x = run.number(last, "jumper_x");
+    bool hit = false;
+    for (const char* name : {"obstacle_a", "obstacle_b"}) {
+        const std::string n = name;
+        if (run.number(last, n + "_active") == 0) continue;
+        const int x = run.number(last, n + "_x") + (n == "obstacle_a" ? 40 : -40);
+        const int y = run.number(last, n + "_y") - 10;
+        hit |= x - 30 <= jumper_x && jumper_x <= x + 30 && y - 30 <= 150 && 150 <= y + 10;
+    }
+    EXPECT_TRUE(hit);
+    const Png red = read_png(frame_file(run, last + 1));
+    EXPECT_EQ(red.rgb(320, 175), 0xAA0000u);
+    std::filesystem::remove_all(run.folder);
+}
+
+TEST(CaptureTest, CutAwayCanopyRisesWithCloudOne) {
+    // Space cuts the title short; frame f's pause starts at 3550 + 50 (f - 1) ms.
+    const CapturedRun run = capture_script("key 300 space\nkey 3701 c\n");
+    const size_t frame_5 = 66 + 4;
+    ASSERT_GT(run.rows.size(), frame_5 + 4);
+    EXPECT_EQ(run.number(frame_5 - 1, "canopy_cut"), 0);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(run.number(frame_5 + i, "canopy_cut"), 1);
+        EXPECT_EQ(run.number(frame_5 + i, "cloud_1_y"), 150 - 50 * static_cast<int>(i));
+        const Png frame = read_png(frame_file(run, frame_5 + i));
+        EXPECT_EQ(frame.at(320, 140 - 50 * static_cast<int>(i)), 15);
+    }
+    EXPECT_EQ(run.number(frame_5 + 3, "canopy_cut"), 0);
+    EXPECT_EQ(run.number(frame_5, "canopies_left"), 1);
+    EXPECT_EQ(run.number(frame_5, "fall_period"), 1);
+    std::filesystem::remove_all(run.folder);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The command line of the real binary: help, version, wrong usage and bad scripts (exit 2, one
+# message on standard error, nothing run or written), a scripted capture, and the install.
+# Usage: cli_tests.sh PLUMMET BUILD_DIR
+set -uo pipefail
+plummet=$1
+build_dir=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# expect STATUS STDOUT_PATTERN STDERR_PATTERN -- ARGS...
+expect() {
+    local status=$1 out_pattern=$2 err_pattern=$3
+    shift 4
+    "$plummet" "$@" >"$work/out" 2>"$work/err" </dev/null
+    local got=$?
+    [[ $got -eq $status ]] || fail "plummet $*: exit $got, wanted $status ($(cat "$work/err"))"
+    if [[ -n $out_pattern ]]; then
+        grep -qE -- "$out_pattern" "$work/out" || fail "plummet $*: stdout lacks /$out_pattern/"
+    else
+        [[ ! -s $work/out ]] || fail "plummet $*: unexpected stdout: $(head -c 200 "$work/out")"
+    fi
+    if [[ -n $err_pattern ]]; then
+        grep -qE -- "$err_pattern" "$work/err" || fail "plummet $*: stderr lacks /$err_pattern/: $(cat "$work/err")"
+        [[ $(wc -l <"$work/err") -le 2 ]] || fail "plummet $*: more than one message"
+    else
+        [[ ! -s $work/err ]] || fail "plummet $*: unexpected stderr: $(cat "$work/err")"
+    fi
+}
+
+expect 0 'Space.*canopy' '' -- --help
+expect 0 'Left/Right' '' -- --help
+expect 0 '^plummet [0-9]+\.[0-9]+\.[0-9]+$' '' -- --version
+expect 2 '' "unknown option '--bogus'" -- --bogus
+expect 2 '' '--headless needs --script' -- --headless
+expect 2 '' '--capture needs --headless' -- --capture "$work/c"
+expect 2 '' '--script needs a file' -- --headless --script
+expect 2 '' "cannot read script '$work/missing.txt'" -- --headless --script "$work/missing.txt"
+
+printf 'start 12:00:00.00\nkey 100 space\nkey 200 spacebar\n' >"$work/bad.txt"
+expect 2 '' "$work/bad.txt:3: unknown key name 'spacebar'" -- --headless --script "$work/bad.txt" --capture "$work/never"
+[[ ! -e $work/never ]] || fail "a bad script made the capture folder"
+printf 'key 10 space\nstart 25:00:00.00\n' >"$work/bad-time.txt"
+expect 2 '' "bad-time.txt:2: malformed time of day" -- --headless --script "$work/bad-time.txt"
+printf 'fly 10\n' >"$work/bad-directive.txt"
+expect 2 '' "bad-directive.txt:1: unknown directive 'fly'" -- --headless --script "$work/bad-directive.txt"
+
+printf '# no keys\n' >"$work/none.txt"
+touch "$work/a-file"
+expect 2 '' "cannot make capture folder '$work/a-file/frames'" -- --headless --script "$work/none.txt" --capture "$work/a-file/frames"
+
+printf 'start 08:30:00.00\nkey 300 space\nrepeat 4000 4400 100 right\n' >"$work/run.txt"
+expect 0 '' '' -- --headless --script "$work/run.txt" --capture "$work/deep/frames"
+[[ -f $work/deep/frames/000001.png && -f $work/deep/frames/frames.csv ]] || fail "capture wrote no frames"
+rows=$(($(wc -l <"$work/deep/frames/frames.csv") - 1))
+pngs=$(find "$work/deep/frames" -name '*.png' | wc -l)
+[[ $rows -eq $pngs && $rows -gt 66 ]] || fail "capture: $rows rows for $pngs frames"
+expect 0 '' '' -- --headless --script "$work/run.txt"
+
+# The same script gives the same frames.
+"$plummet" --headless --script "$work/run.txt" --capture "$work/again" || fail "second capture"
+cmp -s "$work/deep/frames/frames.csv" "$work/again/frames.csv" || fail "captures of one script differ"
+cmp -s "$work/deep/frames/000100.png" "$work/again/000100.png" || fail "frame 100 differs between captures"
+
+cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null || fail "cmake --install"
+for f in bin/plummet share/applications/plummet.desktop share/icons/hicolor/scalable/apps/plummet.svg; do
+    [[ -e $work/prefix/$f ]] || fail "install lacks $f"
+done
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$work/prefix/share/applications/plummet.desktop" || fail "desktop entry invalid"
+fi
+
+((failures == 0)) && echo "command line: all checks passed"
+exit $((failures > 0))

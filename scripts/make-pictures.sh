@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Regenerates the README's pictures from docs/pictures/demo.txt: a headless capture of the
+# whole run, from which one frame of each act is kept, shown at 4:3.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
+    console-setup-linux imagemagick
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DPLUMMET_TESTS=OFF >/dev/null
+cmake --build build/release --parallel --target plummet
+capture=$(mktemp -d)
+trap 'rm -rf "$capture"' EXIT
+build/release/plummet --headless --script docs/pictures/demo.txt --capture "$capture"
+
+# frame number of the Nth row of an act (and, for the descent, with the canopy open)
+pick() {
+    awk -F, -v act="$1" -v nth="$2" -v canopy="${3:-}" \
+        '$3 == act && (canopy == "" || $12 == canopy) && ++n == nth { print $1; exit }' \
+        "$capture/frames.csv"
+}
+keep() {
+    local frame=$1 name=$2
+    [[ -n $frame ]] || { echo "no frame for $name" >&2; exit 1; }
+    convert "$capture/$(printf '%06d' "$frame").png" -filter point -resize '640x480!' \
+        "docs/pictures/$name.png"
+    echo "docs/pictures/$name.png: frame $frame"
+}
+keep "$(pick title 1)" title
+keep "$(pick title 40)" aircraft
+keep "$(pick descent 100)" descent
+keep "$(pick descent 1 1)" canopy
+keep "$(pick landing 40)" landing
+keep "$(awk -F, '$3 == "end" { print $1 }' "$capture/frames.csv")" survived

@@ -1,0 +1,179 @@
+#include "runtime/screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "runtime/program.h"
+#include "runtime/raster.h"
+
+namespace {
+
+ScreenState g_screen;
+
+// Pending runs of paint. A fill of a region whose rows are each one stretch (the whole
+// screen, any convex region) paints every row once and never keeps more than six runs
+// waiting; the capacity leaves ample room beyond that for the game's fills of thin figures,
+// and only a maze-like region with hundreds of separate stretches at the same distance from
+// the start can use it up.
+constexpr size_t kPaintQueueRuns = 512;
+FillRun g_paint_queue[kPaintQueueRuns];
+
+constexpr int kTextWindowRows = 24;
+
+Canvas screen_canvas() {
+    return Canvas{g_screen.pixels.data(), kScreenWidthPx, kScreenHeightPx};
+}
+
+void require_graphics_mode() {
+    if (!g_screen.mode_set) fatal_error(RunError::illegal_function_call);
+}
+
+// The colour argument of the drawing operations: -1 is the foreground, otherwise only the
+// low 8 bits count and anything above 15 draws in 15.
+ColorIndex drawing_color(int16_t color) {
+    if (color == -1) return g_screen.foreground;
+    const uint8_t low_bits = static_cast<uint8_t>(color);
+    return static_cast<ColorIndex>(std::min<uint8_t>(low_bits, 15));
+}
+
+void move_last_point(int16_t x, int16_t y) {
+    g_screen.last_x = x;
+    g_screen.last_y = y;
+}
+
+void home_cursor_and_last_point() {
+    g_screen.cursor_row = 1;
+    g_screen.cursor_column = 1;
+    move_last_point(kScreenWidthPx / 2, kScreenHeightPx / 2);
+}
+
+// Moves text rows 2..24 up one row and blanks row 24; row 25 stays.
+void scroll_text_window() {
+    ColorIndex* pixels = g_screen.pixels.data();
+    const size_t row_bytes = static_cast<size_t>(kCellHeightPx) * kScreenWidthPx;
+    std::memmove(pixels, pixels + row_bytes, (kTextWindowRows - 1) * row_bytes);
+    std::memset(pixels + (kTextWindowRows - 1) * row_bytes, 0, row_bytes);
+}
+
+void line_end() {
+    g_screen.cursor_column = 1;
+    if (g_screen.cursor_row >= kTextWindowRows) {
+        scroll_text_window();
+        g_screen.cursor_row = kTextWindowRows;
+    } else {
+        ++g_screen.cursor_row;
+    }
+}
+
+// Writes one item of text at the cursor; an item that does not fit on the rest of the row
+// starts on the next one, unless it already starts in column 1.
+void write_item(std::string_view text) {
+    const size_t columns_left = static_cast<size_t>(kTextColumns - g_screen.cursor_column + 1);
+    if (text.size() > columns_left && g_screen.cursor_column != 1) line_end();
+    for (const char c : text) {
+        if (g_screen.cursor_column > kTextColumns) line_end();
+        raster_glyph(screen_canvas(), (g_screen.cursor_column - 1) * kCellWidthPx,
+                     (g_screen.cursor_row - 1) * kCellHeightPx, static_cast<uint8_t>(c),
+                     g_screen.foreground);
+        ++g_screen.cursor_column;
+    }
+}
+
+}  // namespace
+
+const ScreenState& screen_state() {
+    return g_screen;
+}
+
+void reset_screen_state() {
+    g_screen.pixels.fill(0);
+    g_screen.palette = kDefaultPalette;
+    g_screen.foreground = 15;
+    home_cursor_and_last_point();
+    g_screen.mode_set = false;
+}
+
+Frame current_frame() {
+    Frame frame;
+    frame.pixels = g_screen.pixels.data();
+    for (size_t i = 0; i < frame.rgb.size(); ++i)
+        frame.rgb[i] = color_value_rgb(g_screen.palette[i]);
+    return frame;
+}
+
+void set_screen_mode() {
+    if (g_screen.mode_set) return;
+    if (!ensure_display_open()) fatal_error(RunError::illegal_function_call);
+    g_screen.pixels.fill(0);
+    g_screen.palette = kDefaultPalette;
+    g_screen.foreground = 15;
+    home_cursor_and_last_point();
+    g_screen.mode_set = true;
+}
+
+void set_colors(int16_t foreground, int16_t background) {
+    if (foreground < 0 || foreground > 15) fatal_error(RunError::illegal_function_call);
+    constexpr int16_t kKeepBackground = 255;
+    if ((background < 0 || background > 63) && background != kKeepBackground)
+        fatal_error(RunError::illegal_function_call);
+    g_screen.foreground = static_cast<ColorIndex>(foreground);
+    if (background != kKeepBackground) g_screen.palette[0] = static_cast<ColorValue>(background);
+}
+
+void clear_screen() {
+    g_screen.pixels.fill(0);
+    home_cursor_and_last_point();
+}
+
+void set_text_cursor(int16_t row, int16_t column) {
+    if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns)
+        fatal_error(RunError::illegal_function_call);
+    g_screen.cursor_row = static_cast<uint8_t>(row);
+    g_screen.cursor_column = static_cast<uint8_t>(column);
+}
+
+void print_integer(int16_t value) {
+    const int32_t wide = value;
+    std::string text(1, wide < 0 ? '-' : ' ');
+    text += std::to_string(std::abs(wide));
+    text += ' ';
+    write_item(text);
+}
+
+void print_line(std::string_view text) {
+    write_item(text);
+    line_end();
+}
+
+void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t color) {
+    require_graphics_mode();
+    raster_line(screen_canvas(), x1, y1, x2, y2, drawing_color(color));
+    move_last_point(x2, y2);
+}
+
+void fill_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t color) {
+    require_graphics_mode();
+    raster_box(screen_canvas(), x1, y1, x2, y2, drawing_color(color));
+    move_last_point(x2, y2);
+}
+
+void draw_circle(int16_t cx, int16_t cy, float radius, int16_t color) {
+    require_graphics_mode();
+    if (color < -1) fatal_error(RunError::illegal_function_call);
+    const float rounded = std::nearbyint(radius);  // halves to the even neighbour
+    if (rounded < 0) fatal_error(RunError::illegal_function_call);
+    if (!(rounded < 32768.0f)) fatal_error(RunError::overflow);  // also NaN
+    raster_ellipse(screen_canvas(), cx, cy, static_cast<int>(rounded), drawing_color(color));
+    move_last_point(cx, cy);
+}
+
+void paint(int16_t x, int16_t y, int16_t color) {
+    require_graphics_mode();
+    if (raster_paint(screen_canvas(), x, y, drawing_color(color), g_paint_queue) ==
+        FillResult::out_of_queue)
+        fatal_error(RunError::out_of_memory);
+    move_last_point(x, y);
+}

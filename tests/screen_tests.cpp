@@ -1,0 +1,741 @@
+// The screen and drawing services on the real 640 x 350 screen, run as whole programs on the
+// headless platform: the mode, colours, text output with its scrolling, the drawing calls with
+// their colour and last-point rules, and every run-time error they raise.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/font.h"
+#include "runtime/frame.h"
+#include "runtime/program.h"
+#include "runtime/screen.h"
+#include "tests/test_support.h"
+
+namespace {
+
+struct Outcome {
+    int exit_status = 0;
+    std::string output;  // what the run wrote to standard output
+};
+
+Outcome run(std::function<void()> body, DisplayAvailable display = DisplayAvailable::yes) {
+    HeadlessSetup setup;
+    setup.display = display;
+    HeadlessPlatform platform(setup);
+    testing::internal::CaptureStdout();
+    const RunResult result = run_headless(platform, std::move(body));
+    return {result.exit_status, testing::internal::GetCapturedStdout()};
+}
+
+ColorIndex pixel(int x, int y) {
+    return screen_state().pixels[static_cast<size_t>(y * kScreenWidthPx + x)];
+}
+
+struct Extent {
+    int min_x = kScreenWidthPx;
+    int max_x = -1;
+    int min_y = kScreenHeightPx;
+    int max_y = -1;
+    int count = 0;
+};
+
+// Where the pixels of a colour lie on the screen.
+Extent extent_of(ColorIndex color) {
+    Extent e;
+    for (int y = 0; y < kScreenHeightPx; ++y)
+        for (int x = 0; x < kScreenWidthPx; ++x)
+            if (pixel(x, y) == color) {
+                e.min_x = std::min(e.min_x, x);
+                e.max_x = std::max(e.max_x, x);
+                e.min_y = std::min(e.min_y, y);
+                e.max_y = std::max(e.max_y, y);
+                ++e.count;
+            }
+    return e;
+}
+
+// Whether every pixel of the screen is color inside the rectangle and 0 outside it.
+testing::AssertionResult only_rectangle(int x_min, int y_min, int x_max, int y_max,
+                                        ColorIndex color) {
+    for (int y = 0; y < kScreenHeightPx; ++y)
+        for (int x = 0; x < kScreenWidthPx; ++x) {
+            const bool inside = x >= x_min && x <= x_max && y >= y_min && y <= y_max;
+            if (pixel(x, y) != (inside ? color : 0))
+                return testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << int(pixel(x, y));
+        }
+    return testing::AssertionSuccess();
+}
+
+// Whether the text cell shows the character's glyph in foreground on 0, pixel for pixel.
+testing::AssertionResult cell_shows(int row, int column, uint8_t character, ColorIndex foreground) {
+    for (int y = 0; y < kCellHeightPx; ++y)
+        for (int x = 0; x < kCellWidthPx; ++x) {
+            const bool on = (kGlyphRows[character][y] >> (7 - x)) & 1;
+            const int px = (column - 1) * kCellWidthPx + x;
+            const int py = (row - 1) * kCellHeightPx + y;
+            if (pixel(px, py) != (on ? foreground : 0))
+                return testing::AssertionFailure()
+                       << "cell (" << row << ", " << column << ") pixel (" << x << ", " << y
+                       << ") is " << int(pixel(px, py));
+        }
+    return testing::AssertionSuccess();
+}
+
+// Every pixel of the text row has the colour.
+bool text_row_is(int row, ColorIndex color) {
+    for (int y = (row - 1) * kCellHeightPx; y < row * kCellHeightPx; ++y)
+        for (int x = 0; x < kScreenWidthPx; ++x)
+            if (pixel(x, y) != color) return false;
+    return true;
+}
+
+void expect_cursor(int row, int column) {
+    EXPECT_EQ(screen_state().cursor_row, row);
+    EXPECT_EQ(screen_state().cursor_column, column);
+}
+
+void expect_last_point(int x, int y) {
+    EXPECT_EQ(screen_state().last_x, x);
+    EXPECT_EQ(screen_state().last_y, y);
+}
+
+// ---- Colours as the display shows them ----
+
+TEST(ColorValueRgb, StrongAndWeakBits) {
+    const struct {
+        ColorValue value;
+        uint32_t rgb;
+    } cases[] = {{0, 0x000000},  {1, 0x0000AA},  {2, 0x00AA00},  {3, 0x00AAAA},  {4, 0xAA0000},
+                 {5, 0xAA00AA},  {20, 0xAA5500}, {7, 0xAAAAAA},  {56, 0x555555}, {57, 0x5555FF},
+                 {58, 0x55FF55}, {59, 0x55FFFF}, {60, 0xFF5555}, {61, 0xFF55FF}, {62, 0xFFFF55},
+                 {63, 0xFFFFFF}, {9, 0x0000FF},  {8, 0x000055},  {16, 0x005500}, {32, 0x550000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(color_value_rgb(c.value), c.rgb) << "value " << int(c.value);
+}
+
+TEST(ExpandFrame, WritesBothPixelOrdersRowByRow) {
+    std::vector<ColorIndex> pixels(kScreenWidthPx * kScreenHeightPx, 0);
+    pixels[0] = 4;
+    pixels[kScreenWidthPx - 1] = 15;
+    pixels[kScreenWidthPx] = 9;     // second row, first pixel
+    pixels[pixels.size() - 1] = 6;  // last pixel
+    Frame frame;
+    frame.pixels = pixels.data();
+    for (size_t i = 0; i < 16; ++i)
+        frame.rgb[i] = color_value_rgb(kDefaultPalette[i]);
+    frame.rgb[0] = 0x0000FF;
+
+    const int pitch_px = kScreenWidthPx + 3;  // the padding must stay untouched
+    const uint32_t padding = 0x12345678;
+    for (const PixelOrder order : {PixelOrder::xrgb8888, PixelOrder::rgba_bytes}) {
+        std::vector<uint32_t> out(static_cast<size_t>(pitch_px) * kScreenHeightPx, padding);
+        expand_frame(frame, order, out.data(), pitch_px);
+        const auto expected = [order](uint32_t rgb) {
+            if (order == PixelOrder::xrgb8888) return 0xFF000000u | rgb;
+            const uint8_t bytes[4] = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
+            uint32_t word = 0;
+            std::memcpy(&word, bytes, 4);
+            return word;
+        };
+        EXPECT_EQ(out[0], expected(0xAA0000));
+        EXPECT_EQ(out[1], expected(0x0000FF));
+        EXPECT_EQ(out[kScreenWidthPx - 1], expected(0xFFFFFF));
+        EXPECT_EQ(out[kScreenWidthPx], padding);
+        EXPECT_EQ(out[pitch_px], expected(0x5555FF));
+        EXPECT_EQ(out[static_cast<size_t>(pitch_px) * (kScreenHeightPx - 1) + kScreenWidthPx - 1],
+                  expected(0xAA5500));
+        EXPECT_EQ(out.back(), padding);
+    }
+}
+
+// ---- Entering the mode ----
+
+TEST(SetScreenMode, EntersTheModeWithItsDefaults) {
+    const Outcome outcome = run([] {
+        set_screen_mode();
+        const ScreenState& s = screen_state();
+        EXPECT_TRUE(s.mode_set);
+        EXPECT_EQ(s.palette, kDefaultPalette);
+        EXPECT_EQ(s.foreground, 15);
+        expect_cursor(1, 1);
+        expect_last_point(320, 175);
+        EXPECT_TRUE(
+            std::all_of(s.pixels.begin(), s.pixels.end(), [](ColorIndex p) { return p == 0; }));
+        const Frame frame = current_frame();
+        EXPECT_EQ(frame.pixels, s.pixels.data());
+        for (size_t i = 0; i < 16; ++i)
+            EXPECT_EQ(frame.rgb[i], color_value_rgb(kDefaultPalette[i])) << i;
+    });
+    EXPECT_EQ(outcome.exit_status, 0);
+}
+
+TEST(SetScreenMode, LaterCallsKeepEverything) {
+    const Outcome outcome = run([] {
+        set_screen_mode();
+        fill_box(10, 10, 200, 100, 14);
+        draw_circle(300, 200, 40, 4);
+        set_colors(7, 9);
+        set_text_cursor(3, 5);
+        print_integer(42);
+        draw_line(1, 2, 30, 40, 2);
+        const ScreenState before = screen_state();
+        set_screen_mode();
+        set_screen_mode();
+        const ScreenState& after = screen_state();
+        EXPECT_EQ(after.pixels, before.pixels);
+        EXPECT_EQ(after.palette[0], 9);
+        EXPECT_EQ(after.palette, before.palette);
+        EXPECT_EQ(after.foreground, 7);
+        EXPECT_EQ(after.cursor_row, before.cursor_row);
+        EXPECT_EQ(after.cursor_column, before.cursor_column);
+        expect_last_point(30, 40);
+        EXPECT_EQ(current_frame().rgb[0], 0x0000FFu);
+    });
+    EXPECT_EQ(outcome.exit_status, 0);
+}
+
+// ---- Colours ----
+
+TEST(SetColors, RedBackgroundShowsAWhollyRedScreen) {
+    run([] {
+        set_screen_mode();
+        fill_box(0, 0, 639, 349, 15);
+        clear_screen();
+        set_colors(4, 4);
+        const Frame frame = current_frame();
+        for (int i = 0; i < kScreenWidthPx * kScreenHeightPx; ++i)
+            ASSERT_EQ(frame.rgb[frame.pixels[i]], 0xAA0000u) << "pixel " << i;
+    });
+}
+
+TEST(SetColors, BackgroundRecoloursPixelsDrawnBefore) {
+    run([] {
+        set_screen_mode();
+        fill_box(0, 0, 99, 99, 15);
+        fill_box(20, 20, 29, 29, 0);  // drawn in 0 before the background changes
+        const auto pixels_before = screen_state().pixels;
+        set_colors(7, 9);
+        EXPECT_EQ(screen_state().pixels, pixels_before);  // no stored pixel changes
+        EXPECT_EQ(screen_state().foreground, 7);
+        const Frame frame = current_frame();
+        EXPECT_EQ(frame.rgb[frame.pixels[25 * kScreenWidthPx + 25]], 0x0000FFu);
+        EXPECT_EQ(frame.rgb[frame.pixels[200 * kScreenWidthPx + 500]], 0x0000FFu);
+        EXPECT_EQ(frame.rgb[frame.pixels[5 * kScreenWidthPx + 5]], 0xFFFFFFu);
+        EXPECT_EQ(frame.rgb[9], 0x5555FFu);  // index 9 keeps its own colour
+    });
+}
+
+TEST(SetColors, Background255ChangesOnlyTheForeground) {
+    run([] {
+        set_screen_mode();
+        set_colors(15, 9);
+        set_text_cursor(4, 6);
+        draw_line(0, 0, 5, 5, 3);
+        set_colors(2, 255);
+        EXPECT_EQ(screen_state().foreground, 2);
+        EXPECT_EQ(screen_state().palette[0], 9);
+        expect_cursor(4, 6);
+        expect_last_point(5, 5);
+        EXPECT_EQ(pixel(3, 3), 3);
+    });
+}
+
+TEST(ClearScreen, KeepsPaletteAndForeground) {
+    run([] {
+        set_screen_mode();
+        set_colors(7, 9);
+        fill_box(0, 0, 639, 349, 12);
+        set_text_cursor(10, 20);
+        draw_line(1, 1, 50, 60, 5);
+        clear_screen();
+        EXPECT_TRUE(only_rectangle(0, 0, -1, -1, 0));
+        EXPECT_EQ(screen_state().palette[0], 9);
+        EXPECT_EQ(screen_state().foreground, 7);
+        expect_cursor(1, 1);
+        expect_last_point(320, 175);
+    });
+}
+
+// ---- Drawing ----
+
+struct BoxCase {
+    const char* name;
+    int16_t x1, y1, x2, y2;
+    int x_min, y_min, x_max, y_max;  // the filled pixels; x_max < x_min when none
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FillBoxTest : public testing::TestWithParam<BoxCase> {};
+
+TEST_P(FillBoxTest, FillsTheClampedBox) {
+    const BoxCase c = GetParam();
+    run([&c] {
+        set_screen_mode();
+        fill_box(c.x1, c.y1, c.x2, c.y2, 9);
+        EXPECT_TRUE(only_rectangle(c.x_min, c.y_min, c.x_max, c.y_max, 9));
+        expect_last_point(c.x2, c.y2);  // unclipped
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, FillBoxTest,
+    testing::Values(BoxCase{"whole_screen_one_past", 0, 0, 640, 350, 0, 0, 639, 349},
+                    BoxCase{"parked_obstacle", -135, -107, -65, -93, 0, 0, -1, -1},
+                    BoxCase{"clamped_left", -10, 5, 10, 8, 0, 5, 10, 8},
+                    BoxCase{"six_by_eleven", 320, 100, 325, 110, 320, 100, 325, 110},
+                    BoxCase{"corners_reversed", 325, 110, 320, 100, 320, 100, 325, 110},
+                    BoxCase{"ground", 0, 250, 640, 350, 0, 250, 639, 349},
+                    BoxCase{"below_the_screen", 0, 350, 639, 400, 0, 0, -1, -1}),
+    [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+TEST(DrawLine, ClipsAtTheScreenEdges) {
+    run([] {
+        set_screen_mode();
+        draw_line(320, -20, 320, 20, 11);
+        EXPECT_TRUE(only_rectangle(320, 0, 320, 20, 11));
+        expect_last_point(320, 20);
+
+        clear_screen();
+        draw_line(-50, -3, 700, -1, 11);  // wholly above
+        EXPECT_TRUE(only_rectangle(0, 0, -1, -1, 0));
+        expect_last_point(700, -1);
+
+        draw_line(639, 349, 700, 400, 11);  // only the corner pixel lies on the screen
+        EXPECT_TRUE(only_rectangle(639, 349, 639, 349, 11));
+    });
+}
+
+TEST(DrawLine, QuarterStepOnTheScreen) {
+    run([] {
+        set_screen_mode();
+        draw_line(4, 1, 0, 0, 3);
+        const Extent e = extent_of(3);
+        EXPECT_EQ(e.count, 5);
+        for (const auto& [x, y] : {std::pair{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}})
+            EXPECT_EQ(pixel(x, y), 3) << x << ", " << y;
+        expect_last_point(0, 0);
+    });
+}
+
+TEST(DrawCircle, RadiusTwentyReachesItsExtents) {
+    run([] {
+        set_screen_mode();
+        draw_circle(100, 100, 20, 14);
+        const Extent e = extent_of(14);
+        EXPECT_EQ(e.min_x, 80);
+        EXPECT_EQ(e.max_x, 120);
+        EXPECT_EQ(e.min_y, 85);
+        EXPECT_EQ(e.max_y, 115);
+        EXPECT_EQ(pixel(100, 115), 14);
+        EXPECT_EQ(pixel(100, 85), 14);
+        expect_last_point(100, 100);
+    });
+}
+
+struct RadiusCase {
+    float radius;
+    int rounded;
+};
+
+TEST(DrawCircle, RadiusRoundsToNearestWithTiesToEven) {
+    const RadiusCase cases[] = {{0.0f, 0}, {0.4f, 0},   {-0.4f, 0},  {-0.5f, 0},   {2.5f, 2},
+                                {3.5f, 4}, {20.4f, 20}, {19.6f, 20}, {202.0f, 202}};
+    for (const RadiusCase& c : cases) {
+        run([&c] {
+            set_screen_mode();
+            draw_circle(300, 170, c.radius, 5);
+            const Extent e = extent_of(5);
+            EXPECT_EQ(e.min_x, 300 - c.rounded) << "radius " << c.radius;
+            EXPECT_EQ(e.max_x, 300 + c.rounded) << "radius " << c.radius;
+            const int vertical = (187 * c.rounded + 128) / 256;
+            EXPECT_EQ(e.max_y, std::min(170 + vertical, kScreenHeightPx - 1))
+                << "radius " << c.radius;
+            if (c.rounded == 0) {
+                EXPECT_EQ(e.count, 1);
+            }
+        });
+    }
+}
+
+TEST(DrawCircle, CentreOffTheScreenDrawsOnlyWhatIsOnIt) {
+    run([] {
+        set_screen_mode();
+        draw_circle(-10, 100, 20, 6);  // reaches x 10 on the screen
+        const Extent e = extent_of(6);
+        EXPECT_EQ(e.min_x, 0);
+        EXPECT_EQ(e.max_x, 10);
+        EXPECT_EQ(pixel(10, 100), 6);
+        expect_last_point(-10, 100);
+        clear_screen();
+        draw_circle(320, -200, 20, 6);  // wholly above
+        EXPECT_EQ(extent_of(6).count, 0);
+    });
+}
+
+struct ColorCase {
+    int16_t argument;
+    ColorIndex drawn;
+};
+
+TEST(DrawingColor, MinusOneIsTheForegroundAndOnlyTheLowBitsCount) {
+    const ColorCase cases[] = {{-1, 7},   {0, 0},   {5, 5},    {15, 15}, {16, 15},
+                               {255, 15}, {259, 3}, {-253, 3}, {-2, 15}, {-256, 0}};
+    for (const ColorCase& c : cases) {
+        SCOPED_TRACE("colour argument " + std::to_string(c.argument));
+        run([&c] {
+            set_screen_mode();
+            set_colors(7, 255);
+            const auto on_grey = [](const char* operation, const std::function<void()>& draw, int x,
+                                    int y, ColorIndex drawn) {
+                fill_box(0, 0, 639, 349, 12);
+                draw();
+                EXPECT_EQ(pixel(x, y), drawn) << operation;
+            };
+            const int16_t color = c.argument;
+            on_grey(
+                "fill_box", [color] { fill_box(1, 1, 1, 1, color); }, 1, 1, c.drawn);
+            on_grey(
+                "draw_line", [color] { draw_line(3, 1, 3, 1, color); }, 3, 1, c.drawn);
+            on_grey(
+                "paint", [color] { paint(7, 1, color); }, 7, 1, c.drawn);
+            if (color >= -1)  // draw_circle refuses colours below -1
+                on_grey(
+                    "draw_circle", [color] { draw_circle(5, 1, 0, color); }, 5, 1, c.drawn);
+        });
+    }
+}
+
+// ---- Boundary fill ----
+
+TEST(Paint, FillsTheInsideOfAnOutlineInItsColour) {
+    run([] {
+        set_screen_mode();
+        fill_box(150, 60, 250, 140, 3);  // other colours inside are painted over
+        draw_circle(200, 100, 20, 14);
+        paint(200, 100, 14);
+        expect_last_point(200, 100);
+        const Extent e = extent_of(14);
+        EXPECT_EQ(e.min_x, 180);
+        EXPECT_EQ(e.max_x, 220);
+        EXPECT_EQ(e.min_y, 85);
+        EXPECT_EQ(e.max_y, 115);
+        // Every row of the disc is one unbroken stretch, and nothing outside it changed.
+        for (int y = 85; y <= 115; ++y) {
+            int first = -1, last = -1, count = 0;
+            for (int x = 150; x <= 250; ++x)
+                if (pixel(x, y) == 14) {
+                    if (first < 0) first = x;
+                    last = x;
+                    ++count;
+                }
+            EXPECT_EQ(count, last - first + 1) << "row " << y;
+        }
+        EXPECT_EQ(pixel(200, 84), 3);
+        EXPECT_EQ(pixel(221, 100), 3);
+        EXPECT_EQ(pixel(179, 100), 3);
+    });
+}
+
+TEST(Paint, DoesNothingFromThePaintColourOrOffTheScreen) {
+    run([] {
+        set_screen_mode();
+        draw_circle(320, 175, 30, 15);
+        const auto before = screen_state().pixels;
+        paint(320 + 30, 175, 15);  // on the outline itself
+        EXPECT_EQ(screen_state().pixels, before);
+        expect_last_point(350, 175);
+        for (const auto& [x, y] : {std::pair<int16_t, int16_t>{-1, 175},
+                                   {640, 175},
+                                   {320, -1},
+                                   {320, 350},
+                                   {-32768, 32767}}) {
+            paint(x, y, 4);
+            EXPECT_EQ(screen_state().pixels, before) << x << ", " << y;
+            expect_last_point(x, y);
+        }
+    });
+}
+
+TEST(Paint, Colour0ClearsTheJoinedShape) {
+    run([] {
+        set_screen_mode();
+        fill_box(100, 100, 140, 120, 15);
+        fill_box(141, 105, 150, 110, 4);   // joined to the white box: cleared with it
+        fill_box(141, 121, 150, 130, 15);  // touches only at a corner: stays
+        fill_box(300, 300, 310, 310, 15);  // apart: stays
+        paint(120, 110, 0);
+        EXPECT_EQ(extent_of(4).count, 0);
+        const Extent white = extent_of(15);
+        EXPECT_EQ(white.min_x, 141);
+        EXPECT_EQ(white.max_x, 310);
+        EXPECT_EQ(white.count, 10 * 10 + 11 * 11);
+    });
+}
+
+TEST(Paint, FillsTheWholeScreen) {
+    const Outcome outcome = run([] {
+        set_screen_mode();
+        fill_box(10, 10, 20, 20, 5);
+        draw_line(0, 349, 639, 0, 2);
+        paint(600, 300, 8);
+        EXPECT_TRUE(only_rectangle(0, 0, 639, 349, 8));
+    });
+    EXPECT_EQ(outcome.exit_status, 0);
+}
+
+// Border at every pixel with both coordinates odd, drawn through the services: a fill of it has
+// hundreds of one-pixel stretches waiting at once, more than the queue holds.
+void draw_lattice(int16_t color) {
+    for (int16_t x = 1; x < kScreenWidthPx; x += 2)
+        draw_line(x, 0, x, kScreenHeightPx - 1, color);
+    for (int16_t y = 0; y < kScreenHeightPx; y += 2)
+        draw_line(0, y, kScreenWidthPx - 1, y, 0);
+}
+
+// ---- Text ----
+
+struct IntegerCase {
+    int16_t value;
+    const char* text;
+};
+
+TEST(PrintInteger, SignDigitsAndTrailingBlank) {
+    const IntegerCase cases[] = {{-32768, "-32768 "}, {32767, " 32767 "}, {0, " 0 "},
+                                 {15000, " 15000 "},  {-50, "-50 "},      {7, " 7 "}};
+    for (const IntegerCase& c : cases) {
+        run([&c] {
+            set_screen_mode();
+            set_text_cursor(3, 10);
+            print_integer(c.value);
+            const int length = static_cast<int>(std::strlen(c.text));
+            EXPECT_EQ(text_on_row(screen_state(), 3, 9 + length + 1),
+                      std::string(9, ' ') + c.text + " ")
+                << c.value;
+            expect_cursor(3, 10 + length);
+        });
+    }
+}
+
+TEST(PrintInteger, ItemThatDoesNotFitStartsOnTheNextRow) {
+    run([] {
+        set_screen_mode();
+        fill_box(0, 0, 639, 349, 2);  // cells never written keep this colour
+        set_text_cursor(5, 79);
+        print_integer(7);
+        EXPECT_EQ(pixel(78 * 8, 4 * 14), 2);  // row 5, columns 79 and 80 untouched
+        EXPECT_EQ(pixel(79 * 8 + 7, 4 * 14 + 13), 2);
+        EXPECT_EQ(text_on_row(screen_state(), 6, 3), " 7 ");
+        expect_cursor(6, 4);
+
+        set_text_cursor(8, 78);
+        print_integer(7);  // fits exactly
+        for (int column = 78; column <= 80; ++column)
+            EXPECT_TRUE(cell_shows(8, column, " 7 "[column - 78], 15)) << column;
+        expect_cursor(8, 81);
+        print_integer(3);  // no room left at all: starts the next row
+        EXPECT_EQ(text_on_row(screen_state(), 9, 3), " 3 ");
+        expect_cursor(9, 4);
+    });
+}
+
+TEST(PrintLine, LongTextWrapsAtColumn81) {
+    run([] {
+        set_screen_mode();
+        set_text_cursor(2, 1);
+        print_line(std::string(83, 'x'));  // starts in column 1: no line end before it
+        EXPECT_EQ(text_on_row(screen_state(), 2, 80), std::string(80, 'x'));
+        EXPECT_EQ(text_on_row(screen_state(), 3, 4), "xxx ");
+        expect_cursor(4, 1);
+    });
+}
+
+TEST(PrintLine, AltitudeLineLayout) {
+    run([] {
+        set_screen_mode();
+        set_colors(7, 9);
+        set_text_cursor(1, 1);
+        print_integer(15000);
+        print_line(" feet  ");
+        EXPECT_EQ(text_on_row(screen_state(), 1, 15), " 15000  feet   ");
+        for (int column = 1; column <= 14; ++column)
+            EXPECT_TRUE(cell_shows(1, column, " 15000  feet  "[column - 1], 7));
+        expect_cursor(2, 1);
+    });
+}
+
+TEST(PrintLine, GlyphPixelsInForegroundAndTheRestIn0) {
+    run([] {
+        set_screen_mode();
+        fill_box(0, 0, 639, 349, 4);
+        set_colors(14, 255);
+        set_text_cursor(12, 40);
+        print_line("1Y");
+        EXPECT_TRUE(cell_shows(12, 40, '1', 14));
+        EXPECT_TRUE(cell_shows(12, 41, 'Y', 14));
+        EXPECT_EQ(pixel(39 * 8 - 1, 11 * 14), 4);  // the cells left and right are untouched
+        EXPECT_EQ(pixel(41 * 8, 11 * 14), 4);
+    });
+}
+
+// Each text row r filled with colour r % 15 + 1, so that moved rows can be recognised.
+void fill_text_rows() {
+    for (int16_t row = 1; row <= kTextRows; ++row)
+        fill_box(0, (row - 1) * 14, 639, row * 14 - 1, row % 15 + 1);
+}
+
+TEST(PrintLine, LineEndOnRow24ScrollsTheTextWindow) {
+    run([] {
+        set_screen_mode();
+        fill_text_rows();
+        set_text_cursor(24, 1);
+        print_line("Y");
+        for (int row = 1; row <= 22; ++row)
+            EXPECT_TRUE(text_row_is(row, (row + 1) % 15 + 1)) << "row " << row;
+        EXPECT_TRUE(cell_shows(23, 1, 'Y', 15));  // written on row 24 before it moved up
+        EXPECT_EQ(pixel(8, 22 * 14), 24 % 15 + 1);
+        EXPECT_TRUE(text_row_is(24, 0));
+        EXPECT_TRUE(text_row_is(25, 25 % 15 + 1));
+        expect_cursor(24, 1);
+    });
+}
+
+TEST(PrintLine, LineEndOnRow25ScrollsAndKeepsRow25) {
+    run([] {
+        set_screen_mode();
+        fill_text_rows();
+        set_text_cursor(25, 1);
+        print_line("1");
+        EXPECT_TRUE(cell_shows(25, 1, '1', 15));
+        EXPECT_EQ(pixel(8, 24 * 14), 25 % 15 + 1);
+        EXPECT_TRUE(text_row_is(23, 24 % 15 + 1));
+        EXPECT_TRUE(text_row_is(24, 0));
+        expect_cursor(24, 1);
+    });
+}
+
+TEST(PrintLine, LineEndAboveRow24MovesDown) {
+    run([] {
+        set_screen_mode();
+        fill_text_rows();
+        const auto before = screen_state().pixels;
+        set_text_cursor(23, 80);
+        print_line("");
+        EXPECT_EQ(screen_state().pixels, before);
+        expect_cursor(24, 1);
+    });
+}
+
+// ---- Run-time errors ----
+
+struct ErrorCase {
+    const char* name;
+    std::function<void()> body;
+    const char* message;
+    DisplayAvailable display = DisplayAvailable::yes;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ScreenErrorTest : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ScreenErrorTest, EndsTheProgramWithTheReport) {
+    const ErrorCase& c = GetParam();
+    bool reached_after = false;
+    const Outcome outcome = run(
+        [&] {
+            c.body();
+            reached_after = true;
+        },
+        c.display);
+    EXPECT_EQ(outcome.exit_status, kExitAfterError);
+    EXPECT_FALSE(reached_after);
+    EXPECT_EQ(outcome.output.rfind(std::string(c.message) + " in module PLUMMET  at address ", 0),
+              0u)
+        << outcome.output;
+}
+
+const auto in_mode = [](std::function<void()> body) {
+    return [body] {
+        set_screen_mode();
+        body();
+    };
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, ScreenErrorTest,
+    testing::Values(
+        ErrorCase{"no_display", [] { set_screen_mode(); }, "Illegal function call",
+                  DisplayAvailable::no},
+        ErrorCase{"draw_line_before_the_mode", [] { draw_line(0, 0, 1, 1, 15); },
+                  "Illegal function call"},
+        ErrorCase{"fill_box_before_the_mode", [] { fill_box(0, 0, 1, 1, 15); },
+                  "Illegal function call"},
+        ErrorCase{"draw_circle_before_the_mode", [] { draw_circle(5, 5, 2, 15); },
+                  "Illegal function call"},
+        ErrorCase{"paint_before_the_mode", [] { paint(5, 5, 15); }, "Illegal function call"},
+        ErrorCase{"foreground_16", in_mode([] { set_colors(16, 0); }), "Illegal function call"},
+        ErrorCase{"foreground_negative", in_mode([] { set_colors(-1, 0); }),
+                  "Illegal function call"},
+        ErrorCase{"background_64", in_mode([] { set_colors(7, 64); }), "Illegal function call"},
+        ErrorCase{"background_254", in_mode([] { set_colors(7, 254); }), "Illegal function call"},
+        ErrorCase{"background_negative", in_mode([] { set_colors(7, -1); }),
+                  "Illegal function call"},
+        ErrorCase{"cursor_row_0", in_mode([] { set_text_cursor(0, 1); }), "Illegal function call"},
+        ErrorCase{"cursor_row_26", in_mode([] { set_text_cursor(26, 1); }),
+                  "Illegal function call"},
+        ErrorCase{"cursor_column_0", in_mode([] { set_text_cursor(1, 0); }),
+                  "Illegal function call"},
+        ErrorCase{"cursor_column_81", in_mode([] { set_text_cursor(1, 81); }),
+                  "Illegal function call"},
+        ErrorCase{"negative_radius", in_mode([] { draw_circle(5, 5, -1.0f, 15); }),
+                  "Illegal function call"},
+        ErrorCase{"radius_rounding_to_minus_1", in_mode([] { draw_circle(5, 5, -0.6f, 15); }),
+                  "Illegal function call"},
+        ErrorCase{"circle_colour_below_minus_1", in_mode([] { draw_circle(5, 5, 2, -2); }),
+                  "Illegal function call"},
+        ErrorCase{"radius_32768", in_mode([] { draw_circle(5, 5, 32768.0f, 15); }), "Overflow"},
+        ErrorCase{"radius_rounding_to_32768", in_mode([] { draw_circle(5, 5, 32767.5f, 15); }),
+                  "Overflow"},
+        ErrorCase{"radius_100000", in_mode([] { draw_circle(5, 5, 100000.0f, 15); }), "Overflow"},
+        ErrorCase{"paint_queue_full", in_mode([] {
+                      draw_lattice(9);
+                      paint(0, 174, 9);
+                  }),
+                  "Out of memory"}),
+    [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+TEST(DrawCircle, LargestRadiusIsAccepted) {
+    const Outcome outcome = run([] {
+        set_screen_mode();
+        draw_circle(320, 175, 32767.4f, 15);  // rounds to 32767, all of it off the screen
+        EXPECT_EQ(extent_of(15).count, 0);
+        draw_circle(0, 0, 350.0f, 15);
+        EXPECT_EQ(pixel(350, 0), 15);
+    });
+    EXPECT_EQ(outcome.exit_status, 0);
+}
+
+TEST(SetColors, AcceptsTheWholeRanges) {
+    const Outcome outcome = run([] {
+        set_screen_mode();
+        set_colors(0, 0);
+        set_colors(15, 63);
+        set_colors(7, 255);
+        EXPECT_EQ(screen_state().palette[0], 63);
+        set_text_cursor(25, 80);
+        set_text_cursor(1, 1);
+    });
+    EXPECT_EQ(outcome.exit_status, 0);
+}
+
+}  // namespace

@@ -9,9 +9,9 @@ jobs=$(nproc)
 
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/test --parallel "$jobs"
-ctest --test-dir build/test --output-on-failure --parallel "$jobs"
+ctest --test-dir build/test --output-on-failure --parallel "$jobs" --label-exclude long
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPLUMMET_SANITIZE=ON >/dev/null
 cmake --build build/sanitize --parallel "$jobs"
-ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs" --label-exclude window
+ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs" --label-exclude "window|long"
 echo "All tests passed."

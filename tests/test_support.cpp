@@ -56,3 +56,31 @@ std::string text_on_row(const ScreenState& screen, int row, int columns) {
     }
     return text;
 }
+
+std::string invariant_violations(const DescentState& s) {
+    std::string v;
+    auto check = [&](bool ok, const char* what) {
+        if (!ok) v += std::string(what) + "; ";
+    };
+    check(s.jumper_x % 20 == 0 && s.jumper_x >= 20 && s.jumper_x <= 620, "jumper_x");
+    check(s.jumper_y == 150, "jumper_y");
+    check(s.altitude % 50 == 0 && s.altitude >= 50 && s.altitude <= 15000, "altitude");
+    check(s.fall_period >= -1 && s.fall_period <= 4, "fall_period");
+    check(s.frame_count >= 0 && s.frame_count <= 3, "frame_count");
+    check(s.open_timer >= 0 && s.open_timer <= 9, "open_timer");
+    check(s.fall_period != 4 || s.open_timer == 0, "open_timer at period 4");
+    check(s.canopies_left >= 0 && s.canopies_left <= 2, "canopies_left");
+    check(!s.canopy_open || s.canopies_left >= 1, "canopy_open");
+    for (const Cloud* c : {&s.cloud_1, &s.cloud_2}) {
+        check(c->y % 50 == 0 && c->y >= 50 && c->y <= 350, "cloud y");
+        check(c->left_x >= 0 && c->left_x <= 600, "cloud left_x");
+    }
+    for (const Obstacle* o : {&s.obstacle_a, &s.obstacle_b}) {
+        if (o->active) {
+            check(o->x >= 0 && o->x <= 640 && o->y >= 0 && o->y <= 350, "active obstacle");
+        } else {
+            check(o->x == -100 && o->y == -100, "inactive obstacle");
+        }
+    }
+    return v;
+}

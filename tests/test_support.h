@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/descent.h"
 #include "platform/headless_platform.h"
 #include "runtime/screen.h"
 #include "runtime/wait_observer.h"
@@ -52,3 +53,6 @@ RunResult run_headless(HeadlessPlatform& platform, std::function<void()> body,
 // The text on a row of cells, read back from the screen's pixels through the glyphs ('?' for a
 // cell that matches no printable character in the current foreground on 0).
 std::string text_on_row(const ScreenState& screen, int row, int columns);
+
+// What of the descent's invariants at the start of a frame the state breaks; empty when none.
+std::string invariant_violations(const DescentState& s);

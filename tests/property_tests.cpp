@@ -1,0 +1,123 @@
+// Whole runs under random key streams and times of day: every descent frame starts in a state
+// that keeps the invariants, and every run ends in the crash ending or the landing act.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "game/title.h"
+#include "runtime/program.h"
+#include "runtime/screen.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// At most 4 frames a scroll step (fall_period <= 4, frame_count <= 3) and 300 steps to fall.
+constexpr int kMaxDescentFrames = 1200;
+
+enum class Ending { none, crash, landing };
+
+struct WholeRun {
+    int frames = 0;
+    Ending ending = Ending::none;
+    int landing_steps = 0;
+    std::string violation;
+    int exit_status = -1;
+};
+
+// A key the keyboard service knows: any physical key with any modifiers and typed character.
+KeyInput random_key(std::mt19937& rng) {
+    static constexpr uint8_t kSpecial[] = {kScanPause, kScanPrintScreen, 0};
+    const unsigned pick = rng() % 100;
+    if (pick < 15) return space_key();
+    if (pick < 25) return c_key();
+    if (pick < 40) return rng() % 2 ? left_key() : right_key();
+    KeyInput key;
+    key.scan_code = pick < 95 ? static_cast<uint8_t>(1 + rng() % 88) : kSpecial[rng() % 3];
+    key.modifiers = static_cast<uint8_t>(rng() % 8);
+    key.typed = rng() % 2 ? static_cast<uint8_t>(32 + rng() % 95) : 0;
+    return key;
+}
+
+HeadlessSetup random_setup(std::mt19937& rng) {
+    HeadlessSetup setup;
+    const int hundredths = rng() % 10 == 0 ? 8'640'000 - 1 - static_cast<int>(rng() % 6000)
+                                           : static_cast<int>(rng() % 8'640'000);
+    setup.start_time = {hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60,
+                        hundredths % 100};
+    int64_t t = static_cast<int64_t>(rng() % 2000);
+    while (t < 80'000) {
+        switch (rng() % 6) {
+            case 0:  // a flood: many keys in the same few milliseconds
+                for (unsigned i = 0, n = 20 + rng() % 400; i < n; ++i) {
+                    setup.keys.push_back({ms(t + i / 50), random_key(rng)});
+                }
+                break;
+            case 1:
+                t += 5000 + rng() % 60'000;
+                break;  // a long gap
+            default:
+                setup.keys.push_back({ms(t), random_key(rng)});
+                break;
+        }
+        t += 1 + rng() % 300;
+    }
+    return setup;
+}
+
+WholeRun play_whole_run(HeadlessSetup setup) {
+    HeadlessPlatform platform(std::move(setup));
+    WholeRun run;
+    bool in_descent = false;
+    const RunResult result = run_headless(
+        platform,
+        [&] {
+            play_title();
+            DescentState state;
+            set_screen_mode();
+            clear_screen();
+            set_colors(7, 9);
+            in_descent = true;
+            for (;;) {
+                if (run.violation.empty()) run.violation = invariant_violations(state);
+                if (++run.frames > kMaxDescentFrames) end_program();
+                descent_frame(state);
+            }
+        },
+        [&](const WaitRecord& wait) {
+            if (!in_descent || wait.kind == WaitKind::end) return;
+            if (wait.kind == WaitKind::sleep) run.ending = Ending::crash;
+            if (wait.kind == WaitKind::pause && wait.count == 200000) run.ending = Ending::landing;
+            if (wait.kind == WaitKind::pause && wait.count == 3000) ++run.landing_steps;
+        });
+    run.exit_status = result.exit_status;
+    return run;
+}
+
+void check_runs(int runs, uint32_t seed) {
+    std::mt19937 rng(seed);
+    int frames = 0, crashes = 0, landings = 0;
+    for (int i = 0; i < runs; ++i) {
+        const WholeRun run = play_whole_run(random_setup(rng));
+        ASSERT_EQ(run.violation, "") << "run " << i;
+        ASSERT_LE(run.frames, kMaxDescentFrames) << "run " << i << " did not end";
+        ASSERT_NE(run.ending, Ending::none) << "run " << i;
+        ASSERT_EQ(run.exit_status, 0) << "run " << i;
+        if (run.ending == Ending::landing) ASSERT_EQ(run.landing_steps, 51) << "run " << i;
+        frames += run.frames;
+        crashes += run.ending == Ending::crash;
+        landings += run.ending == Ending::landing;
+    }
+    std::printf("%d runs, %d descent frames checked, %d crashes, %d landings\n", runs, frames,
+                crashes, landings);
+}
+
+TEST(PropertyTest, RandomRunsKeepTheInvariantsAndEnd) {
+    check_runs(300, 1);
+}
+
+// The long run of the reliability label: ctest -L long.
+TEST(PropertyTest, DISABLED_TenThousandRandomRuns) {
+    check_runs(10'000, 2);
+}
+
+}  // namespace

@@ -14,10 +14,10 @@ namespace {
 ScreenState g_screen;
 
 // Pending runs of paint. A fill of a region whose rows are each one stretch (the whole
-// screen, any convex region) paints every row once and never keeps more than six runs
-// waiting; the capacity leaves ample room beyond that for the game's fills of thin figures,
-// and only a maze-like region with hundreds of separate stretches at the same distance from
-// the start can use it up.
+// screen, a box, the inside of an ellipse outline, anything convex) paints each row once and
+// never has more than four runs waiting; the game's fills of its thin figures need fewer than
+// ten. 512 runs (4 KB) leave a wide margin over both, and only a maze-like region with hundreds
+// of separate stretches at the same distance from the start can use them up.
 constexpr size_t kPaintQueueRuns = 512;
 FillRun g_paint_queue[kPaintQueueRuns];
 

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the browser page into web/dist: index.html, plummet.js and plummet.wasm. Installs
+# Debian's emscripten if it is missing. The glyph table is made by a native make_font first,
+# since that tool must run on the build machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-packages.sh build-essential cmake zlib1g-dev console-setup-linux emscripten
+# Debian's emscripten finds its JavaScript modules only through NODE_PATH.
+export NODE_PATH=/usr/share/nodejs
+
+native=build/native-for-web
+font_file=/usr/share/consolefonts/Uni2-VGA14.psf.gz
+mkdir -p "$native"
+if [[ ! -x $native/make_font || tools/make_font.cpp -nt $native/make_font ]]; then
+    c++ -std=c++20 -O2 -Wall -Wextra -o "$native/make_font" tools/make_font.cpp -lz
+fi
+if [[ ! -f $native/font_data.cpp || $native/make_font -nt $native/font_data.cpp ]]; then
+    "$native/make_font" "$font_file" "$native/font_data.cpp"
+fi
+
+emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release \
+    -DPLUMMET_WEB_FONT_DATA="$PWD/$native/font_data.cpp" >/dev/null
+cmake --build build/web --parallel "$(nproc)"
+
+mkdir -p web/dist
+cp web/index.html build/web/plummet.js build/web/plummet.wasm web/dist/
+echo "The page is in web/dist (scripts/web-serve.sh serves it)."

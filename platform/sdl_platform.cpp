@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 #include <vector>
 
 #include "runtime/keyboard.h"
@@ -333,6 +334,7 @@ class SdlPlatform final : public Platform {
     TimeOfDay time_of_day() override;
 
   private:
+    static bool shows_a_picture();
     bool create_window_and_renderer();
     bool create_texture();
     void upload_last_frame();
@@ -361,6 +363,12 @@ bool SdlPlatform::open_display() {
         return false;
     }
     sdl_started_ = true;
+    if (!shows_a_picture()) {
+        std::fprintf(stderr, "plummet: no display: SDL found only its \"%s\" video driver\n",
+                     SDL_GetCurrentVideoDriver());
+        close_display();
+        return false;
+    }
     if (!create_window_and_renderer() || !create_texture()) {
         std::fprintf(stderr, "plummet: no window: %s\n", SDL_GetError());
         close_display();
@@ -374,6 +382,17 @@ bool SdlPlatform::open_display() {
     SDL_StopTextInput();
     redraw();  // black until the first frame
     return true;
+}
+
+// SDL falls back to drivers that draw into memory when it finds no real display; a window there
+// would play the whole game unseen. They are accepted only when asked for by name.
+bool SdlPlatform::shows_a_picture() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return false;
+    const std::string_view name = driver;
+    if (name != "offscreen" && name != "dummy") return true;
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    return requested != nullptr && name == requested;
 }
 
 bool SdlPlatform::create_window_and_renderer() {

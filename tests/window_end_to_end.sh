@@ -1,0 +1,363 @@
+#!/usr/bin/env bash
+# Plays the real plummet program in its SDL window on a private Xvfb server: waits for the
+# descent, opens the canopy, steers, cuts the canopy away, and checks the crash screen and a
+# clean exit. Pictures are read back with ImageMagick; keys are sent with xdotool.
+#
+# Usage: tests/window_end_to_end.sh <path-to-plummet>
+# The screenshots are kept when a check fails, or always with KEEP_SCREENSHOTS=1.
+set -euo pipefail
+
+if (($# != 1)); then
+    echo "usage: $0 <path-to-plummet>" >&2
+    exit 2
+fi
+binary=$1
+[[ -x $binary ]] || {
+    echo "FAIL: $binary is not an executable" >&2
+    exit 1
+}
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null || {
+        echo "FAIL: $tool is not installed" >&2
+        exit 1
+    }
+done
+
+work_dir=$(mktemp -d "${TMPDIR:-/tmp}/plummet-e2e.XXXXXX")
+xvfb_pid=""
+game_pid=""
+keep_work_dir=${KEEP_SCREENSHOTS:-0}
+
+cleanup() {
+    if [[ -n $game_pid ]] && kill -0 "$game_pid" 2>/dev/null; then kill "$game_pid" 2>/dev/null || true; fi
+    if [[ -n $xvfb_pid ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    if ((keep_work_dir)); then
+        echo "screenshots kept in $work_dir"
+    else
+        rm -rf "$work_dir"
+    fi
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    keep_work_dir=1
+    exit 1
+}
+
+# --- The X server ------------------------------------------------------------------------------
+
+# Xvfb picks a free display number itself and writes it to the given file descriptor.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work_dir/display" >"$work_dir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display_number=""
+for _ in $(seq 1 100); do
+    display_number=$(head -n 1 "$work_dir/display" 2>/dev/null || true)
+    [[ -n $display_number ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[[ $display_number =~ ^[0-9]+$ ]] || fail "Xvfb did not start: $(cat "$work_dir/xvfb.log")"
+export DISPLAY=":$display_number"
+echo "Xvfb running on $DISPLAY"
+
+# --- Helpers -----------------------------------------------------------------------------------
+
+# Repeats a command until it succeeds or the seconds run out; the command's own output is
+# what the caller prints.
+poll() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    while :; do
+        if "$@"; then return 0; fi
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+window_id=""
+shot_count=0
+picture=""  # the latest screenshot, brought back to the game's 640 x 350 pixels
+
+# The 4:3 picture inside a window of the given size: integer, centred, black bars around.
+letterbox() {
+    local width=$1 height=$2
+    local picture_width=$width picture_height=$((width * 3 / 4))
+    if ((picture_height > height)); then
+        picture_height=$height
+        picture_width=$((height * 4 / 3))
+    fi
+    echo "$picture_width $picture_height $(((width - picture_width) / 2)) $(((height - picture_height) / 2))"
+}
+
+window_width=0
+window_height=0
+picture_rect=()  # width height left top, in window pixels
+
+read_geometry() {
+    window_width=0
+    window_height=0
+    while IFS='=' read -r key value; do
+        case $key in
+            WIDTH) window_width=$value ;;
+            HEIGHT) window_height=$value ;;
+        esac
+    done < <(xdotool getwindowgeometry --shell "$window_id" 2>/dev/null)
+    ((window_width > 0 && window_height > 0)) || return 1
+    read -r -a picture_rect <<<"$(letterbox "$window_width" "$window_height")"
+}
+
+# Takes a screenshot of the window and samples it back to 640 x 350 at the pixel centres.
+take_shot() {
+    local name=$1
+    read_geometry || return 1
+    shot_count=$((shot_count + 1))
+    local raw
+    raw=$(printf '%s/%02d-%s-window.png' "$work_dir" "$shot_count" "$name")
+    picture=$(printf '%s/%02d-%s.png' "$work_dir" "$shot_count" "$name")
+    import -silent -window "$window_id" "$raw" 2>/dev/null || return 1
+    convert "$raw" -alpha off -crop "${picture_rect[0]}x${picture_rect[1]}+${picture_rect[2]}+${picture_rect[3]}" \
+        +repage -filter point -sample '640x350!' "$picture" 2>/dev/null
+}
+
+# Pixels of a colour (#RRGGBB) in a region of the latest picture, or of an image file.
+count_color() {
+    local color=$1 x=${2:-0} y=${3:-0} w=${4:-640} h=${5:-350} image=${6:-$picture}
+    convert "$image" -crop "${w}x${h}+${x}+${y}" +repage -format '%c' histogram:info:- 2>/dev/null |
+        awk -v color="$color" 'toupper($0) ~ toupper(color) "([^0-9A-Fa-f]|$)" { sum += $1 } END { print sum + 0 }'
+}
+
+# The bounding box "left top right bottom" of a colour in a region of the latest picture, or
+# nothing when the colour is absent.
+color_box() {
+    local color=$1 x=${2:-0} y=${3:-0} w=${4:-640} h=${5:-350}
+    [[ $(count_color "$color" "$x" "$y" "$w" "$h") -gt 0 ]] || return 0
+    convert "$picture" -crop "${w}x${h}+${x}+${y}" +repage -fill black +opaque "$color" \
+        -fill white -opaque "$color" -format '%@' info:- 2>/dev/null |
+        awk -F'[x+]' -v x="$x" -v y="$y" '{ print x + $3, y + $4, x + $3 + $1 - 1, y + $4 + $2 - 1 }'
+}
+
+percent() { echo $(($1 * 100 / (640 * 350))); }
+
+game_running() { kill -0 "$game_pid" 2>/dev/null; }
+
+# An obstacle can end a run in red at any moment; the interactive checks then start again.
+crashed_early=0
+step=""  # what the run was checking, for the report of an early end
+check_not_crashed() {
+    local red
+    red=$(count_color '#AA0000')
+    if (($(percent "$red") >= 90)); then
+        crashed_early=1
+        echo "  the screen turned red early, while checking $step (an obstacle hit the jumper)"
+    fi
+}
+
+send_key() {
+    echo "sending key $1"
+    xdotool key --window "$window_id" "$1"
+}
+
+# --- The checks of one run, each polling for its picture ------------------------------------
+
+sky=0
+text_grey=0
+descent_seen() {
+    take_shot descent || return 1
+    sky=$(count_color '#0000FF')
+    text_grey=$(count_color '#AAAAAA' 0 0 112 14)
+    (($(percent "$sky") >= 60 && text_grey >= 20))
+}
+
+jumper_yellow=0
+jumper_green=0
+jumper_seen() {
+    take_shot jumper || return 1
+    # The jumper hangs below (320, 150): head and hands yellow, body and arms green.
+    jumper_yellow=$(count_color '#FFFF55' 300 158 41 40)
+    jumper_green=$(count_color '#00AA00' 300 158 41 40)
+    check_not_crashed
+    ((crashed_early || (jumper_yellow >= 10 && jumper_green >= 100)))
+}
+
+# Light cyan (#55FFFF) is drawn only by the canopy's suspension lines, white by the canopy
+# and the clouds.
+canopy_cyan=0
+canopy_white=0
+canopy_seen() {
+    take_shot canopy || return 1
+    canopy_cyan=$(count_color '#55FFFF' 280 145 81 25)
+    canopy_white=$(count_color '#FFFFFF' 300 135 41 15)
+    check_not_crashed
+    ((crashed_early || (canopy_cyan >= 20 && canopy_white >= 100)))
+}
+
+# The jumper's body and arms are 21 pixels wide; a narrower green box means a cloud, drawn
+# after the jumper, hides part of it.
+jumper_left=0
+read_jumper_left() {
+    local box left right
+    box=$(color_box '#00AA00' 0 160 640 40)
+    [[ -n $box ]] || return 1
+    read -r left _ right _ <<<"$box"
+    ((right - left == 20)) || return 1
+    jumper_left=$left
+}
+
+jumper_in_full_view() {
+    take_shot jumper || return 1
+    check_not_crashed
+    ((crashed_early)) && return 0
+    read_jumper_left
+}
+
+moved_left=0
+jumper_moved() {
+    take_shot moved || return 1
+    check_not_crashed
+    ((crashed_early)) && return 0
+    read_jumper_left || return 1
+    moved_left=$jumper_left
+    ((moved_left >= start_left + 15))
+}
+
+canopy_gone() {
+    take_shot cut || return 1
+    check_not_crashed
+    ((crashed_early)) && return 0
+    canopy_cyan=$(count_color '#55FFFF' 0 145 640 30)
+    # No white where the canopy was either, so that a passing cloud does not hide it.
+    canopy_white=$(count_color '#FFFFFF' 300 135 41 15)
+    ((canopy_cyan == 0 && canopy_white == 0))
+}
+
+red=0
+crash_seen() {
+    take_shot crash || return 1
+    red=$(count_color '#AA0000')
+    (($(percent "$red") >= 90))
+}
+
+window_gone() { ! xdotool search --name '^plummet$' >/dev/null 2>&1; }
+
+# Waits for the program to end and checks how it ended.
+check_exit() {
+    poll 30 bash -c "! kill -0 $game_pid 2>/dev/null" || fail "plummet did not exit"
+    local status=0
+    wait "$game_pid" || status=$?
+    game_pid=""
+    echo "plummet exited with status $status"
+    ((status == 0)) || fail "exit status $status, stderr: $(cat "$work_dir/stderr")"
+    poll 10 window_gone || fail "a plummet window is left after the exit"
+    echo "no plummet window is left"
+}
+
+# The letterbox in a window of another shape: black bars, the sky in between.
+bar_pixels=0
+left_black=0
+right_black=0
+letterbox_seen() {
+    take_shot letterbox || return 1
+    ((window_width == 1100)) || return 1
+    local raw=${picture%.png}-window.png
+    local bar_width=${picture_rect[2]}
+    # Two pixels of margin at the bars' inner edges allow for rounding at the picture's edge.
+    bar_pixels=$(((bar_width - 2) * window_height))
+    left_black=$(count_color '#000000' 0 0 $((bar_width - 2)) "$window_height" "$raw")
+    right_black=$(count_color '#000000' $((window_width - bar_width + 2)) 0 $((bar_width - 2)) \
+        "$window_height" "$raw")
+    sky=$(count_color '#0000FF')
+    check_not_crashed
+    ((crashed_early)) && return 0
+    ((left_black == bar_pixels && right_black == bar_pixels && $(percent "$sky") >= 60))
+}
+
+check_letterbox() {
+    local old_width=$window_width old_height=$window_height
+    echo "resizing the window to 1100 x 500"
+    xdotool windowsize "$window_id" 1100 500
+    poll 10 letterbox_seen || fail "no letterbox in the ${window_width}x${window_height} window:" \
+        "black $left_black and $right_black of $bar_pixels bar pixels, sky $(percent "$sky")%"
+    ((crashed_early)) && return 0
+    echo "  window ${window_width}x${window_height}: picture ${picture_rect[0]}x${picture_rect[1]} at" \
+        "x ${picture_rect[2]}; both side bars black ($bar_pixels pixels each), sky over" \
+        "$(percent "$sky")% of the picture between them"
+    xdotool windowsize "$window_id" "$old_width" "$old_height"
+    poll 10 read_geometry_is "$old_width" "$old_height" || fail "the window did not take back its size"
+}
+
+read_geometry_is() { read_geometry && ((window_width == $1 && window_height == $2)); }
+
+start_left=0
+# One run; returns 1 when an obstacle ended it before the keys were checked.
+play_once() {
+    crashed_early=0
+    step="the descent"
+    "$binary" >"$work_dir/stdout" 2>"$work_dir/stderr" &
+    game_pid=$!
+    window_id=$(timeout 30 xdotool search --sync --name '^plummet$' 2>/dev/null | head -n 1) || true
+    [[ -n $window_id ]] || fail "no plummet window appeared; stderr: $(cat "$work_dir/stderr")"
+    read_geometry || fail "no geometry for window $window_id"
+    echo "window $window_id: ${window_width}x${window_height}, picture" \
+        "${picture_rect[0]}x${picture_rect[1]} at ${picture_rect[2]},${picture_rect[3]}"
+
+    poll 60 descent_seen || fail "no descent: sky $(percent "$sky")%, grey text pixels $text_grey"
+    echo "descent: sky #0000FF over $(percent "$sky")% of the picture, $text_grey grey #AAAAAA" \
+        "pixels in the altitude text at the top left"
+
+    poll 10 jumper_seen || fail "no jumper: $jumper_yellow yellow, $jumper_green green pixels"
+    ((crashed_early)) && return 1
+    echo "jumper: $jumper_yellow yellow #FFFF55 and $jumper_green green #00AA00 pixels at the centre column"
+    poll 10 jumper_in_full_view || fail "the jumper's body is never in full view"
+    ((crashed_early)) && return 1
+    start_left=$jumper_left
+    echo "  jumper's body starts at x $start_left"
+    ((start_left >= 300 && start_left <= 320)) || fail "the jumper is not at the centre column"
+    local cyan_before
+    cyan_before=$(count_color '#55FFFF')
+    echo "  light cyan pixels before the canopy opens: $cyan_before"
+    ((cyan_before == 0)) || fail "canopy lines are drawn before any key"
+
+    step="the letterbox"
+    check_letterbox
+    ((crashed_early)) && return 1
+
+    step="the canopy"
+    send_key space
+    poll 10 canopy_seen || fail "no canopy: $canopy_cyan light cyan, $canopy_white white pixels"
+    ((crashed_early)) && return 1
+    echo "canopy: $canopy_white white #FFFFFF pixels above the jumper, $canopy_cyan light cyan line pixels"
+
+    step="the right arrow"
+    send_key Right
+    poll 10 jumper_moved || fail "the jumper did not move right: body starts at x $moved_left"
+    ((crashed_early)) && return 1
+    echo "right arrow: the jumper's body moved from x $start_left to x $moved_left"
+
+    # Without its canopy the jumper falls fast again and meets the ground too fast.
+    step="the cut-away"
+    send_key c
+    poll 10 canopy_gone || fail "the canopy stays over the jumper after c:" \
+        "$canopy_cyan light cyan, $canopy_white white pixels"
+    ((crashed_early)) && return 1
+    echo "c: the canopy is cut away, no light cyan left around the jumper"
+    return 0
+}
+
+attempts=3
+for attempt in $(seq 1 $attempts); do
+    echo "--- run $attempt"
+    if play_once; then break; fi
+    echo "run $attempt turned red before all keys were checked"
+    check_exit
+    ((attempt < attempts)) || fail "every run turned red early, the last while checking $step"
+done
+
+poll 90 crash_seen || fail "no crash screen: red #AA0000 over $(percent "$red")%"
+echo "crash: red #AA0000 over $(percent "$red")% of the picture"
+check_exit
+echo "PASS"

@@ -11,6 +11,7 @@
 #include "game/descent.h"
 #include "platform/script.h"
 #include "runtime/program.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -120,17 +121,31 @@ std::filesystem::path frame_file(const CapturedRun& run, size_t row) {
     return run.folder / name;
 }
 
-// Obstacles follow the clock: tries start times until the run ends as wanted.
-CapturedRun capture_until(const std::string& keys,
-                          const std::function<bool(const CapturedRun&)>& wanted) {
-    for (int k = 0; k < 200; ++k) {
+enum class Ground : uint8_t { reached, not_reached };
+
+// The descent's altitude when the program ends: 0 after reaching the ground.
+int final_altitude(const std::string& script_text) {
+    ParsedScript script = parse_script(script_text);
+    HeadlessPlatform platform(std::move(script.setup));
+    int altitude = -1;
+    run_headless(platform, play_plummet, [&](const WaitRecord& wait) {
+        if (wait.kind == WaitKind::end && current_descent_state() != nullptr) {
+            altitude = current_descent_state()->altitude;
+        }
+    });
+    return altitude;
+}
+
+// Obstacles follow the clock: finds a start time at which the run ends as wanted (cheaply,
+// without capture), then captures that run.
+CapturedRun capture_until(const std::string& keys, Ground wanted) {
+    for (int k = 0; k < 400; ++k) {
         const int hundredths = 4'320'000 + k * 1013;
         char start[64];
         std::snprintf(start, sizeof start, "start %02d:%02d:%02d.%02d\n", hundredths / 360000,
                       hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
-        CapturedRun run = capture_script(start + keys);
-        if (wanted(run)) return run;
-        std::filesystem::remove_all(run.folder);
+        const bool reached = final_altitude(start + keys) == 0;
+        if (reached == (wanted == Ground::reached)) return capture_script(start + keys);
     }
     ADD_FAILURE() << "no start time gave the wanted run";
     return {};
@@ -180,10 +195,8 @@ TEST(CaptureTest, KeyDuringTheTitleWaitAndTheTimeline) {
 }
 
 TEST(CaptureTest, SafeLandingEndsWithTheMessage) {
-    const CapturedRun run = capture_until("key 300 space\n", [](const CapturedRun& r) {
-        const std::vector<size_t> descent = r.rows_of("descent");
-        return !descent.empty() && r.number(descent.back(), "altitude") == 50;
-    });
+    const CapturedRun run = capture_until("key 300 space\n", Ground::reached);
+    ASSERT_EQ(run.number(run.rows_of("descent").back(), "altitude"), 50);
     const std::vector<size_t> landing = run.rows_of("landing");
     ASSERT_EQ(landing.size(), 52u);
     EXPECT_EQ(run.rows[landing[0]].at("count"), "200000");
@@ -205,10 +218,7 @@ TEST(CaptureTest, SafeLandingEndsWithTheMessage) {
 }
 
 TEST(CaptureTest, CollisionFollowsFromTheLastDescentRow) {
-    const CapturedRun run = capture_until("", [](const CapturedRun& r) {
-        const std::vector<size_t> descent = r.rows_of("descent");
-        return !descent.empty() && r.number(descent.back(), "altitude") > 50;
-    });
+    const CapturedRun run = capture_until("", Ground::not_reached);
     const std::vector<size_t> descent = run.rows_of("descent");
     const size_t last = descent.back();
     ASSERT_EQ(run.rows[last + 1].at("act"), "crash");

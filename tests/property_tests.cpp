@@ -102,7 +102,9 @@ void check_runs(int runs, uint32_t seed) {
         ASSERT_LE(run.frames, kMaxDescentFrames) << "run " << i << " did not end";
         ASSERT_NE(run.ending, Ending::none) << "run " << i;
         ASSERT_EQ(run.exit_status, 0) << "run " << i;
-        if (run.ending == Ending::landing) ASSERT_EQ(run.landing_steps, 51) << "run " << i;
+        if (run.ending == Ending::landing) {
+            ASSERT_EQ(run.landing_steps, 51) << "run " << i;
+        }
         frames += run.frames;
         crashes += run.ending == Ending::crash;
         landings += run.ending == Ending::landing;

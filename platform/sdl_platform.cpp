@@ -225,7 +225,7 @@ bool is_keypad_key(SDL_Scancode code) {
 }
 
 bool is_ascii_letter(SDL_Keycode sym) {
-    return (sym >= 'a' && sym <= 'z');
+    return sym >= 'a' && sym <= 'z';
 }
 
 bool is_ascii_printable(SDL_Keycode sym) {

@@ -76,8 +76,9 @@ float clock_seconds() {
 void counted_pause(float n) {
     const int64_t passes = counted_pause_passes(n);
     notify_wait(WaitKind::pause, n);
-    present_screen();
     // The passes are not spun: the pause waits for the time they stand for, taking events.
+    // The deadline is set before the frame is shown, so presenting does not lengthen it.
     const int64_t deadline_ns = current_platform().now_ns() + passes * kPauseNsPerCount;
+    present_screen();
     wait_or_quit(deadline_ns, WakeOnKey::no);
 }

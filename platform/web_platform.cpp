@@ -42,11 +42,12 @@ EM_JS(void, js_blank_screen, (), {
     context.fillRect(0, 0, Module.canvas.width, Module.canvas.height);
 });
 
-// Gives control back to the page until the timeout (none when negative) or js_wake.
+// Gives control back to the page until the timeout (none when negative) or js_wake. The
+// JavaScript bodies use no arrow functions, which clang-format would split.
 EM_ASYNC_JS(void, js_wait, (double timeout_ms), {
-    await new Promise((resolve) = > {
+    await new Promise(function(resolve) {
         let timer = 0;
-        const wake = () = > {
+        const wake = function() {
             clearTimeout(timer);
             Module.plummetWake = null;
             resolve();

@@ -1,0 +1,376 @@
+// The browser test of the web build: plays runs of the page in Debian's Chromium and reads the
+// canvas back. It checks the pictures of each act, that keys sent through the page reach the
+// game, the end in the blank start-up state with "Play again", the pause of a hidden tab, and
+// that the canvas shows exactly the frames of the native headless build where the run is
+// deterministic (the title act and the first descent frame).
+//
+// Environment: PLUMMET_NATIVE, the native plummet program (for its headless capture);
+// PLUMMET_WEB_DIST, the built page (default web/dist).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+import { decodeIndexedPng, frameHash } from './png.mjs';
+import { kChromiumArgs, kChromiumPath, serveFolder } from './serve.mjs';
+
+const kRepo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const kDist = resolve(process.env.PLUMMET_WEB_DIST ?? join(kRepo, 'web/dist'));
+const kNative = process.env.PLUMMET_NATIVE ? resolve(process.env.PLUMMET_NATIVE) : '';
+const kWidth = 640;
+const kHeight = 350;
+
+// Colours of the EGA palette as the canvas holds them.
+const kColours = {
+  black: [0, 0, 0],
+  red: [0xaa, 0, 0],
+  green: [0, 0xaa, 0],
+  brown: [0xaa, 0x55, 0],
+  grey: [0xaa, 0xaa, 0xaa],
+  lightCyan: [0x55, 0xff, 0xff],
+  yellow: [0xff, 0xff, 0x55],
+  white: [0xff, 0xff, 0xff],
+  sky: [0, 0, 0xff],
+};
+
+// --- The native reference ---------------------------------------------------------------------
+
+// Runs the headless build with no keys and returns the hashes of the frames that do not depend
+// on the time of day (the whole title act and the first descent frame), and the title frame.
+function nativeReference() {
+  assert.ok(kNative && existsSync(kNative), `PLUMMET_NATIVE must name the native plummet program`);
+  const work = mkdtempSync(join(tmpdir(), 'plummet-web-'));
+  try {
+    writeFileSync(join(work, 'script'), 'start 12:00:00.00\n');
+    execFileSync(kNative, ['--headless', '--script', join(work, 'script'), '--capture', join(work, 'frames')]);
+    const rows = readFileSync(join(work, 'frames/frames.csv'), 'utf8').trim().split('\n').slice(1);
+    const acts = rows.map((row) => row.split(',')[2]);
+    const titleFrames = acts.indexOf('descent');
+    assert.ok(titleFrames > 1 && acts.slice(0, titleFrames).every((act) => act === 'title'),
+      `unexpected acts in the capture: ${acts.slice(0, 5).join(' ')} ...`);
+    const frames = [];
+    for (let i = 1; i <= titleFrames + 1; ++i) {
+      const png = decodeIndexedPng(readFileSync(join(work, 'frames', `${String(i).padStart(6, '0')}.png`)));
+      assert.equal(png.width, kWidth);
+      assert.equal(png.height, kHeight);
+      frames.push(png.rgba);
+    }
+    return { titleFrames, hashes: frames.map(frameHash), title: frames[0] };
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+// --- What the page records --------------------------------------------------------------------
+
+// Installed before the page's own scripts: every picture put on a canvas is read back from the
+// canvas and hashed; the first is kept whole. Keydown events record whether the page was kept
+// from acting on them (space and arrows must not scroll).
+function recorderScript() {
+  return `${frameHash.toString()}
+    window.__plummet = { frames: [], first: null, keys: [] };
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      put.apply(this, args);
+      const shown = this.getImageData(0, 0, this.canvas.width, this.canvas.height).data;
+      if (window.__plummet.first === null) window.__plummet.first = Array.from(shown);
+      window.__plummet.frames.push(frameHash(shown));
+    };
+    window.addEventListener('keydown', (event) => {
+      window.__plummet.keys.push({ code: event.code, prevented: event.defaultPrevented });
+    });`;
+}
+
+// Counts, in the live canvas, the pixels of each named colour inside a region, and finds the
+// bounding box of one colour. Runs in the page.
+function canvasCensus({ regions }) {
+  const canvas = document.getElementById('screen');
+  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  return regions.map(({ rgb, x, y, w, h }) => {
+    let count = 0;
+    let left = Infinity;
+    let top = Infinity;
+    let right = -1;
+    let bottom = -1;
+    for (let row = y; row < y + h; ++row) {
+      for (let column = x; column < x + w; ++column) {
+        const i = (row * canvas.width + column) * 4;
+        if (data[i] === rgb[0] && data[i + 1] === rgb[1] && data[i + 2] === rgb[2]) {
+          ++count;
+          left = Math.min(left, column);
+          top = Math.min(top, row);
+          right = Math.max(right, column);
+          bottom = Math.max(bottom, row);
+        }
+      }
+    }
+    return { count, left, top, right, bottom };
+  });
+}
+
+const region = (colour, x = 0, y = 0, w = kWidth, h = kHeight) => ({ rgb: kColours[colour], x, y, w, h });
+const kAll = kWidth * kHeight;
+
+async function census(page, regions) {
+  return page.evaluate(canvasCensus, { regions });
+}
+
+// Polls until check() gives a truthy value; the bound is generous, for slow machines only.
+async function until(what, check, seconds = 60) {
+  const end = Date.now() + seconds * 1000;
+  let last;
+  for (;;) {
+    last = await check();
+    if (last && last.ok !== false) return last;
+    if (Date.now() > end) assert.fail(`${what}: not seen within ${seconds} s (last: ${JSON.stringify(last)})`);
+    await new Promise((done) => setTimeout(done, 40));
+  }
+}
+
+const frameCount = (page) => page.evaluate(() => window.__plummet.frames.length);
+
+// --- Pictures ---------------------------------------------------------------------------------
+
+async function seeAircraft(page) {
+  const [sky, body] = await census(page, [region('sky'), region('white', 0, 100, kWidth, 21)]);
+  return { ok: sky.count > 0.6 * kAll && body.count >= 1000, sky: sky.count, aircraft: body.count };
+}
+
+async function seeDescent(page) {
+  const [sky, text, jumper] = await census(page, [
+    region('sky'), region('grey', 0, 0, 112, 14), region('green', 0, 160, kWidth, 40)]);
+  return { ok: sky.count > 0.5 * kAll && text.count >= 20 && jumper.count >= 100,
+    sky: sky.count, altitudeText: text.count, jumperLeft: jumper.left };
+}
+
+async function seeCrash(page) {
+  const [red] = await census(page, [region('red')]);
+  return { ok: red.count >= 0.9 * kAll, red: red.count };
+}
+
+async function crashed(page) {
+  return (await seeCrash(page)).ok;
+}
+
+// The jumper's body (green) nearest the centre column, or null when the screen is red.
+async function jumperLeft(page) {
+  const [green] = await census(page, [region('green', 0, 160, kWidth, 40)]);
+  return green.count > 0 ? green.left : null;
+}
+
+// --- The test ---------------------------------------------------------------------------------
+
+test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
+  assert.ok(existsSync(join(kDist, 'index.html')), `no page in ${kDist}: run scripts/web-build.sh`);
+  const reference = nativeReference();
+  const server = await serveFolder(kDist);
+  const browser = await chromium.launch({ executablePath: kChromiumPath, args: kChromiumArgs });
+  const problems = [];
+  try {
+    const page = await browser.newPage({ viewport: { width: 1024, height: 720 } });
+    page.on('console', (message) => {
+      if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+    });
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    page.on('requestfailed', (request) => problems.push(`failed request: ${request.url()}`));
+    await page.addInitScript({ content: recorderScript() });
+
+    await t.test('the page loads with no console error', async () => {
+      const response = await page.goto(server.url);
+      assert.equal(response.status(), 200);
+      await until('the first picture', async () => (await frameCount(page)) >= 1);
+      assert.deepEqual(problems, []);
+    });
+
+    await t.test('the canvas shows the picture at 4:3, fitted and crisp', async () => {
+      const layout = await page.evaluate(() => {
+        const canvas = document.getElementById('screen').getBoundingClientRect();
+        const stage = document.getElementById('stage').getBoundingClientRect();
+        const style = getComputedStyle(document.getElementById('screen'));
+        return { canvas: { w: canvas.width, h: canvas.height, x: canvas.x, y: canvas.y },
+          stage: { w: stage.width, h: stage.height, x: stage.x, y: stage.y },
+          rendering: style.imageRendering };
+      });
+      assert.ok(Math.abs(layout.canvas.w / layout.canvas.h - 4 / 3) < 0.01, JSON.stringify(layout));
+      assert.ok(layout.canvas.w <= layout.stage.w + 0.5 && layout.canvas.h <= layout.stage.h + 0.5);
+      // It fills the stage in one direction and is centred in the other.
+      assert.ok(layout.stage.w - layout.canvas.w < 2 || layout.stage.h - layout.canvas.h < 2);
+      const left = layout.canvas.x - layout.stage.x;
+      const right = layout.stage.x + layout.stage.w - layout.canvas.x - layout.canvas.w;
+      assert.ok(Math.abs(left - right) < 2, JSON.stringify(layout));
+      assert.ok(['pixelated', 'crisp-edges'].includes(layout.rendering), layout.rendering);
+      const controls = await page.textContent('#controls');
+      for (const word of ['Space', 'canopy', 'C', 'steer', 'Alt', 'Enter']) assert.ok(controls.includes(word), word);
+      assert.match(await page.textContent('#fullscreen'), /Full screen.*click/i);
+    });
+
+    await t.test('the title picture: yellow face, red lenses, same pixels as the native build', async () => {
+      const first = await page.evaluate(() => window.__plummet.first);
+      const pixel = (x, y) => first.slice((y * kWidth + x) * 4, (y * kWidth + x) * 4 + 3);
+      assert.deepEqual(pixel(320, 220), kColours.yellow, 'the face between nose and mouth');
+      assert.deepEqual(pixel(200, 250), kColours.yellow, 'the face, lower left');
+      assert.deepEqual(pixel(240, 130), kColours.red, 'the left lens');
+      assert.deepEqual(pixel(400, 130), kColours.red, 'the right lens');
+      assert.deepEqual(pixel(320, 5), kColours.brown, 'the hair');
+      assert.deepEqual(pixel(320, 130), kColours.black, 'the bridge of the glasses');
+      assert.deepEqual(pixel(10, 10), kColours.white, 'the background');
+      let differing = 0;
+      for (let i = 0; i < first.length; ++i) if (first[i] !== reference.title[i]) ++differing;
+      assert.equal(differing, 0, 'bytes of the title picture that differ from the headless capture');
+    });
+
+    await t.test('the aircraft crosses the bright blue sky', async () => {
+      const seen = await until('the aircraft on #0000FF', () => seeAircraft(page));
+      t.diagnostic(`aircraft: ${JSON.stringify(seen)}`);
+    });
+
+    await t.test('the descent shows the altitude line and the jumper', async () => {
+      const seen = await until('the descent', () => seeDescent(page));
+      t.diagnostic(`descent: ${JSON.stringify(seen)}`);
+    });
+
+    await t.test('the frames up to the first descent frame are those of the native build', async () => {
+      const shown = await page.evaluate(() => window.__plummet.frames);
+      const wanted = reference.hashes.length;
+      assert.ok(shown.length >= wanted, `only ${shown.length} frames shown`);
+      const mismatches = [];
+      for (let i = 0; i < wanted; ++i) if (shown[i] !== reference.hashes[i]) mismatches.push(i + 1);
+      assert.deepEqual(mismatches, [], `frames (1-based) that differ from the headless capture`);
+      t.diagnostic(`${wanted} frames (${reference.titleFrames} of the title act and the first descent frame) identical`);
+    });
+
+    // Keys can only be checked while no obstacle has ended the run; a run that crashes early is
+    // replayed with "Play again".
+    await t.test('space and the arrow keys reach the game; the run ends in red, then blank', async () => {
+      let played = false;
+      for (let attempt = 1; attempt <= 4 && !played; ++attempt) {
+        if (attempt > 1) {
+          t.diagnostic(`run ${attempt - 1} ended by an obstacle before the keys were checked`);
+          await until('the crash screen', () => seeCrash(page));
+          await until('"Play again"', () => page.isVisible('#again'), 30);
+          await page.click('#again');
+          await until('the descent', () => seeDescent(page), 60);
+        }
+        played = await playKeys(page, t);
+      }
+      assert.ok(played, 'every run ended before the keys were checked');
+      const red = await until('the red crash screen', () => seeCrash(page), 120);
+      t.diagnostic(`crash: ${JSON.stringify(red)}`);
+      await until('"Play again"', () => page.isVisible('#again'), 30);
+      const [black] = await census(page, [region('black')]);
+      assert.equal(black.count, kAll, 'the canvas is blank (black) after the end');
+      const keys = await page.evaluate(() => window.__plummet.keys);
+      for (const code of ['Space', 'ArrowRight', 'ArrowLeft', 'KeyC']) {
+        const events = keys.filter((key) => key.code === code);
+        assert.ok(events.length > 0 && events.every((key) => key.prevented), `${code}: ${JSON.stringify(events)}`);
+      }
+      assert.equal(await page.evaluate(() => window.scrollY), 0);
+    });
+
+    await t.test('"Play again" starts a new run; a hidden tab holds it', async () => {
+      const before = await frameCount(page);
+      await page.click('#again');
+      assert.equal(await page.isVisible('#again'), false);
+      await until('the new run\'s title picture', async () => {
+        const frames = await page.evaluate(() => window.__plummet.frames);
+        return frames.slice(before).includes(reference.hashes[0]);
+      }, 30);
+      assert.equal(await page.evaluate(() => document.activeElement?.id), 'screen');
+      await until('the descent of the new run', () => seeDescent(page));
+      const setHidden = (hidden) => page.evaluate((value) => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => value });
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (value ? 'hidden' : 'visible') });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, hidden);
+      await setHidden(true);
+      const hiddenAt = await frameCount(page);
+      await page.waitForTimeout(1500);  // 30 descent frames' worth of time
+      const hiddenFrames = (await frameCount(page)) - hiddenAt;
+      // One wait may have been ending as the tab hid; none starts while it stays hidden.
+      assert.ok(hiddenFrames <= 1, `${hiddenFrames} frames shown while the tab was hidden`);
+      await setHidden(false);
+      await until('frames again once the tab is back', async () => (await frameCount(page)) >= hiddenAt + hiddenFrames + 5);
+    });
+
+    await t.test('a click gives the game the keyboard inside a frame too', async () => {
+      const host = await browser.newPage({ viewport: { width: 900, height: 640 } });
+      host.on('pageerror', (error) => problems.push(`framed page error: ${error.message}`));
+      await host.addInitScript({ content: recorderScript() });
+      await host.setContent(`<input id="elsewhere"><iframe src="${server.url}" width="800" height="560"></iframe>`);
+      const frame = await until('the framed page', async () => host.frames().find((f) => f.url() === server.url) ?? false, 30);
+      await until('the framed page\'s first picture', () => frame.evaluate(() => window.__plummet?.frames.length >= 1), 30);
+      // With the focus elsewhere in the host page, keys do not reach the game until the click.
+      await host.focus('#elsewhere');
+      assert.equal(await frame.evaluate(() => document.hasFocus()), false);
+      await host.keyboard.press('Space');
+      assert.deepEqual(await frame.evaluate(() => window.__plummet.keys), []);
+      await frame.click('#screen');
+      assert.equal(await frame.evaluate(() => document.hasFocus()), true);
+      assert.equal(await frame.evaluate(() => document.activeElement?.id), 'screen');
+      await host.keyboard.press('Space');
+      const keys = await frame.evaluate(() => window.__plummet.keys);
+      assert.deepEqual(keys, [{ code: 'Space', prevented: true }]);
+      await host.close();
+    });
+
+    assert.deepEqual(problems, [], 'console errors, page errors or failed requests');
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
+
+// Opens the canopy, steers right and left, and cuts the canopy away. Returns false when an
+// obstacle ended the run before that was seen.
+async function playKeys(page, t) {
+  await page.click('#screen');
+  assert.equal(await page.evaluate(() => document.activeElement?.id), 'screen');
+  const start = await until('the jumper', async () => {
+    if (await crashed(page)) return { ok: true, crashed: true };
+    const left = await jumperLeft(page);
+    return { ok: left !== null, left };
+  }, 30);
+  if (start.crashed) return false;
+  const [cyanBefore] = await census(page, [region('lightCyan')]);
+  assert.equal(cyanBefore.count, 0, 'canopy lines before any key');
+
+  await page.keyboard.press('Space');
+  const canopy = await until('the canopy', async () => {
+    if (await crashed(page)) return { ok: true, crashed: true };
+    const [lines, cloth] = await census(page, [region('lightCyan', 280, 145, 81, 25), region('white', 300, 135, 41, 15)]);
+    return { ok: lines.count >= 20 && cloth.count >= 100, lines: lines.count, cloth: cloth.count };
+  }, 30);
+  if (canopy.crashed) return false;
+  t.diagnostic(`space: canopy with ${canopy.cloth} white and ${canopy.lines} light cyan pixels`);
+
+  for (const [key, step] of [['ArrowRight', 20], ['ArrowLeft', -20]]) {
+    const from = await jumperLeft(page);
+    if (from === null) return false;
+    await page.keyboard.press(key);
+    const moved = await until(`the jumper moving after ${key}`, async () => {
+      const now = await jumperLeft(page);
+      if (now === null) return { ok: true, crashed: true };
+      return { ok: now === from + step, from, now };
+    }, 30);
+    if (moved.crashed) return false;
+    t.diagnostic(`${key}: the jumper's body moved from x ${from} to x ${moved.now}`);
+  }
+  const back = await jumperLeft(page);
+  if (back === null) return false;
+  assert.equal(back, start.left, 'right then left brings the jumper back to its column');
+
+  // Without its canopy the jumper meets the ground too fast and crashes.
+  await page.keyboard.press('c');
+  const cut = await until('the canopy cut away', async () => {
+    if (await crashed(page)) return { ok: true, crashed: true };
+    const [lines] = await census(page, [region('lightCyan', 0, 145, kWidth, 30)]);
+    return { ok: lines.count === 0, lines: lines.count };
+  }, 30);
+  if (cut.crashed) return false;
+  t.diagnostic('c: the canopy is cut away');
+  return true;
+}

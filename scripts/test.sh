@@ -11,6 +11,10 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/test --parallel "$jobs"
 ctest --test-dir build/test --output-on-failure --parallel "$jobs" --label-exclude long
 
+# The browser page: its build, its test in Chromium against this build's headless capture, and
+# its measurements.
+scripts/web-test.sh build/test/plummet
+
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPLUMMET_SANITIZE=ON >/dev/null
 cmake --build build/sanitize --parallel "$jobs"
 ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs" --label-exclude "window|long"

@@ -22,8 +22,10 @@ set_target_properties(plummet_web PROPERTIES OUTPUT_NAME plummet SUFFIX .js)
 # end_program unwinds by a C++ exception. Binaryen's Asyncify cannot transform wasm exception
 # instructions, so the exceptions are emscripten's JavaScript-based ones.
 set(web_exceptions -sDISABLE_EXCEPTION_CATCHING=0)
-target_compile_options(plummet_web PRIVATE -Oz ${web_exceptions})
-target_link_options(plummet_web PRIVATE -Oz ${web_exceptions}
+# -O3 rather than -Oz: its inlining leaves Asyncify fewer functions to instrument, so the wasm
+# comes out smaller as well as faster (56 against 61 KiB).
+target_compile_options(plummet_web PRIVATE -O3 ${web_exceptions})
+target_link_options(plummet_web PRIVATE -O3 ${web_exceptions}
     --no-entry
     -sENVIRONMENT=web
     -sFILESYSTEM=0

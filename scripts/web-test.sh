@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the page and runs the browser test in Debian's Chromium (playwright-core from npm),
+# then measures the page's transfer size and time to the first picture. The test compares the
+# canvas with the native build's headless capture: give the native plummet program as the first
+# argument, or it is built here.
+# Usage: scripts/web-test.sh [path-to-native-plummet]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/web-build.sh
+scripts/install-packages.sh chromium
+native=${1:-}
+if [[ -z $native ]]; then
+    scripts/install-packages.sh libsdl2-dev libpng-dev pkg-config
+    cmake -S . -B build/native-for-web/cmake -DCMAKE_BUILD_TYPE=Release -DPLUMMET_TESTS=OFF >/dev/null
+    cmake --build build/native-for-web/cmake --parallel "$(nproc)" --target plummet
+    native=build/native-for-web/cmake/plummet
+fi
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+PLUMMET_NATIVE=$native node --test tests/web/page.test.mjs
+node tests/web/measure.mjs

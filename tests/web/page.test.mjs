@@ -81,7 +81,7 @@ function recorderScript() {
       window.__plummet.frames.push(frameHash(shown));
     };
     window.addEventListener('keydown', (event) => {
-      window.__plummet.keys.push({ code: event.code, prevented: event.defaultPrevented });
+      window.__plummet.keys.push({ code: event.code, repeat: event.repeat, prevented: event.defaultPrevented });
     });`;
 }
 
@@ -208,6 +208,27 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       assert.match(await page.textContent('#fullscreen'), /Full screen.*click/i);
     });
 
+    await t.test('full screen by the button and by Alt+Enter', async () => {
+      const picture = () => page.evaluate(() => {
+        const box = document.getElementById('screen').getBoundingClientRect();
+        return { full: document.fullscreenElement?.id ?? null, focus: document.activeElement?.id,
+          w: box.width, h: box.height, roomW: innerWidth, roomH: innerHeight };
+      });
+      await page.click('#fullscreen');
+      const full = await until('full screen', async () => {
+        const now = await picture();
+        return { ...now, ok: now.full === 'stage' && now.focus === 'screen' };
+      }, 10);
+      assert.ok(Math.abs(full.w / full.h - 4 / 3) < 0.01, JSON.stringify(full));
+      assert.ok(full.roomW - full.w < 2 || full.roomH - full.h < 2, JSON.stringify(full));
+      await page.keyboard.press('Alt+Enter');
+      await until('the window again', async () => ({ ok: (await picture()).full === null }), 10);
+      await page.keyboard.press('Alt+Enter');
+      await until('full screen by Alt+Enter', async () => ({ ok: (await picture()).full === 'stage' }), 10);
+      await page.keyboard.press('Alt+Enter');
+      await until('the window once more', async () => ({ ok: (await picture()).full === null }), 10);
+    });
+
     await t.test('the title picture: yellow face, red lenses, same pixels as the native build', async () => {
       const first = await page.evaluate(() => window.__plummet.first);
       const pixel = (x, y) => first.slice((y * kWidth + x) * 4, (y * kWidth + x) * 4 + 3);
@@ -264,6 +285,7 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       const [black] = await census(page, [region('black')]);
       assert.equal(black.count, kAll, 'the canvas is blank (black) after the end');
       const keys = await page.evaluate(() => window.__plummet.keys);
+      assert.deepEqual(keys.filter((key) => key.code === 'ArrowRight').slice(-2).map((key) => key.repeat), [false, true]);
       for (const code of ['Space', 'ArrowRight', 'ArrowLeft', 'KeyC']) {
         const events = keys.filter((key) => key.code === code);
         assert.ok(events.length > 0 && events.every((key) => key.prevented), `${code}: ${JSON.stringify(events)}`);
@@ -313,7 +335,7 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       assert.equal(await frame.evaluate(() => document.activeElement?.id), 'screen');
       await host.keyboard.press('Space');
       const keys = await frame.evaluate(() => window.__plummet.keys);
-      assert.deepEqual(keys, [{ code: 'Space', prevented: true }]);
+      assert.deepEqual(keys, [{ code: 'Space', repeat: false, prevented: true }]);
       await host.close();
     });
 
@@ -347,10 +369,20 @@ async function playKeys(page, t) {
   if (canopy.crashed) return false;
   t.diagnostic(`space: canopy with ${canopy.cloth} white and ${canopy.lines} light cyan pixels`);
 
-  for (const [key, step] of [['ArrowRight', 20], ['ArrowLeft', -20]]) {
+  // Right held down long enough for one automatic repeat: two steps; then left twice.
+  const holdRight = async () => {
+    await page.keyboard.down('ArrowRight');
+    await page.keyboard.down('ArrowRight');
+    await page.keyboard.up('ArrowRight');
+  };
+  const pressLeftTwice = async () => {
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+  };
+  for (const [key, send, step] of [['ArrowRight', holdRight, 40], ['ArrowLeft', pressLeftTwice, -40]]) {
     const from = await jumperLeft(page);
     if (from === null) return false;
-    await page.keyboard.press(key);
+    await send();
     const moved = await until(`the jumper moving after ${key}`, async () => {
       const now = await jumperLeft(page);
       if (now === null) return { ok: true, crashed: true };

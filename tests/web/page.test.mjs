@@ -215,12 +215,13 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
           w: box.width, h: box.height, roomW: innerWidth, roomH: innerHeight };
       });
       await page.click('#fullscreen');
-      const full = await until('full screen', async () => {
+      // The picture is refitted as the stage grows: wait until it has settled on the screen.
+      await until('the picture fitted to the full screen', async () => {
         const now = await picture();
-        return { ...now, ok: now.full === 'stage' && now.focus === 'screen' };
+        const fourByThree = Math.abs(now.w / now.h - 4 / 3) < 0.01;
+        const fills = now.roomW - now.w < 2 || now.roomH - now.h < 2;
+        return { ...now, ok: now.full === 'stage' && now.focus === 'screen' && fourByThree && fills };
       }, 10);
-      assert.ok(Math.abs(full.w / full.h - 4 / 3) < 0.01, JSON.stringify(full));
-      assert.ok(full.roomW - full.w < 2 || full.roomH - full.h < 2, JSON.stringify(full));
       await page.keyboard.press('Alt+Enter');
       await until('the window again', async () => ({ ok: (await picture()).full === null }), 10);
       await page.keyboard.press('Alt+Enter');

@@ -86,17 +86,39 @@ void raster_line(Canvas canvas, int x1, int y1, int x2, int y2, ColorIndex color
     const int64_t dx = b.x - a.x;
     const int64_t dy = b.y - a.y;
     const int64_t abs_dy = std::llabs(dy);
-    const int64_t s = dy >= 0 ? 1 : -1;
+    const ptrdiff_t row_step = dy >= 0 ? canvas.width_px : -canvas.width_px;
+    ColorIndex* pixel = canvas.pixels + a.y * canvas.width_px + a.x;
     // The minor coordinate steps once the exact line is a quarter of the way to its next
-    // value: floor(t + 3/4).
+    // value: at step i of the major one it is floor((4 minor i + 3 major) / (4 major)). The
+    // quotient is kept with its remainder and grows by at most 1 a step, as minor <= major.
     if (abs_dy < dx) {
-        for (int64_t i = 0; i <= dx; ++i)
-            set_pixel(canvas, a.x + i, a.y + s * ((4 * abs_dy * i + 3 * dx) / (4 * dx)), color);
+        const int64_t divisor = 4 * dx;
+        int64_t remainder = 3 * dx;
+        for (int64_t i = 0;; ++i) {
+            *pixel = color;
+            if (i == dx) break;
+            ++pixel;
+            remainder += 4 * abs_dy;
+            if (remainder >= divisor) {
+                remainder -= divisor;
+                pixel += row_step;
+            }
+        }
     } else if (abs_dy == 0) {
-        set_pixel(canvas, a.x, a.y, color);
+        *pixel = color;
     } else {
-        for (int64_t j = 0; j <= abs_dy; ++j)
-            set_pixel(canvas, a.x + (4 * dx * j + 3 * abs_dy) / (4 * abs_dy), a.y + s * j, color);
+        const int64_t divisor = 4 * abs_dy;
+        int64_t remainder = 3 * abs_dy;
+        for (int64_t j = 0;; ++j) {
+            *pixel = color;
+            if (j == abs_dy) break;
+            pixel += row_step;
+            remainder += 4 * dx;
+            if (remainder >= divisor) {
+                remainder -= divisor;
+                ++pixel;
+            }
+        }
     }
 }
 

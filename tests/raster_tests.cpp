@@ -2,9 +2,11 @@
 // characters ('.' for 0, a hex digit for any other colour index).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/font.h"
@@ -271,6 +273,45 @@ TEST(RasterLine, EndsFarOffTheCanvasAreClippedExactly) {
     EXPECT_EQ(extreme.text(),
               rows_text({"7...........", ".7..........", "..7.........", "...7........",
                          "....7.......", ".....7......", "......7.....", ".......7...."}));
+}
+
+// The quarter-step rule written as its formula: at step i of the major coordinate the minor
+// one has moved floor((4 minor i + 3 major) / (4 major)), from the end with the smaller x.
+Picture formula_line(int width_px, int height_px, int x1, int y1, int x2, int y2) {
+    Picture picture(width_px, height_px);
+    if (x2 < x1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const int dx = x2 - x1;
+    const int abs_dy = std::abs(y2 - y1);
+    const int s = y2 >= y1 ? 1 : -1;
+    if (dx == 0 && abs_dy == 0) {
+        picture.at(x1, y1) = 7;
+    } else if (abs_dy < dx) {
+        for (int i = 0; i <= dx; ++i)
+            picture.at(x1 + i, y1 + s * ((4 * abs_dy * i + 3 * dx) / (4 * dx))) = 7;
+    } else {
+        for (int j = 0; j <= abs_dy; ++j)
+            picture.at(x1 + (4 * dx * j + 3 * abs_dy) / (4 * abs_dy), y1 + s * j) = 7;
+    }
+    return picture;
+}
+
+TEST(RasterLine, AgreesWithTheQuarterStepFormulaOnRandomLines) {
+    std::mt19937 random(20261222);
+    constexpr int kWidthPx = 64;
+    constexpr int kHeightPx = 48;
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int x1 = static_cast<int>(random() % kWidthPx);
+        const int y1 = static_cast<int>(random() % kHeightPx);
+        const int x2 = static_cast<int>(random() % kWidthPx);
+        const int y2 = static_cast<int>(random() % kHeightPx);
+        Picture drawn(kWidthPx, kHeightPx);
+        raster_line(drawn.canvas(), x1, y1, x2, y2, 7);
+        ASSERT_EQ(drawn.text(), formula_line(kWidthPx, kHeightPx, x1, y1, x2, y2).text())
+            << "(" << x1 << ", " << y1 << ")-(" << x2 << ", " << y2 << ")";
+    }
 }
 
 // ---- Boxes ----

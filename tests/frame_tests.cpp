@@ -1,0 +1,157 @@
+// The scaled frame writer: every picture pixel shows the screen pixel under its centre, and a
+// frame written after another changes exactly the pixels a whole write would change.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "runtime/frame.h"
+#include "runtime/screen.h"
+
+namespace {
+
+struct Screen {
+    std::vector<ColorIndex> pixels = std::vector<ColorIndex>(kScreenWidthPx * kScreenHeightPx, 0);
+    std::array<uint32_t, 16> rgb{};
+    Screen() {
+        for (size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = color_value_rgb(kDefaultPalette[i]);
+    }
+    Frame frame() const { return Frame{pixels.data(), rgb}; }
+    ColorIndex& at(int x, int y) { return pixels[static_cast<size_t>(y * kScreenWidthPx + x)]; }
+};
+
+Screen random_screen(std::mt19937& random) {
+    Screen screen;
+    for (ColorIndex& p : screen.pixels)
+        p = static_cast<ColorIndex>(random() % 16);
+    return screen;
+}
+
+// The picture as the rule defines it, with a border of untouched padding on the right.
+std::vector<uint32_t> expected_picture(const Screen& screen, int width_px, int height_px,
+                                       int pitch_px, uint32_t padding) {
+    std::vector<uint32_t> out(static_cast<size_t>(pitch_px) * height_px, padding);
+    for (int y = 0; y < height_px; ++y) {
+        const int sy = (2 * y + 1) * kScreenHeightPx / (2 * height_px);
+        for (int x = 0; x < width_px; ++x) {
+            const int sx = (2 * x + 1) * kScreenWidthPx / (2 * width_px);
+            out[static_cast<size_t>(y * pitch_px + x)] =
+                0xFF000000u |
+                screen.rgb[screen.pixels[static_cast<size_t>(sy * kScreenWidthPx + sx)]];
+        }
+    }
+    return out;
+}
+
+constexpr uint32_t kPadding = 0x12345678;
+
+class ScaledFrameWriterSizes : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(ScaledFrameWriterSizes, WholeFrameShowsThePixelUnderEachCentre) {
+    const auto [width_px, height_px] = GetParam();
+    std::mt19937 random(7);
+    const Screen screen = random_screen(random);
+    const int pitch_px = width_px + 5;
+    std::vector<uint32_t> out(static_cast<size_t>(pitch_px) * height_px, kPadding);
+    ScaledFrameWriter writer;
+    writer.set_picture_size(width_px, height_px);
+    const std::vector<PixelRect>& changed =
+        writer.write(screen.frame(), PixelOrder::xrgb8888, out.data(), pitch_px);
+    EXPECT_EQ(out, expected_picture(screen, width_px, height_px, pitch_px, kPadding));
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].left_px, 0);
+    EXPECT_EQ(changed[0].top_px, 0);
+    EXPECT_EQ(changed[0].width_px, width_px);
+    EXPECT_EQ(changed[0].height_px, height_px);
+}
+
+TEST_P(ScaledFrameWriterSizes, NextFrameChangesWhatAWholeWriteWouldAndReportsIt) {
+    const auto [width_px, height_px] = GetParam();
+    std::mt19937 random(11);
+    Screen screen = random_screen(random);
+    const int pitch_px = width_px + 5;
+    std::vector<uint32_t> out(static_cast<size_t>(pitch_px) * height_px, kPadding);
+    ScaledFrameWriter writer;
+    writer.set_picture_size(width_px, height_px);
+    writer.write(screen.frame(), PixelOrder::xrgb8888, out.data(), pitch_px);
+
+    for (int round = 0; round < 20; ++round) {
+        const std::vector<uint32_t> before = out;
+        // A few scattered pixels, and now and then a whole stretch of a row.
+        for (int i = 0; i < 1 + round % 4; ++i)
+            screen.at(static_cast<int>(random() % kScreenWidthPx),
+                      static_cast<int>(random() % kScreenHeightPx)) =
+                static_cast<ColorIndex>(random() % 16);
+        if (round % 5 == 0)
+            for (int x = 100; x < 300; ++x)
+                screen.at(x, 200 + round) = static_cast<ColorIndex>(round % 16);
+        const std::vector<PixelRect> changed =
+            writer.write(screen.frame(), PixelOrder::xrgb8888, out.data(), pitch_px);
+        ASSERT_EQ(out, expected_picture(screen, width_px, height_px, pitch_px, kPadding))
+            << "round " << round;
+        // Every pixel that differs lies in a reported rectangle, and the rectangles stay in
+        // the picture.
+        std::vector<bool> covered(out.size(), false);
+        for (const PixelRect& r : changed) {
+            ASSERT_GE(r.left_px, 0);
+            ASSERT_GE(r.top_px, 0);
+            ASSERT_LE(r.left_px + r.width_px, width_px);
+            ASSERT_LE(r.top_px + r.height_px, height_px);
+            for (int y = r.top_px; y < r.top_px + r.height_px; ++y)
+                for (int x = r.left_px; x < r.left_px + r.width_px; ++x)
+                    covered[static_cast<size_t>(y * pitch_px + x)] = true;
+        }
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_TRUE(out[i] == before[i] || covered[i]) << "pixel " << i << ", round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScaledFrameWriterSizes,
+                         testing::Values(std::pair{640, 350}, std::pair{640, 480},
+                                         std::pair{1280, 960}, std::pair{1001, 751},
+                                         std::pair{320, 240}, std::pair{37, 19}));
+
+TEST(ScaledFrameWriter, OnePixelChangeRewritesOnlyTheBlockThatShowsIt) {
+    Screen screen;
+    constexpr int kWidthPx = 1280;
+    constexpr int kHeightPx = 700;  // exactly 2 x 2 picture pixels per screen pixel
+    std::vector<uint32_t> out(static_cast<size_t>(kWidthPx) * kHeightPx, 0);
+    ScaledFrameWriter writer;
+    writer.set_picture_size(kWidthPx, kHeightPx);
+    writer.write(screen.frame(), PixelOrder::xrgb8888, out.data(), kWidthPx);
+    screen.at(10, 20) = 4;
+    const std::vector<PixelRect> changed =
+        writer.write(screen.frame(), PixelOrder::xrgb8888, out.data(), kWidthPx);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].left_px, 20);
+    EXPECT_EQ(changed[0].top_px, 40);
+    EXPECT_EQ(changed[0].width_px, 2);
+    EXPECT_EQ(changed[0].height_px, 2);
+    // The same frame again changes nothing.
+    EXPECT_TRUE(writer.write(screen.frame(), PixelOrder::xrgb8888, out.data(), kWidthPx).empty());
+}
+
+TEST(ScaledFrameWriter, APaletteChangeOrInvalidateRewritesTheWholePicture) {
+    Screen screen;
+    std::vector<uint32_t> out(static_cast<size_t>(640) * 480, 0);
+    ScaledFrameWriter writer;
+    writer.set_picture_size(640, 480);
+    writer.write(screen.frame(), PixelOrder::xrgb8888, out.data(), 640);
+    screen.rgb[0] = 0x0000FF;
+    std::vector<PixelRect> changed =
+        writer.write(screen.frame(), PixelOrder::xrgb8888, out.data(), 640);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].height_px, 480);
+    EXPECT_EQ(out, expected_picture(screen, 640, 480, 640, 0));
+
+    std::fill(out.begin(), out.end(), 0u);  // as when the window's buffer is made anew
+    writer.invalidate();
+    changed = writer.write(screen.frame(), PixelOrder::xrgb8888, out.data(), 640);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].width_px, 640);
+    EXPECT_EQ(changed[0].height_px, 480);
+    EXPECT_EQ(out, expected_picture(screen, 640, 480, 640, 0));
+}
+
+}  // namespace

@@ -55,10 +55,9 @@ void wait_for_terminal_key() {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
-void write_fatal_report(RunError error, const std::source_location& where) {
+void write_fatal_report(RunError error, const char* file, unsigned line) {
     std::printf("%s in module PLUMMET  at address %04X:%04X\n", error_message(error),
-                static_cast<unsigned>(file_code(where.file_name())),
-                static_cast<unsigned>(where.line() & 0xFFFF));
+                static_cast<unsigned>(file_code(file)), line & 0xFFFFu);
     std::fflush(stdout);
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
         std::printf("\nHit any key to return to system");
@@ -88,7 +87,7 @@ int run_program(Platform& platform, void (*game_main)()) {
     } catch (const ProgramEnd& end) {
         exit_status = end.exit_status;
     } catch (const std::bad_alloc&) {
-        write_fatal_report(RunError::out_of_memory, std::source_location::current());
+        write_fatal_report(RunError::out_of_memory, __FILE__, __LINE__);
         exit_status = kExitAfterError;
     }
     close_display();
@@ -128,8 +127,8 @@ void end_program() {
     throw ProgramEnd{kExitNormal};
 }
 
-void fatal_error(RunError error, std::source_location where) {
-    write_fatal_report(error, where);
+void fatal_error(RunError error, const char* file, unsigned line) {
+    write_fatal_report(error, file, line);
     notify_wait(WaitKind::end, 0);
     close_display();
     // Exit status 1, not 0: a run that ended in an error must not report success.

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 class Platform;
 
@@ -39,9 +38,10 @@ bool ensure_display_open();
 void present_screen();
 
 [[noreturn]] void end_program();
-// Writes the fatal error report and ends the program.
-[[noreturn]] void fatal_error(RunError error,
-                              std::source_location where = std::source_location::current());
+// Writes the fatal error report and ends the program. The defaults name the caller's place
+// (the builtins behind std::source_location, which clang 14 with libstdc++ does not provide).
+[[noreturn]] void fatal_error(RunError error, const char* file = __builtin_FILE(),
+                              unsigned line = __builtin_LINE());
 
 // The report's first line, e.g. "Overflow in module PLUMMET  at address 0001:002A".
 // The address is a four-digit code of the source file and the line, in hexadecimal.

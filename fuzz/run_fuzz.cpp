@@ -1,0 +1,130 @@
+// libFuzzer target: the fuzzer's bytes become a whole headless run of the game, with its time
+// of day and key-downs, and every descent frame is checked against the descent's invariants.
+// A run must end in the crash ending or the landing act within the frames the rules allow.
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+
+#include "game/title.h"
+#include "runtime/keyboard.h"
+#include "runtime/program.h"
+#include "runtime/screen.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// At most 4 frames a scroll step (fall_period <= 4, frame_count <= 3) and 300 steps to fall.
+constexpr int kMaxDescentFrames = 1200;
+constexpr int kLandingSteps = 51;
+constexpr int kHundredthsPerDay = 24 * 60 * 60 * 100;
+// A run lasts about a minute of virtual time; starts this close to midnight cross it.
+constexpr int kBeforeMidnightHundredths = 8000;
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "run_fuzz: %s\n", what.c_str());
+    std::abort();
+}
+
+// The bytes, read front to back; missing bytes read as 0.
+struct ByteReader {
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+    bool done() const { return at >= size; }
+    uint8_t next() { return at < size ? data[at++] : 0; }
+};
+
+// Four bytes choose the time of day at virtual time 0: the low bit picks a start in the last
+// 80 seconds before midnight, else any hundredth of the day.
+TimeOfDay start_time(ByteReader& bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = value << 8 | bytes.next();
+    const int hundredths =
+        (value & 1) != 0
+            ? kHundredthsPerDay - 1 - static_cast<int>((value >> 1) % kBeforeMidnightHundredths)
+            : static_cast<int>((value >> 1) % kHundredthsPerDay);
+    return {hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
+}
+
+// Keys that one byte names: the four the game acts on (twice as likely), and keys that test its
+// text comparisons (the letters typed with Shift, an arrow with a modifier) or end waits only.
+constexpr KeyInput kNamedKeys[] = {
+    {57, 0, ' '},         {46, 0, 'c'},         {75, 0, 0},
+    {77, 0, 0},           {57, 0, ' '},         {46, 0, 'c'},
+    {75, 0, 0},           {77, 0, 0},           {46, kModShift, 'C'},
+    {50, kModShift, 'M'}, {37, kModShift, 'K'}, {75, kModAlt, 0},
+    {77, kModCtrl, 0},    {42, kModShift, 0},   {kScanPause, kModCtrl, 0},
+    {28, kModAlt, 0},
+};
+constexpr uint8_t kAnyKey = 0xF0;
+
+// Every further key-down is a delay after the one before (one byte: 0..127 ms, or whole quarter
+// seconds up to 32 s) and a key: one byte naming a key of kNamedKeys, or kAnyKey or more
+// followed by three bytes of any key at all (physical key, modifiers, typed character).
+HeadlessSetup setup_from(ByteReader bytes) {
+    HeadlessSetup setup;
+    setup.start_time = start_time(bytes);
+    int64_t time_ms = 0;
+    while (!bytes.done()) {
+        const uint8_t delay = bytes.next();
+        time_ms += delay < 128 ? delay : (delay - 127) * 250;
+        const uint8_t choice = bytes.next();
+        KeyInput key;
+        if (choice < kAnyKey) {
+            key = kNamedKeys[choice % std::size(kNamedKeys)];
+        } else {
+            key.scan_code = bytes.next();
+            key.modifiers = bytes.next() & (kModShift | kModCtrl | kModAlt);
+            key.typed = bytes.next();
+        }
+        setup.keys.push_back({time_ms * 1'000'000, key});
+    }
+    return setup;
+}
+
+enum class Ending : uint8_t { none, crash, landing };
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    HeadlessPlatform platform(setup_from({data, size}));
+    int frames = 0;
+    int landing_steps = 0;
+    bool in_descent = false;
+    Ending ending = Ending::none;
+    // The main program as play_plummet has it, with the invariants checked before each frame.
+    const RunResult result = run_headless(
+        platform,
+        [&] {
+            play_title();
+            DescentState state;
+            set_screen_mode();
+            clear_screen();
+            set_colors(7, 9);
+            in_descent = true;
+            for (;;) {
+                if (const std::string broken = invariant_violations(state); !broken.empty())
+                    fail("frame " + std::to_string(frames + 1) + " starts with " + broken);
+                if (++frames > kMaxDescentFrames) fail("the descent does not end");
+                descent_frame(state);
+            }
+        },
+        [&](const WaitRecord& wait) {
+            if (key_queue_length() > kKeyQueueCapacity) fail("the key queue passed its bound");
+            if (!in_descent || wait.kind == WaitKind::end) return;
+            if (ending == Ending::crash) fail("a wait after the crash ending's sleep");
+            if (wait.kind == WaitKind::sleep) ending = Ending::crash;
+            if (wait.kind == WaitKind::pause && wait.count == 200000) ending = Ending::landing;
+            if (wait.kind == WaitKind::pause && wait.count == 3000) ++landing_steps;
+        });
+    if (result.exit_status != kExitNormal) fail("the run did not end normally");
+    if (ending == Ending::none) fail("the run ended in neither the crash nor the landing");
+    if (ending == Ending::landing && landing_steps != kLandingSteps)
+        fail("the landing made " + std::to_string(landing_steps) + " steps");
+    if (result.waits.empty() || result.waits.back().kind != WaitKind::end)
+        fail("the run did not reach its end");
+    if (platform.display_open()) fail("the display is left open");
+    return 0;
+}

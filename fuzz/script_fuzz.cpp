@@ -1,0 +1,85 @@
+// libFuzzer target: the script reader on arbitrary bytes, and the whole program run on every
+// script it accepts. A rejected script must name a line and hold no keys; an accepted one must
+// stay within the script limits and play a whole run that ends normally, in a bounded number
+// of waits.
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "game/descent.h"
+#include "platform/headless_platform.h"
+#include "platform/script.h"
+#include "runtime/keyboard.h"
+#include "runtime/program.h"
+#include "runtime/wait_observer.h"
+
+namespace {
+
+// The title's sleep and 65 steps, at most 1200 descent frames, the crash's sleep or the
+// landing's 52 pauses, and the end.
+constexpr int kMaxWaits = 1 + 65 + 1200 + 52 + 1;
+constexpr int64_t kNsPerMs = 1'000'000;
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "script_fuzz: %s\n", what);
+    std::abort();
+}
+
+struct WaitCount {
+    int waits = 0;
+    int ends = 0;
+};
+
+void count_wait(void* context, WaitKind kind, double) {
+    auto& count = *static_cast<WaitCount*>(context);
+    ++count.waits;
+    if (kind == WaitKind::end) ++count.ends;
+    if (key_queue_length() < 0 || key_queue_length() > kKeyQueueCapacity) fail("key queue bound");
+    if (count.waits > kMaxWaits) fail("more waits than a whole run can make");
+}
+
+void check_rejected(std::string_view text, const ParsedScript& script) {
+    int lines = 1;
+    for (char c : text)
+        lines += c == '\n';
+    if (script.error->line < 1 || script.error->line > lines) fail("error names no line");
+    if (script.error->message.empty()) fail("error without a message");
+    if (!script.setup.keys.empty()) fail("a rejected script keeps keys");
+}
+
+void check_accepted(const HeadlessSetup& setup) {
+    if (setup.keys.size() > kScriptMaxKeys) fail("more key-downs than a script may hold");
+    for (const ScriptedKey& key : setup.keys) {
+        if (key.time_ns < 0 || key.time_ns > kScriptMaxTimeMs * kNsPerMs ||
+            key.time_ns % kNsPerMs != 0) {
+            fail("key time outside whole milliseconds 0..10^12");
+        }
+    }
+    const TimeOfDay& t = setup.start_time;
+    if (t.hours < 0 || t.hours > 23 || t.minutes < 0 || t.minutes > 59 || t.seconds < 0 ||
+        t.seconds > 59 || t.hundredths < 0 || t.hundredths > 99) {
+        fail("start time outside the day");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    ParsedScript script = parse_script(text);
+    if (script.error) {
+        check_rejected(text, script);
+        return 0;
+    }
+    check_accepted(script.setup);
+
+    HeadlessPlatform platform(std::move(script.setup));
+    WaitCount count;
+    set_wait_observer(count_wait, &count);
+    const int status = run_program(platform, play_plummet);
+    set_wait_observer(nullptr, nullptr);
+    if (status != kExitNormal) fail("a scripted run did not end normally");
+    if (count.ends != 1) fail("a run must end exactly once");
+    if (platform.display_open()) fail("the display is left open");
+    return 0;
+}

@@ -16,7 +16,7 @@ list(FILTER web_sources EXCLUDE REGEX "/game/(main|capture)\\.cpp$")
 add_executable(plummet_web ${web_sources} ${PLUMMET_WEB_FONT_DATA}
     ${CMAKE_SOURCE_DIR}/platform/web_platform.cpp ${CMAKE_SOURCE_DIR}/platform/web_keys.cpp)
 target_include_directories(plummet_web PRIVATE ${CMAKE_SOURCE_DIR})
-# Standard headers that emscripten's libc++ lacks.
+# What emscripten's libc++ (13) lacks of C++20: std::bit_cast.
 target_include_directories(plummet_web SYSTEM PRIVATE ${CMAKE_SOURCE_DIR}/web/compat)
 set_target_properties(plummet_web PROPERTIES OUTPUT_NAME plummet SUFFIX .js)
 # end_program unwinds by a C++ exception. Binaryen's Asyncify cannot transform wasm exception

@@ -3,7 +3,7 @@
 # end-to-end test under Xvfb, and a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev \
+scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
     console-setup-linux googletest libgtest-dev xvfb xdotool imagemagick x11-utils
 jobs=$(nproc)
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a Release build with the window's
-# end-to-end test under Xvfb, and a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# end-to-end test under Xvfb, the browser page's test in Chromium, and a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    console-setup-linux googletest libgtest-dev xvfb xdotool imagemagick x11-utils
+    console-setup-linux googletest libgtest-dev xvfb xdotool imagemagick x11-utils valgrind
 jobs=$(nproc)
 
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -1,6 +1,7 @@
 #include "runtime/frame.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -59,14 +60,42 @@ std::vector<int> first_picture_index(int n, int size) {
     return first;
 }
 
-// The first and last differing byte of two rows known to differ.
-void differing_span(const ColorIndex* a, const ColorIndex* b, int length, int& first, int& last) {
-    first = 0;
-    while (first < length && a[first] == b[first])
-        ++first;
-    last = length - 1;
-    while (last > first && a[last] == b[last])
-        --last;
+uint64_t load_word(const ColorIndex* p) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// The first and last differing byte of two rows of kScreenWidthPx; false when they are equal.
+// Most rows are equal, which memcmp finds fastest; in the others eight bytes are compared at a
+// time, the differing byte found from the XOR of the words.
+bool differing_span(const ColorIndex* a, const ColorIndex* b, int& first, int& last) {
+    static_assert(kScreenWidthPx % 8 == 0);
+    constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+    if (std::memcmp(a, b, kScreenWidthPx) == 0) return false;
+    int i = 0;
+    uint64_t diff = 0;
+    while (i < kScreenWidthPx && (diff = load_word(a + i) ^ load_word(b + i)) == 0)
+        i += 8;
+    if (i == kScreenWidthPx) return false;
+    if constexpr (kLittleEndian) {
+        first = i + std::countr_zero(diff) / 8;
+    } else {
+        first = i;
+        while (a[first] == b[first])
+            ++first;
+    }
+    int j = kScreenWidthPx - 8;
+    while ((diff = load_word(a + j) ^ load_word(b + j)) == 0)
+        j -= 8;
+    if constexpr (kLittleEndian) {
+        last = j + 7 - std::countl_zero(diff) / 8;
+    } else {
+        last = j + 7;
+        while (a[last] == b[last])
+            --last;
+    }
+    return true;
 }
 
 }  // namespace
@@ -90,25 +119,25 @@ const std::vector<PixelRect>& ScaledFrameWriter::write(const Frame& frame, Pixel
     uint32_t words[16] = {};
     for (int i = 0; i < 16; ++i)
         words[i] = output_word(frame.rgb[i], order);
-    const bool whole = !have_previous_ || frame.rgb != previous_rgb_;
+    const bool whole =
+        !have_previous_ || frame.rgb != previous_rgb_ || frame.pixels == previous_.data();
     previous_.resize(static_cast<size_t>(kScreenWidthPx) * kScreenHeightPx);
     previous_rgb_ = frame.rgb;
     have_previous_ = true;
 
     bool band_open = false;  // whether the last rectangle ends at the row before this one
+    const bool same_width = width_px_ == kScreenWidthPx;
     for (int sy = 0; sy < kScreenHeightPx; ++sy) {
         const ColorIndex* row = frame.pixels + static_cast<ptrdiff_t>(sy) * kScreenWidthPx;
         ColorIndex* old_row = previous_.data() + static_cast<ptrdiff_t>(sy) * kScreenWidthPx;
         int first = 0;
         int last = kScreenWidthPx - 1;
-        if (!whole) {
-            if (std::memcmp(row, old_row, kScreenWidthPx) == 0) {
-                band_open = false;
-                continue;
-            }
-            differing_span(row, old_row, kScreenWidthPx, first, last);
+        if (!whole && !differing_span(row, old_row, first, last)) {
+            band_open = false;
+            continue;
         }
-        std::memcpy(old_row + first, row + first, static_cast<size_t>(last - first + 1));
+        if (old_row != row)
+            std::memcpy(old_row + first, row + first, static_cast<size_t>(last - first + 1));
 
         const int top_y = first_row_[static_cast<size_t>(sy)];
         const int end_y = first_row_[static_cast<size_t>(sy) + 1];
@@ -117,8 +146,16 @@ const std::vector<PixelRect>& ScaledFrameWriter::write(const Frame& frame, Pixel
         if (top_y == end_y || left_x == end_x) continue;  // too small a picture to show it
 
         uint32_t* out = dst + static_cast<ptrdiff_t>(top_y) * dst_pitch_px;
-        for (int x = left_x; x < end_x; ++x)
-            out[x] = words[row[source_x_[static_cast<size_t>(x)]] & 15];
+        if (same_width) {
+            for (int x = left_x; x < end_x; ++x)
+                out[x] = words[row[x] & 15];
+        } else {
+            // The changed stretch in output words first, then one load per picture pixel.
+            for (int x = first; x <= last; ++x)
+                expanded_[static_cast<size_t>(x)] = words[row[x] & 15];
+            for (int x = left_x; x < end_x; ++x)
+                out[x] = expanded_[source_x_[static_cast<size_t>(x)]];
+        }
         const size_t bytes = static_cast<size_t>(end_x - left_x) * sizeof(uint32_t);
         for (int y = top_y + 1; y < end_y; ++y)
             std::memcpy(dst + static_cast<ptrdiff_t>(y) * dst_pitch_px + left_x, out + left_x,
@@ -136,4 +173,11 @@ const std::vector<PixelRect>& ScaledFrameWriter::write(const Frame& frame, Pixel
         }
     }
     return changed_;
+}
+
+const std::vector<PixelRect>& ScaledFrameWriter::write_again(PixelOrder order, uint32_t* dst,
+                                                             int dst_pitch_px) {
+    changed_.clear();
+    if (previous_.empty()) return changed_;
+    return write(Frame{previous_.data(), previous_rgb_}, order, dst, dst_pitch_px);
 }

@@ -55,13 +55,18 @@ class ScaledFrameWriter {
     const std::vector<PixelRect>& write(const Frame& frame, PixelOrder order, uint32_t* dst,
                                         int dst_pitch_px);
 
+    // Writes the frame written last once more, whole (after the output was made anew); writes
+    // nothing before the first frame.
+    const std::vector<PixelRect>& write_again(PixelOrder order, uint32_t* dst, int dst_pitch_px);
+
   private:
     int width_px_ = 0;
     int height_px_ = 0;
-    std::vector<uint16_t> source_x_;    // screen column under each picture column
-    std::vector<int> first_column_;     // first picture column of each screen column, and width
-    std::vector<int> first_row_;        // first picture row of each screen row, and height
-    std::vector<ColorIndex> previous_;  // the frame written before
+    std::vector<uint16_t> source_x_;  // screen column under each picture column
+    std::vector<int> first_column_;   // first picture column of each screen column, and width
+    std::vector<int> first_row_;      // first picture row of each screen row, and height
+    std::array<uint32_t, kScreenWidthPx> expanded_{};  // a screen row in output words
+    std::vector<ColorIndex> previous_;                 // the frame written before
     std::array<uint32_t, 16> previous_rgb_{};
     bool have_previous_ = false;
     std::vector<PixelRect> changed_;

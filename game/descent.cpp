@@ -42,8 +42,7 @@ int16_t roll(int16_t n) {
     return round_int16(floor_real(static_cast<double>(random_unit()) * n) + 1);
 }
 
-void descent_frame(DescentState& s) {
-    // 1-5: the picture.
+void draw_descent_figures(const DescentState& s) {
     set_text_cursor(1, 1);
     print_integer(s.altitude);
     print_line(" feet  ");
@@ -52,6 +51,16 @@ void descent_frame(DescentState& s) {
     draw_jumper(s.jumper_x, s.jumper_y);
     draw_obstacle(s.obstacle_a.x, s.obstacle_a.y);
     draw_obstacle(s.obstacle_b.x, s.obstacle_b.y);
+}
+
+void draw_descent_clouds(const DescentState& s) {
+    draw_cloud(s.cloud_1.left_x, s.cloud_1.y);
+    draw_cloud(s.cloud_2.left_x, s.cloud_2.y);
+}
+
+void descent_frame(DescentState& s) {
+    // 1-5: the picture.
+    draw_descent_figures(s);
 
     // 6-8: count the frame, then the spawn rolls.
     ++s.frame_count;
@@ -63,8 +72,7 @@ void descent_frame(DescentState& s) {
     }
 
     // 9-10: the clouds, and the frame's pause.
-    draw_cloud(s.cloud_1.left_x, s.cloud_1.y);
-    draw_cloud(s.cloud_2.left_x, s.cloud_2.y);
+    draw_descent_clouds(s);
     counted_pause(kFramePauseCount);
 
     // 11: the scroll step.

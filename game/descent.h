@@ -35,6 +35,11 @@ struct DescentState {
 // A whole number from 1 to n, drawn after seeding the generator from the clock.
 int16_t roll(int16_t n);
 
+// The frame's picture in two parts, drawn before and after the spawn rolls: the altitude line,
+// canopy, jumper and obstacles; then both clouds.
+void draw_descent_figures(const DescentState& state);
+void draw_descent_clouds(const DescentState& state);
+
 // One frame of the descent. Returns when the next frame is due; an ending does not return.
 void descent_frame(DescentState& state);
 

@@ -15,6 +15,18 @@ constexpr float kStepPauseCount = 3000;
 constexpr float kEraseRadius = 25;
 }  // namespace
 
+void draw_landing_figures(int16_t landing_y) {
+    draw_canopy(kLandingX, landing_y);
+    draw_jumper(kLandingX, landing_y);
+}
+
+void erase_landing_figures(int16_t landing_y) {
+    // Erasing stops at the circle's outline: the jumper's lower body stays, and the next
+    // step covers or clears what is left (the foot edges linger for two steps).
+    draw_circle(kLandingX, landing_y, kEraseRadius, 0);
+    paint(kLandingX, landing_y, 0);
+}
+
 void play_landing() {
     int16_t landing_y = kFirstY;
 
@@ -25,17 +37,12 @@ void play_landing() {
     counted_pause(kStartPauseCount);
 
     for (landing_y = kFirstY; landing_y <= kLastY; landing_y += kStepPx) {
-        draw_canopy(kLandingX, landing_y);
-        draw_jumper(kLandingX, landing_y);
+        draw_landing_figures(landing_y);
         counted_pause(kStepPauseCount);
-        // Erasing stops at the circle's outline: the jumper's lower body stays, and the next
-        // step covers or clears what is left (the foot edges linger for two steps).
-        draw_circle(kLandingX, landing_y, kEraseRadius, 0);
-        paint(kLandingX, landing_y, 0);
+        erase_landing_figures(landing_y);
     }
     // landing_y is 215 here, the value that ended the loop.
-    draw_canopy(kLandingX, landing_y);
-    draw_jumper(kLandingX, landing_y);
+    draw_landing_figures(landing_y);
 
     set_colors(15, 0);
     clear_screen();

@@ -40,6 +40,8 @@ constexpr int16_t kFigureYAtRelease = 120;
 constexpr int16_t kFigureStepPx = 10;
 constexpr float kStepPauseCount = 5000;
 
+}  // namespace
+
 void draw_title_picture() {
     for (const PictureElement& e : kTitlePicture) {
         switch (e.kind) {
@@ -57,8 +59,6 @@ void draw_title_picture() {
         }
     }
 }
-
-}  // namespace
 
 void draw_aircraft(int16_t x, int16_t color) {
     fill_box(x, 100, static_cast<int16_t>(x + 150), 120, color);  // body

@@ -4,5 +4,7 @@
 
 #include <cstdint>
 
+// The face on the white screen, drawn over whatever is there.
+void draw_title_picture();
 void draw_aircraft(int16_t x, int16_t color);
 void play_title();

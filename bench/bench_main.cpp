@@ -1,0 +1,17 @@
+// The benchmark program: Google Benchmark's usual flags, then plummet's times over the other
+// libraries' for equal work.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "bench/ratio_reporter.h"
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios(stdout);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,23 @@
+// Shared pieces of the benchmarks: running a benchmark's loop inside a headless program, so
+// that the drawing services have their screen, and the frames of a whole headless run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "runtime/frame.h"
+
+// Runs body(state) as the main procedure of a program on the headless platform, after the
+// screen mode is set; the services draw on the program's screen as in a real run.
+void run_in_program(benchmark::State& state, void (*body)(benchmark::State&));
+
+// A presented frame kept with its own copy of the pixels.
+struct KeptFrame {
+    std::vector<ColorIndex> pixels;
+    std::array<uint32_t, 16> rgb{};
+    Frame frame() const { return Frame{pixels.data(), rgb}; }
+};
+
+// Every frame that a headless run with no key presents during its descent, in order.
+const std::vector<KeptFrame>& descent_frames();

@@ -1,5 +1,7 @@
 // The program's entry: the game in its window, or a scripted headless run with frame capture.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -141,9 +143,22 @@ int run_headless(const Options& options) {
     return status;
 }
 
+// Puts /dev/null on standard input, output or error when the program was started with one of
+// them closed. Otherwise the next file or socket opened takes its number, and writing the
+// fatal error report to "standard output" would go into it: into the X server's connection,
+// which then stalls the program with its window open, or into a capture's frames.csv.
+void fill_closed_standard_streams() {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open takes the lowest free number: fd, since those below it are open by now.
+        [[maybe_unused]] const int opened = open("/dev/null", O_RDWR);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    fill_closed_standard_streams();
     Options options;
     if (const std::string error = parse_arguments(argc, argv, options); !error.empty()) {
         return usage_error(error);

@@ -4,13 +4,16 @@
 #include "platform/sdl_platform.h"
 
 #include <SDL.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -314,10 +317,127 @@ SDL_Rect letterbox(int output_width_px, int output_height_px) {
             height_px};
 }
 
+// --- The trace ---------------------------------------------------------------------------------
+
+int64_t monotonic_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// CPU time of the whole process (all its threads), for the share spent inside SDL's calls.
+int64_t process_cpu_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// With PLUMMET_TRACE=FILE in the environment, the backend notes the times of its presents, key
+// events and waits (CLOCK_MONOTONIC nanoseconds) in memory and writes them to FILE when the
+// display closes; bench/measure_window.py reads them. Without it, nothing is noted.
+class Trace {
+  public:
+    enum class Kind : uint8_t { present, redraw, key_seen, key_queued, wait, path };
+
+    // Reads the variable once; the trace is on when it names a file.
+    void start() {
+        const char* path = SDL_getenv("PLUMMET_TRACE");
+        if (path == nullptr || *path == '\0') return;
+        path_ = path;
+        records_.reserve(1 << 16);
+        on_ = true;
+    }
+    bool on() const { return on_; }
+    void note(Kind kind, int64_t a, int64_t b = 0, int64_t c = 0, int64_t d = 0, int64_t e = 0) {
+        if (on_) records_.push_back({kind, a, b, c, d, e});
+    }
+    void write() {
+        if (!on_) return;
+        std::FILE* out = std::fopen(path_.c_str(), "w");
+        if (out == nullptr) return;
+        for (const Record& r : records_) {
+            switch (r.kind) {
+                // begin, end, ns inside SDL's display calls, CPU ns there, the process's CPU
+                // ns at the end
+                case Kind::present:
+                    std::fprintf(out, "present %lld %lld %lld %lld %lld\n", ll(r.a), ll(r.b),
+                                 ll(r.c), ll(r.d), ll(r.e));
+                    break;
+                case Kind::redraw:  // the same for a redraw that an event asked for
+                    std::fprintf(out, "redraw %lld %lld %lld %lld %lld\n", ll(r.a), ll(r.b),
+                                 ll(r.c), ll(r.d), ll(r.e));
+                    break;
+                case Kind::key_seen:  // SDL made a key-down event out of the system's
+                    std::fprintf(out, "key_seen %lld\n", ll(r.a));
+                    break;
+                case Kind::key_queued:  // the key-down reached the key queue
+                    std::fprintf(out, "key_queued %lld\n", ll(r.a));
+                    break;
+                case Kind::wait:  // a wait began, ended, and its deadline (-1 for none)
+                    std::fprintf(out, "wait %lld %lld %lld\n", ll(r.a), ll(r.b), ll(r.c));
+                    break;
+                case Kind::path:  // how frames reach the window: 0 its framebuffer, 1 a renderer
+                    std::fprintf(out, "path %lld\n", ll(r.a));
+                    break;
+            }
+        }
+        std::fclose(out);
+        records_.clear();
+        on_ = false;  // written once, when the display closes
+    }
+
+  private:
+    struct Record {
+        Kind kind = Kind::present;
+        int64_t a = 0, b = 0, c = 0, d = 0, e = 0;
+    };
+    static long long ll(int64_t v) { return static_cast<long long>(v); }
+
+    bool on_ = false;
+    std::string path_;
+    std::vector<Record> records_;
+};
+
+// Adds up the wall and CPU time spent inside SDL's display calls while tracing.
+class DisplayTime {
+  public:
+    explicit DisplayTime(const Trace& trace) : on_(trace.on()) {}
+    template <typename Call>
+    void measure(Call&& call) {
+        if (!on_) {
+            call();
+            return;
+        }
+        const int64_t wall_ns = monotonic_ns();
+        const int64_t cpu_ns = process_cpu_ns();
+        call();
+        wall_ns_ += monotonic_ns() - wall_ns;
+        cpu_ns_ += process_cpu_ns() - cpu_ns;
+    }
+    int64_t wall_ns() const { return wall_ns_; }
+    int64_t cpu_ns() const { return cpu_ns_; }
+
+  private:
+    bool on_ = false;
+    int64_t wall_ns_ = 0;
+    int64_t cpu_ns_ = 0;
+};
+
 // --- The backend ------------------------------------------------------------------------------
 
 // What one event means for a wait.
 enum class EventEffect : uint8_t { none, key_down, quit };
+
+// How frames reach the window.
+enum class PicturePath : uint8_t {
+    // The window's own framebuffer, at the window's size: each frame is scaled into it on the
+    // CPU and only what changed is sent. No GPU and no software rasteriser is involved, so this
+    // is cheap everywhere, and by far the cheapest where there is no GPU.
+    framebuffer,
+    // SDL's 2D renderer scaling a 640 x 350 texture, where the system gives no framebuffer of
+    // 32-bit pixels (Wayland without XWayland, unusual pixel formats).
+    renderer,
+};
 
 class SdlPlatform final : public Platform {
   public:
@@ -335,29 +455,56 @@ class SdlPlatform final : public Platform {
 
   private:
     static bool shows_a_picture();
-    bool create_window_and_renderer();
+    static int note_key_event(void* self, SDL_Event* event);
+    bool create_window();
+    bool use_framebuffer();
+    bool create_renderer();
     bool create_texture();
-    void upload_last_frame();
+    void upload_last_frame(DisplayTime& time);
     void redraw();
+    void show_framebuffer(const Frame* frame, DisplayTime& time);
+    void show_with_renderer(DisplayTime& time);
     void toggle_fullscreen();
     EventEffect handle_event(const SDL_Event& event);
+    WaitEnd wait_for_events(int64_t deadline_ns, WakeOnKey wake);
 
     WindowStart start_ = WindowStart::windowed;
     bool sdl_started_ = false;
+    PicturePath path_ = PicturePath::framebuffer;
     SDL_Window* window_ = nullptr;
+    // The framebuffer path: the window's surface as last seen, and the writer scaled to it.
+    SDL_Surface* surface_ = nullptr;
+    int surface_width_px_ = 0;
+    int surface_height_px_ = 0;
+    SDL_Rect picture_{0, 0, 0, 0};
+    ScaledFrameWriter writer_;
+    std::vector<SDL_Rect> update_rects_;
+    // The renderer path.
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    // A copy of the last presented frame, for redraws and for a texture that must be rebuilt.
+    // The renderer path's copy of the last presented frame, for redraws and for a texture that
+    // must be rebuilt.
     std::vector<ColorIndex> last_pixels_;
     std::array<uint32_t, 16> last_rgb_{};
     bool have_frame_ = false;
+    Trace trace_;
 };
 
 bool SdlPlatform::open_display() {
     if (window_ != nullptr) return true;
+    trace_.start();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");  // crisp pixels at any scale
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // a present must never hold up a timed wait
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    // Linux lets a sleep end up to 50 us late by default, to gather wake-ups; the frames' pace
+    // wants its waits to end on time.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // The window's framebuffer as the system gives it, not emulated with a GPU texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The game reads keys, never composed text; an empty compose table spares Xlib parsing the
+    // locale's table of several thousand lines when SDL opens the input method, which is most
+    // of SDL's start-up time on X11. A table the user named is kept.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "plummet: no display: %s\n", SDL_GetError());
         return false;
@@ -369,18 +516,33 @@ bool SdlPlatform::open_display() {
         close_display();
         return false;
     }
-    if (!create_window_and_renderer() || !create_texture()) {
+    if (!create_window()) {
         std::fprintf(stderr, "plummet: no window: %s\n", SDL_GetError());
         close_display();
         return false;
     }
+    if (!use_framebuffer()) {
+        // The framebuffer cannot be given back for a renderer: the window is made anew.
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        path_ = PicturePath::renderer;
+        if (!create_window() || !create_renderer() || !create_texture()) {
+            std::fprintf(stderr, "plummet: no window: %s\n", SDL_GetError());
+            close_display();
+            return false;
+        }
+    }
+    trace_.note(Trace::Kind::path, static_cast<int64_t>(path_));
+    if (trace_.on()) SDL_AddEventWatch(note_key_event, this);
     // Only key-downs, quit and window events concern the program; the rest would only wake
     // the waits for nothing.
     for (Uint32 type : {SDL_KEYUP, SDL_TEXTINPUT, SDL_TEXTEDITING, SDL_MOUSEMOTION,
                         SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
         SDL_EventState(type, SDL_IGNORE);
     SDL_StopTextInput();
-    redraw();  // black until the first frame
+    // A renderer shows black until the first frame. The framebuffer is filled by that frame,
+    // which follows at once: filling it twice would only delay it.
+    if (path_ == PicturePath::renderer) redraw();
     return true;
 }
 
@@ -395,7 +557,14 @@ bool SdlPlatform::shows_a_picture() {
     return requested != nullptr && name == requested;
 }
 
-bool SdlPlatform::create_window_and_renderer() {
+// Called by SDL as it makes each event, before the program takes it from SDL's queue.
+int SdlPlatform::note_key_event(void* self, SDL_Event* event) {
+    if (event->type == SDL_KEYDOWN)
+        static_cast<SdlPlatform*>(self)->trace_.note(Trace::Kind::key_seen, monotonic_ns());
+    return 0;
+}
+
+bool SdlPlatform::create_window() {
     const SizePx size = initial_window_size();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (start_ == WindowStart::fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -403,6 +572,20 @@ bool SdlPlatform::create_window_and_renderer() {
                                size.width, size.height, flags);
     if (window_ == nullptr) return false;
     if (start_ == WindowStart::fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    return true;
+}
+
+// Takes the window's framebuffer when its pixels are 32-bit words of 0x??RRGGBB.
+bool SdlPlatform::use_framebuffer() {
+    surface_ = SDL_GetWindowSurface(window_);
+    if (surface_ == nullptr) return false;
+    const Uint32 format = surface_->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) return true;
+    surface_ = nullptr;
+    return false;
+}
+
+bool SdlPlatform::create_renderer() {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     return renderer_ != nullptr;
@@ -416,27 +599,86 @@ bool SdlPlatform::create_texture() {
 }
 
 void SdlPlatform::close_display() {
+    if (sdl_started_ && trace_.on()) SDL_DelEventWatch(note_key_event, this);
+    trace_.write();
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    surface_ = nullptr;
+    surface_width_px_ = 0;
+    surface_height_px_ = 0;
     have_frame_ = false;
     if (sdl_started_) SDL_Quit();
     sdl_started_ = false;
 }
 
 void SdlPlatform::present(const Frame& frame) {
-    if (renderer_ == nullptr || frame.pixels == nullptr) return;
-    last_pixels_.assign(frame.pixels, frame.pixels + kScreenWidthPx * kScreenHeightPx);
-    last_rgb_ = frame.rgb;
+    if (window_ == nullptr || frame.pixels == nullptr) return;
+    const int64_t begin_ns = trace_.on() ? monotonic_ns() : 0;
     have_frame_ = true;
-    upload_last_frame();
-    redraw();
+    DisplayTime time(trace_);
+    if (path_ == PicturePath::framebuffer) {
+        show_framebuffer(&frame, time);  // the writer keeps the frame for redraws
+    } else {
+        last_pixels_.assign(frame.pixels, frame.pixels + kScreenWidthPx * kScreenHeightPx);
+        last_rgb_ = frame.rgb;
+        upload_last_frame(time);
+        show_with_renderer(time);
+    }
+    if (trace_.on())
+        trace_.note(Trace::Kind::present, begin_ns, monotonic_ns(), time.wall_ns(), time.cpu_ns(),
+                    process_cpu_ns());
 }
 
-void SdlPlatform::upload_last_frame() {
+// Scales the frame into the window's framebuffer and sends what changed since the frame before.
+// Without a frame, or when the window's size changed, the last frame is written again and the
+// whole window sent.
+void SdlPlatform::show_framebuffer(const Frame* frame, DisplayTime& time) {
+    // After a resize SDL makes a new surface; the old one must not be touched.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    bool whole = frame == nullptr;
+    if (surface != surface_ || surface->w != surface_width_px_ ||
+        surface->h != surface_height_px_) {
+        surface_ = surface;
+        surface_width_px_ = surface->w;
+        surface_height_px_ = surface->h;
+        picture_ = letterbox(surface->w, surface->h);
+        writer_.set_picture_size(picture_.w, picture_.h);
+        whole = true;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the bars
+    const int pitch_px = surface->pitch / static_cast<int>(sizeof(uint32_t));
+    uint32_t* picture_pixels = static_cast<uint32_t*>(surface->pixels) +
+                               static_cast<ptrdiff_t>(picture_.y) * pitch_px + picture_.x;
+    const std::vector<PixelRect>* changed = nullptr;
+    if (frame == nullptr) {
+        changed = &writer_.write_again(PixelOrder::xrgb8888, picture_pixels, pitch_px);
+    } else {
+        if (whole) writer_.invalidate();
+        changed = &writer_.write(*frame, PixelOrder::xrgb8888, picture_pixels, pitch_px);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (whole) {
+        time.measure([this] { SDL_UpdateWindowSurface(window_); });
+        return;
+    }
+    update_rects_.clear();
+    for (const PixelRect& r : *changed)
+        update_rects_.push_back(
+            {picture_.x + r.left_px, picture_.y + r.top_px, r.width_px, r.height_px});
+    if (update_rects_.empty()) return;  // the same picture as before: nothing to send
+    time.measure([this] {
+        SDL_UpdateWindowSurfaceRects(window_, update_rects_.data(),
+                                     static_cast<int>(update_rects_.size()));
+    });
+}
+
+void SdlPlatform::upload_last_frame(DisplayTime& time) {
     if (!have_frame_ || texture_ == nullptr) return;
     void* texels = nullptr;
     int pitch_bytes = 0;
@@ -444,23 +686,41 @@ void SdlPlatform::upload_last_frame() {
     const Frame copy{last_pixels_.data(), last_rgb_};
     expand_frame(copy, PixelOrder::xrgb8888, static_cast<uint32_t*>(texels),
                  pitch_bytes / static_cast<int>(sizeof(uint32_t)));
-    SDL_UnlockTexture(texture_);
+    time.measure([this] { SDL_UnlockTexture(texture_); });
 }
 
-void SdlPlatform::redraw() {
+void SdlPlatform::show_with_renderer(DisplayTime& time) {
     if (renderer_ == nullptr) return;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-    SDL_RenderClear(renderer_);
-    if (have_frame_ && texture_ != nullptr) {
-        int output_width_px = 0;
-        int output_height_px = 0;
-        // In pixels, not window points, so a high-DPI window is filled at its full resolution.
-        if (SDL_GetRendererOutputSize(renderer_, &output_width_px, &output_height_px) == 0) {
-            const SDL_Rect picture = letterbox(output_width_px, output_height_px);
-            SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
+    time.measure([this] {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+        SDL_RenderClear(renderer_);
+        if (have_frame_ && texture_ != nullptr) {
+            int output_width_px = 0;
+            int output_height_px = 0;
+            // In pixels, not window points, so a high-DPI window is filled at its full
+            // resolution.
+            if (SDL_GetRendererOutputSize(renderer_, &output_width_px, &output_height_px) == 0) {
+                const SDL_Rect picture = letterbox(output_width_px, output_height_px);
+                SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
+            }
         }
+        SDL_RenderPresent(renderer_);
+    });
+}
+
+// Shows the last frame again in full, after the window was uncovered, resized or reset.
+void SdlPlatform::redraw() {
+    if (window_ == nullptr) return;
+    const int64_t begin_ns = trace_.on() ? monotonic_ns() : 0;
+    DisplayTime time(trace_);
+    if (path_ == PicturePath::framebuffer) {
+        show_framebuffer(nullptr, time);
+    } else {
+        show_with_renderer(time);
     }
-    SDL_RenderPresent(renderer_);
+    if (trace_.on())
+        trace_.note(Trace::Kind::redraw, begin_ns, monotonic_ns(), time.wall_ns(), time.cpu_ns(),
+                    process_cpu_ns());
 }
 
 void SdlPlatform::toggle_fullscreen() {
@@ -472,9 +732,7 @@ void SdlPlatform::toggle_fullscreen() {
 }
 
 int64_t SdlPlatform::now_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return monotonic_ns();
 }
 
 EventEffect SdlPlatform::handle_event(const SDL_Event& event) {
@@ -484,6 +742,7 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event) {
         case SDL_KEYDOWN:
             if (is_alt_enter(event.key) && event.key.repeat == 0) toggle_fullscreen();
             deliver_key(key_input_of(event.key.keysym));
+            if (trace_.on()) trace_.note(Trace::Kind::key_queued, monotonic_ns());
             return EventEffect::key_down;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -498,8 +757,11 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event) {
             }
             return EventEffect::none;
         case SDL_RENDER_DEVICE_RESET:  // the texture is lost with the device
-            create_texture();
-            upload_last_frame();
+            if (path_ == PicturePath::renderer) {
+                create_texture();
+                DisplayTime time(trace_);
+                upload_last_frame(time);
+            }
             redraw();
             return EventEffect::none;
         case SDL_RENDER_TARGETS_RESET:
@@ -512,21 +774,35 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event) {
 
 WaitEnd SdlPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
     if (window_ == nullptr) return WaitEnd::quit;
+    const int64_t begin_ns = trace_.on() ? now_ns() : 0;
+    const WaitEnd end = wait_for_events(deadline_ns, wake);
+    if (trace_.on())
+        trace_.note(Trace::Kind::wait, begin_ns, now_ns(),
+                    deadline_ns == kNoDeadline ? -1 : deadline_ns);
+    return end;
+}
+
+WaitEnd SdlPlatform::wait_for_events(int64_t deadline_ns, WakeOnKey wake) {
     // Events already pending arrived before this wait began: they are handled (keys reach the
-    // queue) but do not end it.
-    SDL_PumpEvents();
+    // queue) but do not end it. A wait that no key ends can leave them to SDL's own wait.
     SDL_Event event{};
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
-        if (handle_event(event) == EventEffect::quit) return WaitEnd::quit;
+    if (wake == WakeOnKey::yes) {
+        SDL_PumpEvents();
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+            if (handle_event(event) == EventEffect::quit) return WaitEnd::quit;
+    }
 
     for (;;) {
         const int64_t now = now_ns();
         if (now >= deadline_ns) return WaitEnd::deadline;
         const int64_t left_ns = deadline_ns - now;
-        if (left_ns < kNsPerMs) {
-            // SDL waits in whole milliseconds; the rest is slept precisely so that frames keep
-            // their pace.
-            const timespec rest{0, static_cast<long>(left_ns)};
+        // SDL waits in whole milliseconds on poll(), which Linux lets end up to a thousandth of
+        // its length late (2 ms in a 2 s wait). SDL's wait stops that much and a millisecond
+        // early, and the rest is slept precisely, so that frames and waits keep their pace.
+        const int64_t early_ns = kNsPerMs + left_ns / 1000;
+        if (deadline_ns != kNoDeadline && left_ns < early_ns + kNsPerMs) {
+            const timespec rest{static_cast<time_t>(left_ns / 1'000'000'000),
+                                static_cast<long>(left_ns % 1'000'000'000)};
             nanosleep(&rest, nullptr);
             continue;
         }
@@ -534,8 +810,9 @@ WaitEnd SdlPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
         if (deadline_ns == kNoDeadline) {
             got = SDL_WaitEvent(&event);
         } else {
-            const int timeout_ms = static_cast<int>(std::min<int64_t>(left_ns / kNsPerMs, INT_MAX));
-            got = SDL_WaitEventTimeout(&event, timeout_ms);
+            const int64_t timeout_ms = (left_ns - early_ns) / kNsPerMs;
+            got = SDL_WaitEventTimeout(&event,
+                                       static_cast<int>(std::min<int64_t>(timeout_ms, INT_MAX)));
         }
         if (got == 0) continue;
         const EventEffect effect = handle_event(event);

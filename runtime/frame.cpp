@@ -27,15 +27,22 @@ uint32_t output_word(uint32_t rgb, PixelOrder order) {
 }  // namespace
 
 void expand_frame(const Frame& frame, PixelOrder order, uint32_t* dst, int dst_pitch_px) {
-    // The 16 output words once, so the per-pixel work is a single table lookup.
+    // The output words of every pair of indices once, so that the per-pixel work is half a
+    // table lookup and half an 8-byte store.
     uint32_t words[16] = {};
     for (int i = 0; i < 16; ++i)
         words[i] = output_word(frame.rgb[i], order);
+    uint32_t pairs[256][2] = {};
+    for (int i = 0; i < 256; ++i) {
+        pairs[i][0] = words[i & 15];
+        pairs[i][1] = words[i >> 4];
+    }
+    static_assert(kScreenWidthPx % 2 == 0);
     const ColorIndex* src = frame.pixels;
     for (int y = 0; y < kScreenHeightPx; ++y) {
         uint32_t* out = dst + static_cast<ptrdiff_t>(y) * dst_pitch_px;
-        for (int x = 0; x < kScreenWidthPx; ++x)
-            out[x] = words[src[x] & 15];
+        for (int x = 0; x < kScreenWidthPx; x += 2)
+            std::memcpy(out + x, pairs[(src[x] & 15) | (src[x + 1] & 15) << 4], 8);
         src += kScreenWidthPx;
     }
 }

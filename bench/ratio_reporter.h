@@ -10,6 +10,7 @@
 
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
     void ReportRuns(const std::vector<Run>& runs) override;
     // For every "WORK/plummet" with a "WORK/OTHER" beside it: both times and their ratio.
     void print_ratios(std::FILE* out) const;

@@ -139,7 +139,48 @@ void raster_box(Canvas canvas, int x1, int y1, int x2, int y2, ColorIndex color)
     }
 }
 
+namespace {
+
+// The outline of an ellipse that lies wholly on the canvas: the same midpoint steps as below,
+// with no test per pixel. S(v) for v >= 0 is (187 v + 128) / 256 rounded down.
+void ellipse_on_canvas(Canvas canvas, int cx, int cy, int r, ColorIndex color) {
+    const ptrdiff_t width = canvas.width_px;
+    ColorIndex* centre = canvas.pixels + static_cast<ptrdiff_t>(cy) * width + cx;
+    ptrdiff_t x = r;
+    ptrdiff_t y = 0;
+    ptrdiff_t d = 1 - static_cast<ptrdiff_t>(r);
+    for (;;) {
+        const ptrdiff_t sy = ((187 * y + 128) >> 8) * width;
+        const ptrdiff_t sx = ((187 * x + 128) >> 8) * width;
+        centre[sy + x] = color;
+        centre[sy - x] = color;
+        centre[-sy + x] = color;
+        centre[-sy - x] = color;
+        centre[sx + y] = color;
+        centre[sx - y] = color;
+        centre[-sx + y] = color;
+        centre[-sx - y] = color;
+        if (y >= x) break;
+        if (d >= 0) {
+            d += 2 * (y - x) + 5;
+            --x;
+        } else {
+            d += 2 * y + 3;
+        }
+        ++y;
+    }
+}
+
+}  // namespace
+
 void raster_ellipse(Canvas canvas, int cx, int cy, int r, ColorIndex color) {
+    // Every point lies within r across and S(r) up or down of the centre.
+    const int64_t reach_y = aspect_scale(r);
+    if (static_cast<int64_t>(cx) - r >= 0 && static_cast<int64_t>(cx) + r < canvas.width_px &&
+        cy - reach_y >= 0 && cy + reach_y < canvas.height_px) {
+        ellipse_on_canvas(canvas, cx, cy, r, color);
+        return;
+    }
     const auto plot = [&](int64_t x, int64_t y) {
         if (on_canvas(canvas, x, y)) set_pixel(canvas, x, y, color);
     };

@@ -484,6 +484,30 @@ INSTANTIATE_TEST_SUITE_P(
                                  "............", "............", "............", "............"}}),
     [](const testing::TestParamInfo<EllipseCase>& info) { return std::string(info.param.name); });
 
+// An outline wholly on a canvas is drawn without a test per pixel; seen through a smaller
+// canvas that cuts it, the clipped drawing must show the very same pixels.
+TEST(RasterEllipse, ClippedOutlinesMatchTheWholeOnes) {
+    std::mt19937 random(20261222);
+    const auto pick = [&random](int count) { return static_cast<int>(random() % count); };
+    for (int trial = 0; trial < 500; ++trial) {
+        const int r = pick(60);
+        const int cx = 60 + pick(81);  // the whole outline fits in 201 x 151
+        const int cy = 45 + pick(61);
+        Picture whole(201, 151);
+        raster_ellipse(whole.canvas(), cx, cy, r, 7);
+
+        const int left_x = pick(180);
+        const int top_y = pick(130);
+        Picture part(1 + pick(201 - left_x), 1 + pick(151 - top_y));
+        raster_ellipse(part.canvas(), cx - left_x, cy - top_y, r, 7);
+        for (int y = 0; y < part.height_px(); ++y)
+            for (int x = 0; x < part.width_px(); ++x)
+                ASSERT_EQ(part.at(x, y), whole.at(left_x + x, top_y + y))
+                    << "r " << r << " at (" << cx << ", " << cy << "), pixel (" << left_x + x
+                    << ", " << top_y + y << ")";
+    }
+}
+
 TEST(RasterEllipse, RadiusTwentyReachesItsExtents) {
     Picture picture(60, 40);
     raster_ellipse(picture.canvas(), 30, 20, 20, 15);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a Release build with the window's
-# end-to-end test under Xvfb, the browser page's test in Chromium, and a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# end-to-end and fault tests under Xvfb and whole runs under Valgrind, the browser page's test in
+# Chromium, a build with AddressSanitizer and UndefinedBehaviorSanitizer that runs the same tests
+# but the Valgrind ones, and a short fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    console-setup-linux googletest libgtest-dev xvfb xdotool imagemagick x11-utils valgrind
+    console-setup-linux googletest libgtest-dev xvfb xdotool imagemagick x11-utils valgrind \
+    libx11-dev faketime
 jobs=$(nproc)
 
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -18,5 +20,8 @@ scripts/web-test.sh build/test/plummet
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPLUMMET_SANITIZE=ON >/dev/null
 cmake --build build/sanitize --parallel "$jobs"
-ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs" --label-exclude "window|long"
+ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs" --label-exclude long
+
+# A few seconds of each fuzz target (scripts/fuzz.sh runs longer on request).
+scripts/fuzz.sh 10
 echo "All tests passed."

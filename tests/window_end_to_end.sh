@@ -24,16 +24,14 @@ for tool in Xvfb xdotool import convert; do
 done
 
 work_dir=$(mktemp -d "${TMPDIR:-/tmp}/plummet-e2e.XXXXXX")
-xvfb_pid=""
+# shellcheck source=tests/xvfb_lib.sh
+source "$(dirname "$0")/xvfb_lib.sh"
 game_pid=""
 keep_work_dir=${KEEP_SCREENSHOTS:-0}
 
 cleanup() {
     if [[ -n $game_pid ]] && kill -0 "$game_pid" 2>/dev/null; then kill "$game_pid" 2>/dev/null || true; fi
-    if [[ -n $xvfb_pid ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    stop_xvfb
     if ((keep_work_dir)); then
         echo "screenshots kept in $work_dir"
     else
@@ -50,98 +48,9 @@ fail() {
 
 # --- The X server ------------------------------------------------------------------------------
 
-# Xvfb picks a free display number itself and writes it to the given file descriptor.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work_dir/display" >"$work_dir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_number=""
-for _ in $(seq 1 100); do
-    display_number=$(head -n 1 "$work_dir/display" 2>/dev/null || true)
-    [[ -n $display_number ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-[[ $display_number =~ ^[0-9]+$ ]] || fail "Xvfb did not start: $(cat "$work_dir/xvfb.log")"
-export DISPLAY=":$display_number"
-echo "Xvfb running on $DISPLAY"
+start_xvfb
 
 # --- Helpers -----------------------------------------------------------------------------------
-
-# Repeats a command until it succeeds or the seconds run out; the command's own output is
-# what the caller prints.
-poll() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    while :; do
-        if "$@"; then return 0; fi
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
-
-window_id=""
-shot_count=0
-picture=""  # the latest screenshot, brought back to the game's 640 x 350 pixels
-
-# The 4:3 picture inside a window of the given size: integer, centred, black bars around.
-letterbox() {
-    local width=$1 height=$2
-    local picture_width=$width picture_height=$((width * 3 / 4))
-    if ((picture_height > height)); then
-        picture_height=$height
-        picture_width=$((height * 4 / 3))
-    fi
-    echo "$picture_width $picture_height $(((width - picture_width) / 2)) $(((height - picture_height) / 2))"
-}
-
-window_width=0
-window_height=0
-picture_rect=()  # width height left top, in window pixels
-
-read_geometry() {
-    window_width=0
-    window_height=0
-    while IFS='=' read -r key value; do
-        case $key in
-            WIDTH) window_width=$value ;;
-            HEIGHT) window_height=$value ;;
-        esac
-    done < <(xdotool getwindowgeometry --shell "$window_id" 2>/dev/null)
-    ((window_width > 0 && window_height > 0)) || return 1
-    read -r -a picture_rect <<<"$(letterbox "$window_width" "$window_height")"
-}
-
-# Takes a screenshot of the window and samples it back to 640 x 350 at the pixel centres.
-take_shot() {
-    local name=$1
-    read_geometry || return 1
-    shot_count=$((shot_count + 1))
-    local raw
-    raw=$(printf '%s/%02d-%s-window.png' "$work_dir" "$shot_count" "$name")
-    picture=$(printf '%s/%02d-%s.png' "$work_dir" "$shot_count" "$name")
-    import -silent -window "$window_id" "$raw" 2>/dev/null || return 1
-    convert "$raw" -alpha off -crop "${picture_rect[0]}x${picture_rect[1]}+${picture_rect[2]}+${picture_rect[3]}" \
-        +repage -filter point -sample '640x350!' "$picture" 2>/dev/null
-}
-
-# Pixels of a colour (#RRGGBB) in a region of the latest picture, or of an image file.
-count_color() {
-    local color=$1 x=${2:-0} y=${3:-0} w=${4:-640} h=${5:-350} image=${6:-$picture}
-    convert "$image" -crop "${w}x${h}+${x}+${y}" +repage -format '%c' histogram:info:- 2>/dev/null |
-        awk -v color="$color" 'toupper($0) ~ toupper(color) "([^0-9A-Fa-f]|$)" { sum += $1 } END { print sum + 0 }'
-}
-
-# The bounding box "left top right bottom" of a colour in a region of the latest picture, or
-# nothing when the colour is absent.
-color_box() {
-    local color=$1 x=${2:-0} y=${3:-0} w=${4:-640} h=${5:-350}
-    [[ $(count_color "$color" "$x" "$y" "$w" "$h") -gt 0 ]] || return 0
-    convert "$picture" -crop "${w}x${h}+${x}+${y}" +repage -fill black +opaque "$color" \
-        -fill white -opaque "$color" -format '%@' info:- 2>/dev/null |
-        awk -F'[x+]' -v x="$x" -v y="$y" '{ print x + $3, y + $4, x + $3 + $1 - 1, y + $4 + $2 - 1 }'
-}
-
-percent() { echo $(($1 * 100 / (640 * 350))); }
 
 game_running() { kill -0 "$game_pid" 2>/dev/null; }
 
@@ -241,8 +150,6 @@ crash_seen() {
     red=$(count_color '#AA0000')
     (($(percent "$red") >= 90))
 }
-
-window_gone() { ! xdotool search --name '^plummet$' >/dev/null 2>&1; }
 
 # Waits for the program to end and checks how it ended.
 check_exit() {

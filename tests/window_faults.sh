@@ -1,0 +1,520 @@
+#!/usr/bin/env bash
+# Faults thrown at the real plummet program in its SDL window on a private Xvfb server: the
+# window closed, SIGTERM and SIGINT at the title picture, the aircraft's flight, the descent,
+# the crash screen and the landing; no display; closed standard streams; the X connection cut
+# and the window destroyed by another client; a flood of key events. Every case checks the
+# exit status, that the program ends at once, and that neither its window nor a process of its
+# session is left.
+#
+# Usage: tests/window_faults.sh PLUMMET CLOSE_WINDOW CASE...
+#   CLOSE_WINDOW  the helper that sends a window WM_DELETE_WINDOW (tests/close_window.cpp)
+#   CASE          FAULT@POINT, FAULT one of close sigterm sigint xkill destroy, POINT one of
+#                 picture aircraft descent crash landing; or one of no-display,
+#                 no-display-terminal, no-display-stdout-closed, stdout-closed, streams-closed,
+#                 flood@title, flood@descent
+# The landing and the flood cases freeze the time of day with libfaketime (package faketime):
+# the obstacles' rolls are seeded from the clock, so a frozen clock makes the whole run
+# repeatable. Screenshots are kept when a check fails, or always with KEEP_SCREENSHOTS=1.
+set -euo pipefail
+
+if (($# < 3)); then
+    echo "usage: $0 PLUMMET CLOSE_WINDOW CASE..." >&2
+    exit 2
+fi
+binary=$1
+close_window=$2
+shift 2
+for tool in "$binary" "$close_window"; do
+    [[ -x $tool ]] || {
+        echo "FAIL: $tool is not an executable" >&2
+        exit 1
+    }
+done
+for tool in Xvfb xdotool import convert script setsid; do
+    command -v "$tool" >/dev/null || {
+        echo "FAIL: $tool is not installed" >&2
+        exit 1
+    }
+done
+
+work_dir=$(mktemp -d "${TMPDIR:-/tmp}/plummet-faults.XXXXXX")
+# shellcheck source=tests/xvfb_lib.sh
+source "$(dirname "$0")/xvfb_lib.sh"
+game_pid=""
+flood_pid=""
+keep_work_dir=${KEEP_SCREENSHOTS:-0}
+failures=0
+
+stop_game() {
+    if [[ -n $game_pid ]] && kill -0 "$game_pid" 2>/dev/null; then
+        kill -KILL "$game_pid" 2>/dev/null || true
+        wait "$game_pid" 2>/dev/null || true
+    fi
+    game_pid=""
+}
+
+stop_flood() {
+    if [[ -n $flood_pid ]] && kill -0 "$flood_pid" 2>/dev/null; then
+        kill "$flood_pid" 2>/dev/null || true
+        wait "$flood_pid" 2>/dev/null || true
+    fi
+    flood_pid=""
+}
+
+cleanup() {
+    stop_flood
+    stop_game
+    stop_xvfb
+    if ((keep_work_dir)); then
+        echo "screenshots kept in $work_dir"
+    else
+        rm -rf "$work_dir"
+    fi
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    keep_work_dir=1
+    exit 1
+}
+
+# A failed check of one case; the other cases still run.
+case_failed() {
+    echo "  FAIL: $*"
+    failures=$((failures + 1))
+    keep_work_dir=1
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# --- Starting the game ------------------------------------------------------------------------
+
+# With the time of day frozen at these times and no other key than the named ones, the runs go
+# the same way every time: at 02:00:00 a space read in the first descent frame lands safely
+# (after 1108 frames); at 08:28:00 no obstacle touches the jumper, so without a space the ground
+# ends the descent in frame 300, and a space read in any of the first 40 frames leaves at least
+# 100 frames before any ending.
+landing_clock="2024-01-01 02:00:00"
+flood_clock="2024-01-01 08:28:00"
+frozen_env=()
+frozen_clock() {
+    local library
+    library=$(compgen -G '/usr/lib/*/faketime/libfaketime.so.1' | head -n 1 || true)
+    [[ -n $library ]] || fail "libfaketime is not installed (Debian package faketime)"
+    # Only the time of day stands still; the monotonic clock that paces the game runs on. In a
+    # sanitizer build the preloaded library comes before AddressSanitizer's, which it allows,
+    # and the leak check at the end is left out: its stop-the-world step now and then aborts
+    # in a futex call under libfaketime. The runs on the real clock keep the leak check.
+    frozen_env=(TZ=UTC LD_PRELOAD="$library" FAKETIME="$1" FAKETIME_DONT_FAKE_MONOTONIC=1
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0")
+}
+
+# Starts the game in a session of its own, so that anything it leaves behind can be found;
+# SIGINT and SIGTERM at their defaults, as from a desktop or a terminal (a background job of a
+# script would otherwise ignore SIGINT). streams: open, stdout-closed or all-closed.
+start_game() {
+    local streams=$1
+    shift
+    local -a command=(env "--default-signal=INT,TERM" "$@" setsid "$binary")
+    case $streams in
+        open) "${command[@]}" </dev/null >"$work_dir/stdout" 2>"$work_dir/stderr" & ;;
+        stdout-closed) "${command[@]}" </dev/null >&- 2>"$work_dir/stderr" & ;;
+        all-closed) "${command[@]}" <&- >&- 2>&- & ;;
+    esac
+    game_pid=$!
+    window_id=$(timeout 30 xdotool search --sync --name '^plummet$' 2>/dev/null | head -n 1) || true
+    [[ -n $window_id ]] || fail "no plummet window appeared; stderr: $(cat "$work_dir/stderr" 2>/dev/null)"
+}
+
+# --- What the window shows --------------------------------------------------------------------
+
+# The act the latest screenshot shows: picture (white and the yellow face), aircraft (blue sky
+# without the altitude line), descent (blue sky and the grey altitude line), crash (red),
+# landing (green ground under the blue sky), or none (black, or between pictures).
+shown=none
+classify() {
+    shown=none
+    take_shot "$1" || return 0
+    local white blue red green yellow
+    read -r white blue red green yellow < <(convert "$picture" -format '%c' histogram:info:- 2>/dev/null |
+        awk '{ for (i = 1; i <= NF; ++i) if ($i ~ /^#/ && length($i) == 7) c[toupper($i)] += $1 }
+             END { print c["#FFFFFF"] + 0, c["#0000FF"] + 0, c["#AA0000"] + 0, c["#00AA00"] + 0, c["#FFFF55"] + 0 }')
+    if (($(percent "$red") >= 90)); then
+        shown=crash
+    elif (($(percent "$white") >= 25 && $(percent "$yellow") >= 10)); then
+        shown=picture
+    elif (($(percent "$green") >= 25 && $(percent "$blue") >= 30)); then
+        shown=landing
+    elif (($(percent "$blue") >= 60)); then
+        if (($(count_color '#AAAAAA' 0 0 112 14) >= 20)); then shown=descent; else shown=aircraft; fi
+    fi
+}
+
+# The order in which a run shows its acts; the crash and the landing are both last.
+act_rank() {
+    case $1 in
+        picture) echo 1 ;;
+        aircraft) echo 2 ;;
+        descent) echo 3 ;;
+        crash | landing) echo 4 ;;
+        *) echo 0 ;;
+    esac
+}
+
+# Polls the window until it shows the act. Returns 1 when the run went past it (or ended)
+# first, 2 when the seconds ran out.
+reach() {
+    local act=$1 seconds=$2
+    local deadline=$((SECONDS + seconds))
+    while ((SECONDS < deadline)); do
+        kill -0 "$game_pid" 2>/dev/null || return 1
+        classify "$act"
+        [[ $shown == "$act" ]] && return 0
+        (($(act_rank "$shown") > $(act_rank "$act"))) && return 1
+        sleep 0.05
+    done
+    return 2
+}
+
+# --- How a run ended ---------------------------------------------------------------------------
+
+exit_status=0
+ended_after_ms=0
+# Waits for the game to end (within 5 s of started_ms), then checks that neither its window nor
+# any process of its session is left.
+check_ended() {
+    local started_ms=$1
+    local what=$2
+    local deadline=$((SECONDS + 5))
+    while kill -0 "$game_pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.02; done
+    if kill -0 "$game_pid" 2>/dev/null; then
+        case_failed "$what: plummet still runs 5 s later"
+        stop_game
+        return 1
+    fi
+    ended_after_ms=$(($(now_ms) - started_ms))
+    exit_status=0
+    wait "$game_pid" || exit_status=$?
+    local session=$game_pid
+    game_pid=""
+    poll 5 window_gone || case_failed "$what: a plummet window is left"
+    local left
+    left=$(pgrep -s "$session" || true)
+    [[ -z $left ]] || case_failed "$what: processes of its session are left: $left"
+    return 0
+}
+
+apply_fault() {
+    case $1 in
+        close) "$close_window" "$window_id" ;;
+        sigterm) kill -TERM "$game_pid" ;;
+        sigint) kill -INT "$game_pid" ;;
+        xkill) xdotool windowkill "$window_id" ;;    # what xkill does: the X connection is cut
+        destroy) xdotool windowclose "$window_id" ;; # another client destroys the window
+    esac
+}
+
+# One fault at one point of a run. A point missed (the run went past it before a screenshot
+# caught it) is tried again in a new run.
+fault_at() {
+    local fault=$1 act=$2
+    local -a env=()
+    if [[ $act == landing ]]; then
+        frozen_clock "$landing_clock"
+        env=("${frozen_env[@]}")
+    fi
+    local attempt
+    for attempt in 1 2 3; do
+        start_game open "${env[@]}"
+        if [[ $act == landing ]]; then
+            xdotool key --window "$window_id" space # read in the first descent frame
+        fi
+        local seconds=30
+        [[ $act == landing ]] && seconds=120
+        local result=0
+        reach "$act" "$seconds" || result=$?
+        if ((result == 0)); then
+            local started_ms
+            started_ms=$(now_ms)
+            apply_fault "$fault"
+            check_ended "$started_ms" "$fault at the $act" || return 0
+            case $fault in
+                close | sigterm | sigint)
+                    ((exit_status == 0)) || case_failed "$fault at the $act: exit status $exit_status"
+                    ;;
+                xkill | destroy)
+                    # Xlib ends the program itself, with its message and status 1.
+                    ((exit_status > 0 && exit_status < 128)) ||
+                        case_failed "$fault at the $act: exit status $exit_status"
+                    ;;
+            esac
+            echo "  $fault at the $act: exit status $exit_status after ${ended_after_ms} ms," \
+                "no window and no process left"
+            return 0
+        fi
+        stop_game
+        ((result == 2)) && break
+        [[ $act == landing ]] && break # a repeatable run that did not land will not land
+        echo "  attempt $attempt went past the $act before a screenshot caught it"
+    done
+    case_failed "$fault at the $act: the $act was never caught on screen (last seen: $shown)"
+}
+
+# --- Without a display, with closed streams ---------------------------------------------------
+
+report_pattern='^Illegal function call in module PLUMMET  at address [0-9A-F]{4}:[0-9A-F]{4}$'
+
+# Standard input a pipe that stays open: a key wait would block on it.
+no_display() {
+    mkfifo "$work_dir/stdin"
+    sleep 60 >"$work_dir/stdin" &
+    local holder=$!
+    local started_ms status=0
+    started_ms=$(now_ms)
+    timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY "$binary" <"$work_dir/stdin" \
+        >"$work_dir/stdout" 2>"$work_dir/stderr" || status=$?
+    local took_ms=$(($(now_ms) - started_ms))
+    kill "$holder" 2>/dev/null || true
+    wait "$holder" 2>/dev/null || true
+    ((status == 1)) || case_failed "no display: exit status $status"
+    ((took_ms < 5000)) || case_failed "no display: took $took_ms ms (a key wait?)"
+    if [[ $(wc -l <"$work_dir/stdout") -ne 1 ]] || ! grep -qE "$report_pattern" "$work_dir/stdout"; then
+        case_failed "no display: standard output is not the one-line report: $(cat "$work_dir/stdout")"
+    fi
+    echo "  no display: exit status $status after $took_ms ms; standard output: $(cat "$work_dir/stdout")"
+}
+
+# On a terminal the report asks for a key and waits for it.
+no_display_terminal() {
+    local started_ms status=0
+    started_ms=$(now_ms)
+    (
+        sleep 2
+        printf x
+    ) | timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY script -qec "$binary" /dev/null \
+        >"$work_dir/terminal" 2>&1 || status=$?
+    local took_ms=$(($(now_ms) - started_ms))
+    ((status == 1)) || case_failed "no display on a terminal: exit status $status"
+    tr -d '\r' <"$work_dir/terminal" | grep -qE "$report_pattern" ||
+        case_failed "no display on a terminal: no report: $(cat "$work_dir/terminal")"
+    grep -q 'Hit any key to return to system' "$work_dir/terminal" ||
+        case_failed "no display on a terminal: no key prompt"
+    # The key came 2 s after the start; ending earlier means it did not wait for it.
+    ((took_ms >= 1900)) || case_failed "no display on a terminal: ended after $took_ms ms, before the key"
+    echo "  no display on a terminal: the report, the key prompt, a wait for the key;" \
+        "exit status $status after $took_ms ms"
+}
+
+no_display_stdout_closed() {
+    local started_ms status=0
+    started_ms=$(now_ms)
+    timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY "$binary" </dev/null >&- 2>"$work_dir/stderr" ||
+        status=$?
+    local took_ms=$(($(now_ms) - started_ms))
+    ((status == 1)) || case_failed "no display, stdout closed: exit status $status"
+    ((took_ms < 5000)) || case_failed "no display, stdout closed: took $took_ms ms"
+    grep -q 'no display' "$work_dir/stderr" ||
+        case_failed "no display, stdout closed: no message on stderr: $(cat "$work_dir/stderr")"
+    echo "  no display, stdout closed: exit status $status after $took_ms ms"
+}
+
+# Whether one of the game's standard streams is a socket: the X connection took its number.
+stream_is_socket() {
+    local fd target
+    for fd in "$@"; do
+        target=$(readlink "/proc/$game_pid/fd/$fd" 2>/dev/null || true)
+        [[ $target == socket:* ]] && return 0
+    done
+    return 1
+}
+
+# Started with standard output closed, the game plays its whole run without a key (to the
+# crash ending) and ends normally.
+stdout_closed() {
+    start_game stdout-closed
+    reach descent 30 || true
+    if stream_is_socket 1; then
+        case_failed "stdout closed: the X connection took standard output's number" \
+            "($(readlink "/proc/$game_pid/fd/1"))"
+    fi
+    local started_ms
+    started_ms=$(now_ms)
+    local deadline=$((SECONDS + 60))
+    while kill -0 "$game_pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.2; done
+    check_ended "$started_ms" "stdout closed" || return 0
+    ((exit_status == 0)) || case_failed "stdout closed: exit status $exit_status"
+    echo "  stdout closed: the whole run played to its end, exit status $exit_status"
+}
+
+streams_closed() {
+    start_game all-closed
+    local result=0
+    reach descent 30 || result=$?
+    ((result == 0)) || {
+        case_failed "all streams closed: no descent"
+        stop_game
+        return 0
+    }
+    if stream_is_socket 0 1 2; then
+        case_failed "all streams closed: the X connection took a standard stream's number"
+    fi
+    local started_ms
+    started_ms=$(now_ms)
+    "$close_window" "$window_id"
+    check_ended "$started_ms" "all streams closed" || return 0
+    ((exit_status == 0)) || case_failed "all streams closed: exit status $exit_status"
+    echo "  stdin, stdout and stderr closed: the descent played, the window closed, exit status $exit_status"
+}
+
+# --- A flood of keys ---------------------------------------------------------------------------
+
+memory_kb() { awk -v field="$1:" '$1 == field { print $2 }' "/proc/$game_pid/status"; }
+
+# SDL allocates and frees about 32 kB (iconv_open) for every key event. AddressSanitizer's
+# quarantine holds freed memory back, so in a sanitizer build the flood's memory is reported
+# but not bounded; the Release build bounds it.
+memory_bounded=1
+if ldd "$binary" 2>/dev/null | grep -q libasan; then memory_bounded=0; fi
+memory_grew() { ((memory_bounded && $2 - $1 >= 32768)); }
+memory_note=""
+((memory_bounded)) || memory_note=" (sanitizer build: reported, not bounded)"
+
+# Sends key-downs of x (which the game ignores) to the window until stopped, 500 at a time;
+# counts them in the file.
+start_flood() {
+    local keys
+    keys=$(printf 'x %.0s' $(seq 1 500))
+    echo 0 >"$work_dir/flood_count"
+    (
+        sent=0
+        # shellcheck disable=SC2086
+        while xdotool key --window "$window_id" --delay 0 $keys 2>/dev/null; do
+            sent=$((sent + 500))
+            echo "$sent" >"$work_dir/flood_count"
+        done
+    ) &
+    flood_pid=$!
+}
+
+# Thousands of keys during the title picture's wait and the aircraft's flight, where nothing
+# reads them: the queue keeps 15 and drops the rest, so a space sent after them is read within
+# 15 frames and opens the canopy. An unbounded queue would hold it behind the thousands.
+flood_title() {
+    frozen_clock "$flood_clock"
+    start_game open "${frozen_env[@]}"
+    local rss_before hwm_before
+    rss_before=$(memory_kb VmRSS)
+    hwm_before=$(memory_kb VmHWM)
+    start_flood
+    local result=0
+    reach descent 60 || result=$?
+    stop_flood
+    local sent
+    sent=$(cat "$work_dir/flood_count")
+    ((result == 0)) || {
+        case_failed "flood in the title: no descent (last seen: $shown)"
+        stop_game
+        return 0
+    }
+    sleep 0.3 # a few frames read some of the queued keys, so the space finds room
+    local rss_after hwm_after
+    rss_after=$(memory_kb VmRSS)
+    hwm_after=$(memory_kb VmHWM)
+    local space_ms
+    space_ms=$(now_ms)
+    xdotool key --window "$window_id" space
+    local cyan=0 deadline=$((SECONDS + 10)) seen_ms=0
+    while ((SECONDS < deadline)); do
+        take_shot canopy || continue
+        cyan=$(count_color '#55FFFF' 280 145 81 25)
+        if ((cyan >= 20)); then
+            seen_ms=$(($(now_ms) - space_ms))
+            break
+        fi
+        sleep 0.05
+    done
+    ((seen_ms > 0)) ||
+        case_failed "flood in the title: the space sent after $sent keys never opened the canopy"
+    ! memory_grew "$hwm_before" "$hwm_after" ||
+        case_failed "flood in the title: peak memory grew from $hwm_before to $hwm_after kB"
+    echo "  flood in the title: $sent key-downs; the space after them opened the canopy" \
+        "${seen_ms} ms later; VmRSS $rss_before -> $rss_after kB, VmHWM $hwm_before -> $hwm_after kB$memory_note"
+    local started_ms
+    started_ms=$(now_ms)
+    "$close_window" "$window_id"
+    check_ended "$started_ms" "flood in the title" || return 0
+    ((exit_status == 0)) || case_failed "flood in the title: exit status $exit_status"
+}
+
+# Thousands of keys through the descent: the frames keep their pace of 50 ms (no obstacle at
+# this clock, so the ground ends the run in frame 300, about 15 s after the first frame; the
+# flood's next key then ends the crash screen's wait at once) and memory stays flat.
+flood_descent() {
+    frozen_clock "$flood_clock"
+    start_game open "${frozen_env[@]}"
+    local result=0
+    reach descent 30 || result=$?
+    ((result == 0)) || {
+        case_failed "flood in the descent: no descent (last seen: $shown)"
+        stop_game
+        return 0
+    }
+    local descent_ms
+    descent_ms=$(now_ms)
+    local rss_before hwm_before
+    rss_before=$(memory_kb VmRSS)
+    hwm_before=$(memory_kb VmHWM)
+    local rss_max=$rss_before hwm_last=$hwm_before rss=0
+    start_flood
+    local deadline=$((SECONDS + 60))
+    while kill -0 "$game_pid" 2>/dev/null && ((SECONDS < deadline)); do
+        rss=$(memory_kb VmRSS 2>/dev/null || echo 0)
+        ((rss > rss_max)) && rss_max=$rss
+        hwm_last=$(memory_kb VmHWM 2>/dev/null || echo "$hwm_last")
+        sleep 0.5
+    done
+    local took_ms=$(($(now_ms) - descent_ms))
+    check_ended "$(now_ms)" "flood in the descent" || {
+        stop_flood
+        return 0
+    }
+    stop_flood
+    local sent
+    sent=$(cat "$work_dir/flood_count")
+    ((exit_status == 0)) || case_failed "flood in the descent: exit status $exit_status"
+    # 300 frames of 50 ms are 15 s; far more means the flood holds the frames up.
+    ((took_ms < 30000)) || case_failed "flood in the descent: the run took $took_ms ms after the first frame"
+    ! memory_grew "$hwm_before" "$hwm_last" ||
+        case_failed "flood in the descent: peak memory grew from $hwm_before to $hwm_last kB"
+    echo "  flood in the descent: $sent key-downs; the run ended $took_ms ms after its first frame" \
+        "was seen (300 frames of 50 ms: 15 s); VmRSS $rss_before kB, at most $rss_max kB;" \
+        "VmHWM $hwm_before -> $hwm_last kB$memory_note; exit status $exit_status"
+}
+
+# --- The cases ---------------------------------------------------------------------------------
+
+start_xvfb
+for case_name in "$@"; do
+    echo "--- $case_name"
+    case $case_name in
+        no-display) no_display ;;
+        no-display-terminal) no_display_terminal ;;
+        no-display-stdout-closed) no_display_stdout_closed ;;
+        stdout-closed) stdout_closed ;;
+        streams-closed) streams_closed ;;
+        flood@title) flood_title ;;
+        flood@descent) flood_descent ;;
+        *@*)
+            fault=${case_name%@*}
+            act=${case_name#*@}
+            case $fault in close | sigterm | sigint | xkill | destroy) ;; *) fail "unknown fault $fault" ;; esac
+            [[ $(act_rank "$act") -gt 0 ]] || fail "unknown point $act"
+            fault_at "$fault" "$act"
+            ;;
+        *) fail "unknown case $case_name" ;;
+    esac
+done
+
+((failures == 0)) || fail "$failures checks failed"
+echo "PASS"

@@ -72,6 +72,7 @@ cleanup() {
     fi
 }
 trap cleanup EXIT
+trap 'exit 1' HUP INT TERM # so that a stopped test still cleans up
 
 fail() {
     echo "FAIL: $*"

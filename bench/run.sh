@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what the benchmarks need, builds them in build/bench (Release) and runs them: the
+# drawing and presenting benchmarks beside SDL2_gfx and SDL_FillRect, then the measurement of
+# whole runs in the real window under Xvfb. Extra arguments go to the benchmark program.
+#
+# Usage: bench/run.sh [micro|window|all] [benchmark flags...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+what=${1:-all}
+[[ $# -gt 0 ]] && shift
+case $what in
+    micro | window | all) ;;
+    *)
+        echo "usage: $0 [micro|window|all] [benchmark flags...]" >&2
+        exit 2
+        ;;
+esac
+scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
+    console-setup-linux libbenchmark-dev libsdl2-gfx-dev xvfb xdotool libxtst6 python3
+
+cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DPLUMMET_TESTS=OFF -DPLUMMET_BENCH=ON >/dev/null
+cmake --build build/bench --parallel "$(nproc)"
+
+if [[ $what != window ]]; then
+    # One core (the last, often the quietest), nine repetitions, medians.
+    taskset -c "$(($(nproc) - 1))" build/bench/bench/plummet_bench --benchmark_repetitions=9 \
+        --benchmark_report_aggregates_only=true "$@"
+fi
+if [[ $what != micro ]]; then
+    echo
+    python3 bench/measure_window.py build/bench/plummet
+fi

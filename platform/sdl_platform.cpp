@@ -784,13 +784,11 @@ WaitEnd SdlPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
 
 WaitEnd SdlPlatform::wait_for_events(int64_t deadline_ns, WakeOnKey wake) {
     // Events already pending arrived before this wait began: they are handled (keys reach the
-    // queue) but do not end it. A wait that no key ends can leave them to SDL's own wait.
+    // queue) but do not end it.
+    SDL_PumpEvents();
     SDL_Event event{};
-    if (wake == WakeOnKey::yes) {
-        SDL_PumpEvents();
-        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
-            if (handle_event(event) == EventEffect::quit) return WaitEnd::quit;
-    }
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        if (handle_event(event) == EventEffect::quit) return WaitEnd::quit;
 
     for (;;) {
         const int64_t now = now_ns();
@@ -815,9 +813,13 @@ WaitEnd SdlPlatform::wait_for_events(int64_t deadline_ns, WakeOnKey wake) {
                                        static_cast<int>(std::min<int64_t>(timeout_ms, INT_MAX)));
         }
         if (got == 0) continue;
-        const EventEffect effect = handle_event(event);
-        if (effect == EventEffect::quit) return WaitEnd::quit;
-        if (effect == EventEffect::key_down && wake == WakeOnKey::yes) return WaitEnd::key_down;
+        // The events that SDL read with this one are taken at once, without a wait each, so
+        // that a flood of them drains quickly.
+        do {
+            const EventEffect effect = handle_event(event);
+            if (effect == EventEffect::quit) return WaitEnd::quit;
+            if (effect == EventEffect::key_down && wake == WakeOnKey::yes) return WaitEnd::key_down;
+        } while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0);
     }
 }
 

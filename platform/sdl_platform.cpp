@@ -4,6 +4,8 @@
 #include "platform/sdl_platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 #include <sys/prctl.h>
 
 #include <algorithm>
@@ -317,6 +319,21 @@ SDL_Rect letterbox(int output_width_px, int output_height_px) {
             height_px};
 }
 
+// --- Waiting on the X connection ------------------------------------------------------------
+
+// The file descriptor of the window's X connection; -1 under other video drivers.
+int x11_connection_fd(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+        return ConnectionNumber(info.info.x11.display);
+#else
+    (void)window;
+#endif
+    return -1;
+}
+
 // --- The trace ---------------------------------------------------------------------------------
 
 int64_t monotonic_ns() {
@@ -467,11 +484,14 @@ class SdlPlatform final : public Platform {
     void toggle_fullscreen();
     EventEffect handle_event(const SDL_Event& event);
     WaitEnd wait_for_events(int64_t deadline_ns, WakeOnKey wake);
+    WaitEnd wait_on_connection(int64_t deadline_ns, WakeOnKey wake);
+    WaitEnd wait_with_sdl(int64_t deadline_ns, WakeOnKey wake);
 
     WindowStart start_ = WindowStart::windowed;
     bool sdl_started_ = false;
     PicturePath path_ = PicturePath::framebuffer;
     SDL_Window* window_ = nullptr;
+    int connection_fd_ = -1;  // the X connection, waited on directly; -1: SDL's wait
     // The framebuffer path: the window's surface as last seen, and the writer scaled to it.
     SDL_Surface* surface_ = nullptr;
     int surface_width_px_ = 0;
@@ -532,6 +552,7 @@ bool SdlPlatform::open_display() {
             return false;
         }
     }
+    connection_fd_ = x11_connection_fd(window_);
     trace_.note(Trace::Kind::path, static_cast<int64_t>(path_));
     if (trace_.on()) SDL_AddEventWatch(note_key_event, this);
     // Only key-downs, quit and window events concern the program; the rest would only wake
@@ -607,6 +628,7 @@ void SdlPlatform::close_display() {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    connection_fd_ = -1;
     surface_ = nullptr;
     surface_width_px_ = 0;
     surface_height_px_ = 0;
@@ -650,8 +672,8 @@ void SdlPlatform::show_framebuffer(const Frame* frame, DisplayTime& time) {
         writer_.set_picture_size(picture_.w, picture_.h);
         whole = true;
     }
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the bars
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     const int pitch_px = surface->pitch / static_cast<int>(sizeof(uint32_t));
     uint32_t* picture_pixels = static_cast<uint32_t*>(surface->pixels) +
                                static_cast<ptrdiff_t>(picture_.y) * pitch_px + picture_.x;
@@ -789,7 +811,55 @@ WaitEnd SdlPlatform::wait_for_events(int64_t deadline_ns, WakeOnKey wake) {
     SDL_Event event{};
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         if (handle_event(event) == EventEffect::quit) return WaitEnd::quit;
+    return connection_fd_ >= 0 ? wait_on_connection(deadline_ns, wake)
+                               : wait_with_sdl(deadline_ns, wake);
+}
 
+// Under X11 the wait is a poll() of the X connection with a deadline in nanoseconds, and SDL
+// reads what arrives. SDL's own wait counts in milliseconds, and whenever an event arrives
+// during it SDL wakes itself through a second X connection; that message can reach the server
+// after the window is gone, and Xlib then ends the program.
+WaitEnd SdlPlatform::wait_on_connection(int64_t deadline_ns, WakeOnKey wake) {
+    // A signal that lands between the last look at the events and the poll is seen at the
+    // next wake-up at the latest.
+    constexpr int64_t kLongestPollNs = 100 * kNsPerMs;
+    SDL_Event event{};
+    for (;;) {
+        const int64_t now = now_ns();
+        if (now >= deadline_ns) return WaitEnd::deadline;
+        // Linux may end a poll up to a thousandth of its length late, and a core wakes later
+        // from a long sleep than from a short one: a long poll stops a millisecond and that
+        // share early, and the rest is polled again, on time.
+        const int64_t left_ns = std::min(deadline_ns - now, kLongestPollNs);
+        const int64_t early_ns = left_ns > 2 * kNsPerMs ? kNsPerMs + left_ns / 1000 : 0;
+        const int64_t poll_ns = left_ns - early_ns;
+        const timespec timeout{static_cast<time_t>(poll_ns / 1'000'000'000),
+                               static_cast<long>(poll_ns % 1'000'000'000)};
+        pollfd connection{connection_fd_, POLLIN, 0};
+        if (ppoll(&connection, 1, &timeout, nullptr) < 0 && errno != EINTR) {
+            connection_fd_ = -1;
+            return wait_with_sdl(deadline_ns, wake);
+        }
+        // Whatever woke the poll (events, a signal), SDL reads and translates it. Handling an
+        // event may talk to the server and leave further events read but not yet translated,
+        // so SDL looks again until a look brings nothing.
+        bool took_any = true;
+        while (took_any) {
+            took_any = false;
+            SDL_PumpEvents();
+            while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+                took_any = true;
+                const EventEffect effect = handle_event(event);
+                if (effect == EventEffect::quit) return WaitEnd::quit;
+                if (effect == EventEffect::key_down && wake == WakeOnKey::yes)
+                    return WaitEnd::key_down;
+            }
+        }
+    }
+}
+
+WaitEnd SdlPlatform::wait_with_sdl(int64_t deadline_ns, WakeOnKey wake) {
+    SDL_Event event{};
     for (;;) {
         const int64_t now = now_ns();
         if (now >= deadline_ns) return WaitEnd::deadline;

@@ -2,6 +2,7 @@
 // that keeps the invariants, and every run ends in the crash ending or the landing act.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 
 #include "game/title.h"
@@ -38,12 +39,32 @@ KeyInput random_key(std::mt19937& rng) {
     return key;
 }
 
+// A careful player's keys: steering and keys the game ignores from the aircraft's flight on,
+// and one space shortly before the last moment that still allows a safe arrival (descent frame
+// 265, at 17.4 s when the title picture's wait is not cut short). The short slowed fall leaves
+// obstacles little time, so these runs end in the landing act far more often than the rest.
+void add_careful_keys(std::mt19937& rng, HeadlessSetup& setup) {
+    constexpr uint8_t kIgnored[] = {kScanPause, 42, 29, 56, 58, 59, 72, 80, 1, 28};
+    setup.keys.push_back({ms(15'000 + rng() % 2500), space_key()});
+    for (int64_t t = 1000 + rng() % 4000; t < 80'000; t += 50 + rng() % 3000) {
+        const unsigned pick = rng() % 10;
+        const KeyInput key = pick < 4   ? left_key()
+                             : pick < 8 ? right_key()
+                                        : key_input(kIgnored[rng() % std::size(kIgnored)]);
+        setup.keys.push_back({ms(t), key});
+    }
+}
+
 HeadlessSetup random_setup(std::mt19937& rng) {
     HeadlessSetup setup;
     const int hundredths = rng() % 10 == 0 ? 8'640'000 - 1 - static_cast<int>(rng() % 6000)
                                            : static_cast<int>(rng() % 8'640'000);
     setup.start_time = {hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60,
                         hundredths % 100};
+    if (rng() % 4 == 0) {
+        add_careful_keys(rng, setup);
+        return setup;
+    }
     int64_t t = static_cast<int64_t>(rng() % 2000);
     while (t < 80'000) {
         switch (rng() % 6) {

@@ -836,10 +836,14 @@ WaitEnd SdlPlatform::wait_on_connection(int64_t deadline_ns, WakeOnKey wake) {
         const timespec timeout{static_cast<time_t>(poll_ns / 1'000'000'000),
                                static_cast<long>(poll_ns % 1'000'000'000)};
         pollfd connection{connection_fd_, POLLIN, 0};
-        if (ppoll(&connection, 1, &timeout, nullptr) < 0 && errno != EINTR) {
+        const int ready = ppoll(&connection, 1, &timeout, nullptr);
+        if (ready < 0 && errno != EINTR) {
             connection_fd_ = -1;
             return wait_with_sdl(deadline_ns, wake);
         }
+        // A poll that ran out brought nothing to read, except at the end of a longest slice,
+        // where the look for a missed signal is due.
+        if (ready == 0 && left_ns < kLongestPollNs) continue;
         // Whatever woke the poll (events, a signal), SDL reads and translates it. Handling an
         // event may talk to the server and leave further events read but not yet translated,
         // so SDL looks again until a look brings nothing.

@@ -34,10 +34,10 @@ for target in script_fuzz run_fuzz; do
         -ignore_timeouts=0 -ignore_ooms=0 \
         -artifact_prefix="$artifacts/$target-" -print_final_stats=1 \
         "$work" "fuzz/corpus/$target" </dev/null >"$log" 2>&1 || result=$?
-    grep -E '^(#[0-9]+: |INFO: exiting|stat::)' "$log" | tail -n 3 || true
-    if ((result != 0)) || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$log"; then
+    grep -a -E '^(#[0-9]+: |INFO: exiting|stat::)' "$log" | tail -n 3 || true
+    if ((result != 0)) || grep -a -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$log"; then
         echo "FAIL: $target (exit $result); the report:"
-        grep -E -A 30 'ERROR: |runtime error:|run_fuzz: |script_fuzz: ' "$log" | head -n 60 || true
+        grep -a -E -A 30 'ERROR: |runtime error:|run_fuzz: |script_fuzz: ' "$log" | head -n 60 || true
         status=1
     fi
 done

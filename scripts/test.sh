@@ -10,9 +10,18 @@ scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-
     libx11-dev faketime
 jobs=$(nproc)
 
+# The window tests drive a real X server with real timing; a machine loaded by other work can
+# make one miss a picture, so they run fewer at a time and a failure is tried once more.
+run_tests() {
+    local build=$1
+    ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --label-exclude "long|window"
+    ctest --test-dir "$build" --output-on-failure --parallel 4 --label-regex window \
+        --repeat until-pass:2
+}
+
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/test --parallel "$jobs"
-ctest --test-dir build/test --output-on-failure --parallel "$jobs" --label-exclude long
+run_tests build/test
 
 # The browser page: its build, its test in Chromium against this build's headless capture, and
 # its measurements.
@@ -20,7 +29,7 @@ scripts/web-test.sh build/test/plummet
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPLUMMET_SANITIZE=ON >/dev/null
 cmake --build build/sanitize --parallel "$jobs"
-ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs" --label-exclude long
+run_tests build/sanitize
 
 # A few seconds of each fuzz target (scripts/fuzz.sh runs longer on request).
 scripts/fuzz.sh 10

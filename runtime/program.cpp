@@ -59,7 +59,13 @@ void write_fatal_report(RunError error, const char* file, unsigned line) {
     std::printf("%s in module PLUMMET  at address %04X:%04X\n", error_message(error),
                 static_cast<unsigned>(file_code(file)), line & 0xFFFFu);
     std::fflush(stdout);
-    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    // A browser page has no terminal to press a key in, though its standard streams claim to be.
+#ifndef __EMSCRIPTEN__
+    const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+#else
+    const bool terminal = false;
+#endif
+    if (terminal) {
         std::printf("\nHit any key to return to system");
         std::fflush(stdout);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -14,9 +14,6 @@
 
 namespace {
 
-// At most 4 frames a scroll step (fall_period <= 4, frame_count <= 3) and 300 steps to fall.
-constexpr int kMaxDescentFrames = 1200;
-constexpr int kLandingSteps = 51;
 constexpr int kHundredthsPerDay = 24 * 60 * 60 * 100;
 // A run lasts about a minute of virtual time; starts this close to midnight cross it.
 constexpr int kBeforeMidnightHundredths = 8000;
@@ -84,47 +81,20 @@ HeadlessSetup setup_from(ByteReader bytes) {
     return setup;
 }
 
-enum class Ending : uint8_t { none, crash, landing };
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    HeadlessPlatform platform(setup_from({data, size}));
-    int frames = 0;
-    int landing_steps = 0;
-    bool in_descent = false;
-    Ending ending = Ending::none;
-    // The main program as play_plummet has it, with the invariants checked before each frame.
-    const RunResult result = run_headless(
-        platform,
-        [&] {
-            play_title();
-            DescentState state;
-            set_screen_mode();
-            clear_screen();
-            set_colors(7, 9);
-            in_descent = true;
-            for (;;) {
-                if (const std::string broken = invariant_violations(state); !broken.empty())
-                    fail("frame " + std::to_string(frames + 1) + " starts with " + broken);
-                if (++frames > kMaxDescentFrames) fail("the descent does not end");
-                descent_frame(state);
-            }
-        },
-        [&](const WaitRecord& wait) {
-            if (key_queue_length() > kKeyQueueCapacity) fail("the key queue passed its bound");
-            if (!in_descent || wait.kind == WaitKind::end) return;
-            if (ending == Ending::crash) fail("a wait after the crash ending's sleep");
-            if (wait.kind == WaitKind::sleep) ending = Ending::crash;
-            if (wait.kind == WaitKind::pause && wait.count == 200000) ending = Ending::landing;
-            if (wait.kind == WaitKind::pause && wait.count == 3000) ++landing_steps;
-        });
-    if (result.exit_status != kExitNormal) fail("the run did not end normally");
-    if (ending == Ending::none) fail("the run ended in neither the crash nor the landing");
-    if (ending == Ending::landing && landing_steps != kLandingSteps)
-        fail("the landing made " + std::to_string(landing_steps) + " steps");
-    if (result.waits.empty() || result.waits.back().kind != WaitKind::end)
-        fail("the run did not reach its end");
-    if (platform.display_open()) fail("the display is left open");
+    const WholeRun run = play_whole_run(setup_from({data, size}));
+    if (!run.violation.empty()) fail(run.violation);
+    if (run.frames > kMaxDescentFrames) fail("the descent does not end");
+    if (run.queue_over_bound) fail("the key queue passed its bound");
+    if (run.wait_after_crash) fail("a wait after the crash ending's sleep");
+    if (run.exit_status != kExitNormal) fail("the run did not end normally");
+    if (run.ending == WholeRunEnding::none)
+        fail("the run ended in neither the crash nor the landing");
+    if (run.ending == WholeRunEnding::landing && run.landing_steps != kLandingSteps)
+        fail("the landing made " + std::to_string(run.landing_steps) + " steps");
+    if (!run.reached_end) fail("the run did not reach its end");
+    if (run.display_left_open) fail("the display is left open");
     return 0;
 }

@@ -12,18 +12,7 @@
 
 namespace {
 
-// At most 4 frames a scroll step (fall_period <= 4, frame_count <= 3) and 300 steps to fall.
-constexpr int kMaxDescentFrames = 1200;
-
-enum class Ending { none, crash, landing };
-
-struct WholeRun {
-    int frames = 0;
-    Ending ending = Ending::none;
-    int landing_steps = 0;
-    std::string violation;
-    int exit_status = -1;
-};
+using Ending = WholeRunEnding;
 
 // A key the keyboard service knows: any physical key with any modifiers and typed character.
 KeyInput random_key(std::mt19937& rng) {
@@ -85,35 +74,6 @@ HeadlessSetup random_setup(std::mt19937& rng) {
     return setup;
 }
 
-WholeRun play_whole_run(HeadlessSetup setup) {
-    HeadlessPlatform platform(std::move(setup));
-    WholeRun run;
-    bool in_descent = false;
-    const RunResult result = run_headless(
-        platform,
-        [&] {
-            play_title();
-            DescentState state;
-            set_screen_mode();
-            clear_screen();
-            set_colors(7, 9);
-            in_descent = true;
-            for (;;) {
-                if (run.violation.empty()) run.violation = invariant_violations(state);
-                if (++run.frames > kMaxDescentFrames) end_program();
-                descent_frame(state);
-            }
-        },
-        [&](const WaitRecord& wait) {
-            if (!in_descent || wait.kind == WaitKind::end) return;
-            if (wait.kind == WaitKind::sleep) run.ending = Ending::crash;
-            if (wait.kind == WaitKind::pause && wait.count == 200000) run.ending = Ending::landing;
-            if (wait.kind == WaitKind::pause && wait.count == 3000) ++run.landing_steps;
-        });
-    run.exit_status = result.exit_status;
-    return run;
-}
-
 void check_runs(int runs, uint32_t seed) {
     std::mt19937 rng(seed);
     int frames = 0, crashes = 0, landings = 0;
@@ -124,7 +84,7 @@ void check_runs(int runs, uint32_t seed) {
         ASSERT_NE(run.ending, Ending::none) << "run " << i;
         ASSERT_EQ(run.exit_status, 0) << "run " << i;
         if (run.ending == Ending::landing) {
-            ASSERT_EQ(run.landing_steps, 51) << "run " << i;
+            ASSERT_EQ(run.landing_steps, kLandingSteps) << "run " << i;
         }
         frames += run.frames;
         crashes += run.ending == Ending::crash;

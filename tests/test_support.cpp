@@ -1,6 +1,8 @@
 #include "tests/test_support.h"
 
+#include "game/title.h"
 #include "runtime/font.h"
+#include "runtime/keyboard.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 
@@ -83,4 +85,42 @@ std::string invariant_violations(const DescentState& s) {
         }
     }
     return v;
+}
+
+WholeRun play_whole_run(HeadlessSetup setup) {
+    HeadlessPlatform platform(std::move(setup));
+    WholeRun run;
+    bool in_descent = false;
+    const RunResult result = run_headless(
+        platform,
+        [&] {
+            play_title();
+            DescentState state;
+            set_screen_mode();
+            clear_screen();
+            set_colors(7, 9);
+            in_descent = true;
+            for (;;) {
+                if (const std::string broken = invariant_violations(state);
+                    run.violation.empty() && !broken.empty()) {
+                    run.violation =
+                        "frame " + std::to_string(run.frames + 1) + " starts with " + broken;
+                }
+                if (++run.frames > kMaxDescentFrames) end_program();
+                descent_frame(state);
+            }
+        },
+        [&](const WaitRecord& wait) {
+            run.queue_over_bound |= key_queue_length() > kKeyQueueCapacity;
+            if (!in_descent || wait.kind == WaitKind::end) return;
+            run.wait_after_crash |= run.ending == WholeRunEnding::crash;
+            if (wait.kind == WaitKind::sleep) run.ending = WholeRunEnding::crash;
+            if (wait.kind == WaitKind::pause && wait.count == 200000)
+                run.ending = WholeRunEnding::landing;
+            if (wait.kind == WaitKind::pause && wait.count == 3000) ++run.landing_steps;
+        });
+    run.reached_end = !result.waits.empty() && result.waits.back().kind == WaitKind::end;
+    run.display_left_open = platform.display_open();
+    run.exit_status = result.exit_status;
+    return run;
 }

@@ -56,3 +56,25 @@ std::string text_on_row(const ScreenState& screen, int row, int columns);
 
 // What of the descent's invariants at the start of a frame the state breaks; empty when none.
 std::string invariant_violations(const DescentState& s);
+
+// At most 4 frames a scroll step (fall_period <= 4, frame_count <= 3) and 300 steps to fall.
+inline constexpr int kMaxDescentFrames = 1200;
+inline constexpr int kLandingSteps = 51;
+
+enum class WholeRunEnding : uint8_t { none, crash, landing };
+
+// What a whole run showed: the main program as play_plummet has it, with the descent's
+// invariants checked before every frame and the descent stopped past kMaxDescentFrames.
+struct WholeRun {
+    int frames = 0;
+    WholeRunEnding ending = WholeRunEnding::none;
+    int landing_steps = 0;
+    std::string violation;  // the first broken invariant, with its frame; empty when none
+    bool queue_over_bound = false;
+    bool wait_after_crash = false;
+    bool reached_end = false;  // the last wait was the program's end
+    bool display_left_open = false;
+    int exit_status = -1;
+};
+
+WholeRun play_whole_run(HeadlessSetup setup);

@@ -2,42 +2,45 @@
 #include "bench/bench_support.h"
 
 #include "game/descent.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 
-namespace {
-benchmark::State* g_state = nullptr;
-void (*g_body)(benchmark::State&) = nullptr;
-
-void program_main() {
-    set_screen_mode();
-    g_body(*g_state);
-}
-}  // namespace
-
-void run_in_program(benchmark::State& state, void (*body)(benchmark::State&)) {
+void run_in_program(benchmark::State& state, const std::function<void(benchmark::State&)>& body) {
     HeadlessPlatform platform(HeadlessSetup{});
-    g_state = &state;
-    g_body = body;
-    run_program(platform, program_main);
-    g_state = nullptr;
-    g_body = nullptr;
+    run_program(platform, [&] {
+        set_screen_mode();
+        body(state);
+    });
 }
+
+namespace {
+// Keeps the frames presented during the descent act.
+class DescentFrames final : public PlayObserver {
+  public:
+    explicit DescentFrames(HeadlessPlatform& platform) {
+        platform.on_present = [this](const Frame& frame) {
+            if (act_ != Act::descent) return;
+            kept_.push_back({std::vector<ColorIndex>(
+                                 frame.pixels, frame.pixels + kScreenWidthPx * kScreenHeightPx),
+                             frame.rgb});
+        };
+    }
+    void act_started(Act act) override { act_ = act; }
+    std::vector<KeptFrame> take() { return std::move(kept_); }
+
+  private:
+    Act act_ = Act::title;
+    std::vector<KeptFrame> kept_;
+};
+}  // namespace
 
 const std::vector<KeptFrame>& descent_frames() {
     static const std::vector<KeptFrame> frames = [] {
-        std::vector<KeptFrame> kept;
         HeadlessPlatform platform(HeadlessSetup{});
-        platform.on_present = [&kept](const Frame& frame) {
-            // The descent's frames: after the title act, under the sky, before the crash.
-            if (current_descent_state() == nullptr || frame.rgb[0] != 0x0000FF) return;
-            kept.push_back({std::vector<ColorIndex>(
-                                frame.pixels, frame.pixels + kScreenWidthPx * kScreenHeightPx),
-                            frame.rgb});
-        };
-        run_program(platform, play_plummet);
-        return kept;
+        DescentFrames observer(platform);
+        run_program(platform, [&observer] { play_plummet(&observer); });
+        return observer.take();
     }();
     return frames;
 }

@@ -4,13 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <vector>
 
 #include "runtime/frame.h"
 
 // Runs body(state) as the main procedure of a program on the headless platform, after the
 // screen mode is set; the services draw on the program's screen as in a real run.
-void run_in_program(benchmark::State& state, void (*body)(benchmark::State&));
+void run_in_program(benchmark::State& state, const std::function<void(benchmark::State&)>& body);
 
 // A presented frame kept with its own copy of the pixels.
 struct KeptFrame {

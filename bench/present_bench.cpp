@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "runtime/frame.h"
+#include "platform/scaling/scaled_frame_writer.h"
 
 namespace {
 

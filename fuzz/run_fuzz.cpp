@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kHundredthsPerDay = 24 * 60 * 60 * 100;
 // A run lasts about a minute of virtual time; starts this close to midnight cross it.
 constexpr int kBeforeMidnightHundredths = 8000;
 
@@ -42,18 +41,28 @@ TimeOfDay start_time(ByteReader& bytes) {
         (value & 1) != 0
             ? kHundredthsPerDay - 1 - static_cast<int>((value >> 1) % kBeforeMidnightHundredths)
             : static_cast<int>((value >> 1) % kHundredthsPerDay);
-    return {hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
+    return time_of_day_at(hundredths);
 }
 
 // Keys that one byte names: the four the game acts on (twice as likely), and keys that test its
 // text comparisons (the letters typed with Shift, an arrow with a modifier) or end waits only.
 constexpr KeyInput kNamedKeys[] = {
-    {57, 0, ' '},         {46, 0, 'c'},         {75, 0, 0},
-    {77, 0, 0},           {57, 0, ' '},         {46, 0, 'c'},
-    {75, 0, 0},           {77, 0, 0},           {46, kModShift, 'C'},
-    {50, kModShift, 'M'}, {37, kModShift, 'K'}, {75, kModAlt, 0},
-    {77, kModCtrl, 0},    {42, kModShift, 0},   {kScanPause, kModCtrl, 0},
-    {28, kModAlt, 0},
+    key_input(ScanCode::space, ' '),
+    key_input(ScanCode::c, 'c'),
+    key_input(ScanCode::left),
+    key_input(ScanCode::right),
+    key_input(ScanCode::space, ' '),
+    key_input(ScanCode::c, 'c'),
+    key_input(ScanCode::left),
+    key_input(ScanCode::right),
+    key_input(ScanCode::c, 'C', kModShift),
+    key_input(ScanCode::m, 'M', kModShift),
+    key_input(ScanCode::k, 'K', kModShift),
+    key_input(ScanCode::left, 0, kModAlt),
+    key_input(ScanCode::right, 0, kModCtrl),
+    key_input(ScanCode::left_shift, 0, kModShift),
+    key_input(ScanCode::pause, 0, kModCtrl),
+    key_input(ScanCode::enter, 0, kModAlt),
 };
 constexpr uint8_t kAnyKey = 0xF0;
 
@@ -72,7 +81,7 @@ HeadlessSetup setup_from(ByteReader bytes) {
         if (choice < kAnyKey) {
             key = kNamedKeys[choice % std::size(kNamedKeys)];
         } else {
-            key.scan_code = bytes.next();
+            key.scan_code = static_cast<ScanCode>(bytes.next());
             key.modifiers = bytes.next() & (kModShift | kModCtrl | kModAlt);
             key.typed = bytes.next();
         }
@@ -92,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (run.exit_status != kExitNormal) fail("the run did not end normally");
     if (run.ending == WholeRunEnding::none)
         fail("the run ended in neither the crash nor the landing");
-    if (run.ending == WholeRunEnding::landing && run.landing_steps != kLandingSteps)
-        fail("the landing made " + std::to_string(run.landing_steps) + " steps");
+    if (run.ending == WholeRunEnding::landing && run.landing_pauses != kLandingPauses)
+        fail("the landing made " + std::to_string(run.landing_pauses) + " pauses");
     if (!run.reached_end) fail("the run did not reach its end");
     if (run.display_left_open) fail("the display is left open");
     return 0;

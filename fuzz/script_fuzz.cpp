@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "game/descent.h"
-#include "platform/headless_platform.h"
-#include "platform/script.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/headless/script.h"
 #include "runtime/keyboard.h"
 #include "runtime/program.h"
-#include "runtime/wait_observer.h"
+#include "runtime/run_observer.h"
 
 namespace {
 
@@ -25,18 +25,17 @@ constexpr int64_t kNsPerMs = 1'000'000;
     std::abort();
 }
 
-struct WaitCount {
+struct WaitCount final : RunObserver {
     int waits = 0;
     int ends = 0;
+    void wait_started(const WaitStart& wait) override {
+        ++waits;
+        if (wait.kind == WaitKind::end) ++ends;
+        if (key_queue_length() < 0 || key_queue_length() > kKeyQueueCapacity)
+            fail("key queue bound");
+        if (waits > kMaxWaits) fail("more waits than a whole run can make");
+    }
 };
-
-void count_wait(void* context, WaitKind kind, double) {
-    auto& count = *static_cast<WaitCount*>(context);
-    ++count.waits;
-    if (kind == WaitKind::end) ++count.ends;
-    if (key_queue_length() < 0 || key_queue_length() > kKeyQueueCapacity) fail("key queue bound");
-    if (count.waits > kMaxWaits) fail("more waits than a whole run can make");
-}
 
 void check_rejected(std::string_view text, const ParsedScript& script) {
     int lines = 1;
@@ -75,9 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     HeadlessPlatform platform(std::move(script.setup));
     WaitCount count;
-    set_wait_observer(count_wait, &count);
-    const int status = run_program(platform, play_plummet);
-    set_wait_observer(nullptr, nullptr);
+    const int status = run_program(platform, [] { play_plummet(); }, &count);
     if (status != kExitNormal) fail("a scripted run did not end normally");
     if (count.ends != 1) fail("a run must end exactly once");
     if (platform.display_open()) fail("the display is left open");

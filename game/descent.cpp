@@ -34,6 +34,10 @@ bool hits(const Obstacle& o, int16_t jumper_x, int16_t jumper_y) {
 void retire_if_gone(Obstacle& o) {
     if (o.y < 0 || o.y > 350 || o.x < 0 || o.x > 640) park(o);
 }
+
+void announce(PlayObserver* observer, Act act) {
+    if (observer != nullptr) observer->act_started(act);
+}
 }  // namespace
 
 int16_t roll(int16_t n) {
@@ -58,7 +62,7 @@ void draw_descent_clouds(const DescentState& s) {
     draw_cloud(s.cloud_2.left_x, s.cloud_2.y);
 }
 
-void descent_frame(DescentState& s) {
+void descent_frame(DescentState& s, PlayObserver* observer) {
     // 1-5: the picture.
     draw_descent_figures(s);
 
@@ -117,11 +121,11 @@ void descent_frame(DescentState& s) {
     }
 
     // 16-17: collisions after this frame's scroll, before its steering; then the ground.
-    if (hits(s.obstacle_a, s.jumper_x, s.jumper_y)) crash_ending();
-    if (hits(s.obstacle_b, s.jumper_x, s.jumper_y)) crash_ending();
+    if (hits(s.obstacle_a, s.jumper_x, s.jumper_y)) crash_ending(observer);
+    if (hits(s.obstacle_b, s.jumper_x, s.jumper_y)) crash_ending(observer);
     if (s.altitude <= 0) {
-        if (s.fall_period == kSlowestPeriod) safe_arrival();
-        crash_ending();
+        if (s.fall_period == kSlowestPeriod) safe_arrival(observer);
+        crash_ending(observer);
     }
 
     // 18: the slow-down of an open canopy.
@@ -143,41 +147,32 @@ void descent_frame(DescentState& s) {
     clear_screen();
 }
 
-void crash_ending() {
+void crash_ending(PlayObserver* observer) {
+    announce(observer, Act::crash);
     clear_screen();
     set_colors(4, 4);
     sleep_seconds(2);
     end_program();
 }
 
-void safe_arrival() {
+void safe_arrival(PlayObserver* observer) {
+    announce(observer, Act::landing);
     clear_screen();
     set_colors(15, 0);
     play_landing();
     end_program();
 }
 
-namespace {
-const DescentState* g_running_descent = nullptr;
-
-// Publishes the descent state for as long as the main program holds it.
-struct PublishedDescent {
-    explicit PublishedDescent(const DescentState& state) { g_running_descent = &state; }
-    ~PublishedDescent() { g_running_descent = nullptr; }
-};
-}  // namespace
-
-const DescentState* current_descent_state() {
-    return g_running_descent;
-}
-
-void play_plummet() {
+void play_plummet(PlayObserver* observer) {
+    announce(observer, Act::title);
     play_title();
     DescentState state;
-    const PublishedDescent published(state);
     set_screen_mode();
     clear_screen();
     set_colors(7, 9);
-    for (;;)
-        descent_frame(state);
+    announce(observer, Act::descent);
+    for (;;) {
+        if (observer != nullptr) observer->descent_frame_starting(state);
+        descent_frame(state, observer);
+    }
 }

@@ -32,6 +32,19 @@ struct DescentState {
     Obstacle obstacle_b;  // enters at the right edge, moves left
 };
 
+// The acts of a run, in the order they come.
+enum class Act : uint8_t { title, descent, crash, landing };
+
+// What tools following a run (capture, tests, benchmarks) see of the main program: each act as
+// it begins, and the descent's state before each of its frames is drawn. The state lives until
+// the program ends, so an observer may keep a reference to it and read it at later waits.
+class PlayObserver {
+  public:
+    virtual ~PlayObserver() = default;
+    virtual void act_started(Act) {}
+    virtual void descent_frame_starting(const DescentState&) {}
+};
+
 // A whole number from 1 to n, drawn after seeding the generator from the clock.
 int16_t roll(int16_t n);
 
@@ -41,14 +54,11 @@ void draw_descent_figures(const DescentState& state);
 void draw_descent_clouds(const DescentState& state);
 
 // One frame of the descent. Returns when the next frame is due; an ending does not return.
-void descent_frame(DescentState& state);
+// The observer, when given, hears of the ending's act.
+void descent_frame(DescentState& state, PlayObserver* observer = nullptr);
 
-[[noreturn]] void crash_ending();
-[[noreturn]] void safe_arrival();
+[[noreturn]] void crash_ending(PlayObserver* observer = nullptr);
+[[noreturn]] void safe_arrival(PlayObserver* observer = nullptr);
 
 // The main program: the title act, the descent, and its ending.
-void play_plummet();
-
-// The main program's descent state once the title act is over, else nullptr; tools that follow
-// a run frame by frame (capture) read it.
-const DescentState* current_descent_state();
+void play_plummet(PlayObserver* observer = nullptr);

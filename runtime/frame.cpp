@@ -12,8 +12,6 @@ uint32_t color_value_rgb(ColorValue value) {
     return channel(2, 5) << 16 | channel(1, 4) << 8 | channel(0, 3);
 }
 
-namespace {
-
 uint32_t output_word(uint32_t rgb, PixelOrder order) {
     if (order == PixelOrder::xrgb8888) return 0xFF000000u | rgb;
     // Byte order in memory, whatever the machine's word order.
@@ -23,8 +21,6 @@ uint32_t output_word(uint32_t rgb, PixelOrder order) {
     std::memcpy(&word, bytes, sizeof word);
     return word;
 }
-
-}  // namespace
 
 void expand_frame(const Frame& frame, PixelOrder order, uint32_t* dst, int dst_pitch_px) {
     // The output words of every pair of indices once, so that the per-pixel work is half a
@@ -45,146 +41,4 @@ void expand_frame(const Frame& frame, PixelOrder order, uint32_t* dst, int dst_p
             std::memcpy(out + x, pairs[(src[x] & 15) | (src[x + 1] & 15) << 4], 8);
         src += kScreenWidthPx;
     }
-}
-
-namespace {
-
-// The screen pixel under the centre of picture pixel i of n along a screen side of size pixels.
-int source_index(int i, int n, int size) {
-    return static_cast<int>((2 * static_cast<int64_t>(i) + 1) * size /
-                            (2 * static_cast<int64_t>(n)));
-}
-
-// For each screen index s (and size itself), the first picture index that shows s or a later one.
-std::vector<int> first_picture_index(int n, int size) {
-    std::vector<int> first(static_cast<size_t>(size) + 1, n);
-    int i = n;
-    for (int s = size - 1; s >= 0; --s) {
-        while (i > 0 && source_index(i - 1, n, size) >= s)
-            --i;
-        first[static_cast<size_t>(s)] = i;
-    }
-    return first;
-}
-
-uint64_t load_word(const ColorIndex* p) {
-    uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-// The first and last differing byte of two rows of kScreenWidthPx; false when they are equal.
-// Most rows are equal, which memcmp finds fastest; in the others eight bytes are compared at a
-// time, the differing byte found from the XOR of the words.
-bool differing_span(const ColorIndex* a, const ColorIndex* b, int& first, int& last) {
-    static_assert(kScreenWidthPx % 8 == 0);
-    constexpr bool kLittleEndian = std::endian::native == std::endian::little;
-    if (std::memcmp(a, b, kScreenWidthPx) == 0) return false;
-    int i = 0;
-    uint64_t diff = 0;
-    while (i < kScreenWidthPx && (diff = load_word(a + i) ^ load_word(b + i)) == 0)
-        i += 8;
-    if (i == kScreenWidthPx) return false;
-    if constexpr (kLittleEndian) {
-        first = i + std::countr_zero(diff) / 8;
-    } else {
-        first = i;
-        while (a[first] == b[first])
-            ++first;
-    }
-    int j = kScreenWidthPx - 8;
-    while ((diff = load_word(a + j) ^ load_word(b + j)) == 0)
-        j -= 8;
-    if constexpr (kLittleEndian) {
-        last = j + 7 - std::countl_zero(diff) / 8;
-    } else {
-        last = j + 7;
-        while (a[last] == b[last])
-            --last;
-    }
-    return true;
-}
-
-}  // namespace
-
-void ScaledFrameWriter::set_picture_size(int width_px, int height_px) {
-    width_px_ = std::max(width_px, 0);
-    height_px_ = std::max(height_px, 0);
-    source_x_.resize(static_cast<size_t>(width_px_));
-    for (int x = 0; x < width_px_; ++x)
-        source_x_[static_cast<size_t>(x)] =
-            static_cast<uint16_t>(source_index(x, width_px_, kScreenWidthPx));
-    first_column_ = first_picture_index(width_px_, kScreenWidthPx);
-    first_row_ = first_picture_index(height_px_, kScreenHeightPx);
-    have_previous_ = false;
-}
-
-const std::vector<PixelRect>& ScaledFrameWriter::write(const Frame& frame, PixelOrder order,
-                                                       uint32_t* dst, int dst_pitch_px) {
-    changed_.clear();
-    if (width_px_ == 0 || height_px_ == 0) return changed_;
-    uint32_t words[16] = {};
-    for (int i = 0; i < 16; ++i)
-        words[i] = output_word(frame.rgb[i], order);
-    const bool whole =
-        !have_previous_ || frame.rgb != previous_rgb_ || frame.pixels == previous_.data();
-    previous_.resize(static_cast<size_t>(kScreenWidthPx) * kScreenHeightPx);
-    previous_rgb_ = frame.rgb;
-    have_previous_ = true;
-
-    bool band_open = false;  // whether the last rectangle ends at the row before this one
-    const bool same_width = width_px_ == kScreenWidthPx;
-    for (int sy = 0; sy < kScreenHeightPx; ++sy) {
-        const ColorIndex* row = frame.pixels + static_cast<ptrdiff_t>(sy) * kScreenWidthPx;
-        ColorIndex* old_row = previous_.data() + static_cast<ptrdiff_t>(sy) * kScreenWidthPx;
-        int first = 0;
-        int last = kScreenWidthPx - 1;
-        if (!whole && !differing_span(row, old_row, first, last)) {
-            band_open = false;
-            continue;
-        }
-        if (old_row != row)
-            std::memcpy(old_row + first, row + first, static_cast<size_t>(last - first + 1));
-
-        const int top_y = first_row_[static_cast<size_t>(sy)];
-        const int end_y = first_row_[static_cast<size_t>(sy) + 1];
-        const int left_x = first_column_[static_cast<size_t>(first)];
-        const int end_x = first_column_[static_cast<size_t>(last) + 1];
-        if (top_y == end_y || left_x == end_x) continue;  // too small a picture to show it
-
-        uint32_t* out = dst + static_cast<ptrdiff_t>(top_y) * dst_pitch_px;
-        if (same_width) {
-            for (int x = left_x; x < end_x; ++x)
-                out[x] = words[row[x] & 15];
-        } else {
-            // The changed stretch in output words first, then one load per picture pixel.
-            for (int x = first; x <= last; ++x)
-                expanded_[static_cast<size_t>(x)] = words[row[x] & 15];
-            for (int x = left_x; x < end_x; ++x)
-                out[x] = expanded_[source_x_[static_cast<size_t>(x)]];
-        }
-        const size_t bytes = static_cast<size_t>(end_x - left_x) * sizeof(uint32_t);
-        for (int y = top_y + 1; y < end_y; ++y)
-            std::memcpy(dst + static_cast<ptrdiff_t>(y) * dst_pitch_px + left_x, out + left_x,
-                        bytes);
-
-        if (band_open) {
-            PixelRect& band = changed_.back();
-            const int band_end_x = std::max(band.left_px + band.width_px, end_x);
-            band.left_px = std::min(band.left_px, left_x);
-            band.width_px = band_end_x - band.left_px;
-            band.height_px = end_y - band.top_px;
-        } else {
-            changed_.push_back({left_x, top_y, end_x - left_x, end_y - top_y});
-            band_open = true;
-        }
-    }
-    return changed_;
-}
-
-const std::vector<PixelRect>& ScaledFrameWriter::write_again(PixelOrder order, uint32_t* dst,
-                                                             int dst_pitch_px) {
-    changed_.clear();
-    if (previous_.empty()) return changed_;
-    return write(Frame{previous_.data(), previous_rgb_}, order, dst, dst_pitch_px);
 }

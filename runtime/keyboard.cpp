@@ -12,49 +12,6 @@ struct KeyQueue {
 };
 KeyQueue g_keys;
 
-// Set-1 make codes of the keys the translation names.
-enum Scan : uint8_t {
-    kEsc = 1,
-    kDigit1 = 2,
-    kDigit2 = 3,
-    kDigit6 = 7,
-    kMinus = 12,
-    kEquals = 13,
-    kBackspace = 14,
-    kTab = 15,
-    kLetterQ = 16,
-    kLetterP = 25,
-    kBracketLeft = 26,
-    kBracketRight = 27,
-    kEnter = 28,
-    kCtrl = 29,
-    kLetterA = 30,
-    kLetterL = 38,
-    kLeftShift = 42,
-    kBackslash = 43,
-    kLetterZ = 44,
-    kLetterM = 50,
-    kRightShift = 54,
-    kAlt = 56,
-    kSpace = 57,
-    kCapsLock = 58,
-    kF1 = 59,
-    kF10 = 68,
-    kNumLock = 69,
-    kScrollLock = 70,
-    kHome = 71,
-    kUp = 72,
-    kPageUp = 73,
-    kLeft = 75,
-    kRight = 77,
-    kEnd = 79,
-    kDown = 80,
-    kPageDown = 81,
-    kInsert = 82,
-    kDelete = 83,
-    kF11 = 87,
-    kF12 = 88,
-};
 
 // Letters of the US layout by scan code, for Ctrl and Alt combinations whose character the
 // layout does not give.
@@ -62,27 +19,27 @@ constexpr std::string_view kQwertyRow1 = "qwertyuiop";
 constexpr std::string_view kQwertyRow2 = "asdfghjkl";
 constexpr std::string_view kQwertyRow3 = "zxcvbnm";
 
-bool is_letter_key(uint8_t scan) {
-    return (scan >= kLetterQ && scan <= kLetterP) || (scan >= kLetterA && scan <= kLetterL) ||
-           (scan >= kLetterZ && scan <= kLetterM);
+bool is_letter_key(ScanCode scan) {
+    return (scan >= ScanCode::q && scan <= ScanCode::p) || (scan >= ScanCode::a && scan <= ScanCode::l) ||
+           (scan >= ScanCode::z && scan <= ScanCode::m);
 }
 
-char us_letter(uint8_t scan) {
-    if (scan >= kLetterQ && scan <= kLetterP) return kQwertyRow1[scan - kLetterQ];
-    if (scan >= kLetterA && scan <= kLetterL) return kQwertyRow2[scan - kLetterA];
-    return kQwertyRow3[scan - kLetterZ];
+char us_letter(ScanCode scan) {
+    if (scan >= ScanCode::q && scan <= ScanCode::p) return kQwertyRow1[code_of(scan) - code_of(ScanCode::q)];
+    if (scan >= ScanCode::a && scan <= ScanCode::l) return kQwertyRow2[code_of(scan) - code_of(ScanCode::a)];
+    return kQwertyRow3[code_of(scan) - code_of(ScanCode::z)];
 }
 
-bool is_function_key(uint8_t scan) {
-    return (scan >= kF1 && scan <= kF10) || scan == kF11 || scan == kF12;
+bool is_function_key(ScanCode scan) {
+    return (scan >= ScanCode::f1 && scan <= ScanCode::f10) || scan == ScanCode::f11 || scan == ScanCode::f12;
 }
 
 // F1..F12 in one of the four shift states: plain, Shift, Ctrl, Alt.
-uint8_t function_key_code(uint8_t scan, int shift_state) {
+uint8_t function_key_code(ScanCode scan, int shift_state) {
     static constexpr std::array<uint8_t, 4> kF1Base = {59, 84, 94, 104};
     static constexpr std::array<uint8_t, 4> kF11Base = {133, 135, 137, 139};
-    if (scan == kF11 || scan == kF12) return kF11Base[shift_state] + (scan - kF11);
-    return kF1Base[shift_state] + (scan - kF1);
+    if (scan == ScanCode::f11 || scan == ScanCode::f12) return kF11Base[shift_state] + (code_of(scan) - code_of(ScanCode::f11));
+    return kF1Base[shift_state] + (code_of(scan) - code_of(ScanCode::f1));
 }
 
 constexpr TranslatedKey queued(uint8_t char_code, uint8_t scan_code) {
@@ -93,142 +50,142 @@ constexpr TranslatedKey not_queued(uint8_t scan_code) {
 }
 
 TranslatedKey translate_alt(const KeyInput& in) {
-    const uint8_t scan = in.scan_code;
-    if (is_letter_key(scan)) return queued(0, scan);
-    if (scan >= kDigit1 && scan <= kEquals) return queued(0, 118 + scan);  // 120..131
+    const ScanCode scan = in.scan_code;
+    if (is_letter_key(scan)) return queued(0, code_of(scan));
+    if (scan >= ScanCode::digit_1 && scan <= ScanCode::equals) return queued(0, 118 + code_of(scan));  // 120..131
     if (is_function_key(scan)) return queued(0, function_key_code(scan, 3));
-    if (scan == kSpace) return queued(' ', scan);
+    if (scan == ScanCode::space) return queued(' ', code_of(scan));
     // The enhanced keyboard's Alt codes of the grey keys; none of them is in the table of
     // extended keys, so they read as the empty text.
     switch (scan) {
-        case kHome:
+        case ScanCode::home:
             return queued(0, 151);
-        case kUp:
+        case ScanCode::up:
             return queued(0, 152);
-        case kPageUp:
+        case ScanCode::page_up:
             return queued(0, 153);
-        case kLeft:
+        case ScanCode::left:
             return queued(0, 155);
-        case kRight:
+        case ScanCode::right:
             return queued(0, 157);
-        case kEnd:
+        case ScanCode::end:
             return queued(0, 159);
-        case kDown:
+        case ScanCode::down:
             return queued(0, 160);
-        case kPageDown:
+        case ScanCode::page_down:
             return queued(0, 161);
-        case kInsert:
+        case ScanCode::insert:
             return queued(0, 162);
-        case kDelete:
+        case ScanCode::delete_key:
             return queued(0, 163);
-        case kTab:
+        case ScanCode::tab:
             return queued(0, 165);
-        case 0:
+        case ScanCode::none:
             return not_queued(0);
         default:
-            return queued(0, scan);  // Alt+Enter, Alt+Esc, Alt with punctuation
+            return queued(0, code_of(scan));  // Alt+Enter, Alt+Esc, Alt with punctuation
     }
 }
 
 TranslatedKey translate_ctrl(const KeyInput& in) {
-    const uint8_t scan = in.scan_code;
+    const ScanCode scan = in.scan_code;
     if (is_letter_key(scan)) {
         const uint8_t letter = (in.typed >= 'a' && in.typed <= 'z')   ? in.typed - 'a'
                                : (in.typed >= 'A' && in.typed <= 'Z') ? in.typed - 'A'
                                                                       : us_letter(scan) - 'a';
-        return queued(letter + 1, scan);  // control characters 1..26
+        return queued(letter + 1, code_of(scan));  // control characters 1..26
     }
     if (is_function_key(scan)) return queued(0, function_key_code(scan, 2));
     switch (scan) {
-        case kDigit2:
-            return queued(0, scan);  // the key that types NUL
-        case kDigit6:
-            return queued(30, scan);
-        case kMinus:
-            return queued(31, scan);
-        case kBracketLeft:
-            return queued(27, scan);
-        case kBracketRight:
-            return queued(29, scan);
-        case kBackslash:
-            return queued(28, scan);
-        case kEnter:
-            return queued(10, scan);
-        case kBackspace:
-            return queued(127, scan);
-        case kEsc:
-            return queued(27, scan);
-        case kSpace:
-            return queued(' ', scan);
-        case kLeft:
+        case ScanCode::digit_2:
+            return queued(0, code_of(scan));  // the key that types NUL
+        case ScanCode::digit_6:
+            return queued(30, code_of(scan));
+        case ScanCode::minus:
+            return queued(31, code_of(scan));
+        case ScanCode::left_bracket:
+            return queued(27, code_of(scan));
+        case ScanCode::right_bracket:
+            return queued(29, code_of(scan));
+        case ScanCode::backslash:
+            return queued(28, code_of(scan));
+        case ScanCode::enter:
+            return queued(10, code_of(scan));
+        case ScanCode::backspace:
+            return queued(127, code_of(scan));
+        case ScanCode::escape:
+            return queued(27, code_of(scan));
+        case ScanCode::space:
+            return queued(' ', code_of(scan));
+        case ScanCode::left:
             return queued(0, 115);
-        case kRight:
+        case ScanCode::right:
             return queued(0, 116);
-        case kEnd:
+        case ScanCode::end:
             return queued(0, 117);
-        case kPageDown:
+        case ScanCode::page_down:
             return queued(0, 118);
-        case kHome:
+        case ScanCode::home:
             return queued(0, 119);
-        case kPageUp:
+        case ScanCode::page_up:
             return queued(0, 132);
-        case kScanPrintScreen:
+        case ScanCode::print_screen:
             return queued(0, 114);
         // Enhanced-keyboard codes outside the table of extended keys: they read as empty.
-        case kUp:
+        case ScanCode::up:
             return queued(0, 141);
-        case kDown:
+        case ScanCode::down:
             return queued(0, 145);
-        case kInsert:
+        case ScanCode::insert:
             return queued(0, 146);
-        case kDelete:
+        case ScanCode::delete_key:
             return queued(0, 147);
-        case kTab:
+        case ScanCode::tab:
             return queued(0, 148);
         default:
-            return not_queued(scan);  // the BIOS keeps no entry for the rest
+            return not_queued(code_of(scan));  // the BIOS keeps no entry for the rest
     }
 }
 
 TranslatedKey translate_plain(const KeyInput& in, int shift_state) {
-    const uint8_t scan = in.scan_code;
+    const ScanCode scan = in.scan_code;
     if (is_function_key(scan)) return queued(0, function_key_code(scan, shift_state));
-    if (scan == kTab && shift_state == 1) return queued(0, kTab);
-    if (in.typed != 0) return queued(in.typed, scan);
+    if (scan == ScanCode::tab && shift_state == 1) return queued(0, code_of(ScanCode::tab));
+    if (in.typed != 0) return queued(in.typed, code_of(scan));
     switch (scan) {
-        case kEsc:
-            return queued(27, scan);
-        case kBackspace:
-            return queued(8, scan);
-        case kTab:
-            return queued(9, scan);
-        case kEnter:
-            return queued(13, scan);
-        case kSpace:
-            return queued(' ', scan);
+        case ScanCode::escape:
+            return queued(27, code_of(scan));
+        case ScanCode::backspace:
+            return queued(8, code_of(scan));
+        case ScanCode::tab:
+            return queued(9, code_of(scan));
+        case ScanCode::enter:
+            return queued(13, code_of(scan));
+        case ScanCode::space:
+            return queued(' ', code_of(scan));
         default:
             break;
     }
-    if (scan >= kHome && scan <= kDelete) return queued(0, scan);  // arrows and the grey block
-    return not_queued(scan);
+    if (scan >= ScanCode::home && scan <= ScanCode::delete_key) return queued(0, code_of(scan));  // arrows and the grey block
+    return not_queued(code_of(scan));
 }
 
 }  // namespace
 
 TranslatedKey translate_key(const KeyInput& in) {
-    const uint8_t scan = in.scan_code;
+    const ScanCode scan = in.scan_code;
     switch (scan) {
         // Shift, Ctrl, Alt and the lock keys change the keyboard's state and queue nothing;
         // Ctrl+Num Lock and Ctrl+Scroll Lock (Break) are taken by the keyboard service.
-        case kCtrl:
-        case kLeftShift:
-        case kRightShift:
-        case kAlt:
-        case kCapsLock:
-        case kNumLock:
-        case kScrollLock:
-        case kScanPause:  // Pause is Ctrl+Num Lock; Ctrl+Pause is Ctrl+Break
-            return not_queued(scan);
+        case ScanCode::ctrl:
+        case ScanCode::left_shift:
+        case ScanCode::right_shift:
+        case ScanCode::alt:
+        case ScanCode::caps_lock:
+        case ScanCode::num_lock:
+        case ScanCode::scroll_lock:
+        case ScanCode::pause:  // Pause is Ctrl+Num Lock; Ctrl+Pause is Ctrl+Break
+            return not_queued(code_of(scan));
         default:
             break;
     }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/scan_codes.h"
+
 // A length-counted sequence of 8-bit characters; NUL is an ordinary character.
 using Text = std::string;
 
@@ -20,18 +22,18 @@ inline constexpr uint8_t kModShift = 1;
 inline constexpr uint8_t kModCtrl = 2;
 inline constexpr uint8_t kModAlt = 4;
 
-// Physical keys are named by their PC set-1 make code (the grey keys by the code of their
-// keypad twin, 75 for either left arrow). Keys without one of their own get these:
-inline constexpr uint8_t kScanPause = 0xC5;
-inline constexpr uint8_t kScanPrintScreen = 0xB7;
-
 // What a backend knows of one key-down, auto-repeats included.
 struct KeyInput {
-    uint8_t scan_code = 0;  // physical key; 0 for a key the PC keyboard does not have
+    ScanCode scan_code = ScanCode::none;  // the physical key
     uint8_t modifiers = 0;  // kMod* bits held at the time
     uint8_t typed = 0;      // the printable code page 437 character the key types under the user's
                             // layout with Shift and Caps Lock applied; 0 when it types none
 };
+
+// A key input by its physical key, typed character and modifiers.
+constexpr KeyInput key_input(ScanCode scan_code, uint8_t typed = 0, uint8_t modifiers = 0) {
+    return {scan_code, modifiers, typed};
+}
 
 // Whether a key-down leaves an entry in the key queue.
 enum class Queued : uint8_t { no, yes };

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/platform.h"
 #include "runtime/keyboard.h"
+#include "runtime/platform.h"
 #include "runtime/random.h"
+#include "runtime/run_observer.h"
 #include "runtime/screen.h"
-#include "runtime/wait_observer.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ struct RunState {
     Platform* platform = nullptr;
     int64_t start_ns = 0;
     bool display_open = false;
-    WaitObserver observer = nullptr;
-    void* observer_context = nullptr;
+    RunObserver* observer = nullptr;
 };
 RunState g_run;
 
@@ -78,10 +77,12 @@ void write_fatal_report(RunError error, const char* file, unsigned line) {
 
 }  // namespace
 
-int run_program(Platform& platform, void (*game_main)()) {
+int run_program(Platform& platform, const std::function<void()>& game_main,
+                RunObserver* observer) {
     g_run.platform = &platform;
     g_run.start_ns = platform.now_ns();
     g_run.display_open = false;
+    g_run.observer = observer;
     reset_screen_state();
     reset_key_queue();
     reset_random_state();
@@ -98,6 +99,7 @@ int run_program(Platform& platform, void (*game_main)()) {
     }
     close_display();
     g_run.platform = nullptr;
+    g_run.observer = nullptr;
     return exit_status;
 }
 
@@ -118,13 +120,9 @@ void present_screen() {
     if (g_run.display_open) g_run.platform->present(current_frame());
 }
 
-void set_wait_observer(WaitObserver observer, void* context) {
-    g_run.observer = observer;
-    g_run.observer_context = context;
-}
-
 void notify_wait(WaitKind kind, double count) {
-    if (g_run.observer != nullptr) g_run.observer(g_run.observer_context, kind, count);
+    if (g_run.observer == nullptr) return;
+    g_run.observer->wait_started({kind, count, g_run.platform->now_ns() - g_run.start_ns});
 }
 
 void end_program() {

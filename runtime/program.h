@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class Platform;
+class RunObserver;
 
 // Run-time errors and their numbers.
 enum class RunError : uint8_t {
@@ -25,8 +27,10 @@ struct ProgramEnd {
 };
 
 // Sets up the services on the platform, runs game_main until the program ends and returns the
-// exit status. The display is closed on every way out.
-int run_program(Platform& platform, void (*game_main)());
+// exit status. The display is closed on every way out. The observer, when given, sees every
+// shown frame of this run.
+int run_program(Platform& platform, const std::function<void()>& game_main,
+                RunObserver* observer = nullptr);
 
 // The platform of the running program.
 Platform& current_platform();

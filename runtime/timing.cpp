@@ -1,8 +1,8 @@
 #include "runtime/timing.h"
 
-#include "platform/platform.h"
+#include "runtime/platform.h"
 #include "runtime/program.h"
-#include "runtime/wait_observer.h"
+#include "runtime/run_observer.h"
 
 uint32_t sleep_ticks(int32_t seconds) {
     if (seconds < 1 || seconds > 131071) return 0;
@@ -66,8 +66,7 @@ void sleep_seconds(int32_t seconds) {
 }
 
 float clock_seconds() {
-    const TimeOfDay t = current_platform().time_of_day();
-    const int hundredths = ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
+    const int hundredths = hundredths_of_day(current_platform().time_of_day());
     // Rounding the double quotient to single gives the exactly rounded quotient here: for
     // numerators below 2^24 it never lies near enough to a single's rounding midpoint.
     return static_cast<float>(hundredths / 100.0);

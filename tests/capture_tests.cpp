@@ -7,9 +7,9 @@
 #include <map>
 #include <sstream>
 
-#include "game/capture.h"
+#include "app/capture.h"
 #include "game/descent.h"
-#include "platform/script.h"
+#include "platform/headless/script.h"
 #include "runtime/program.h"
 #include "tests/test_support.h"
 
@@ -53,8 +53,8 @@ CapturedRun capture_script(const std::string& script_text) {
     EXPECT_FALSE(script.error.has_value());
     HeadlessPlatform platform(std::move(script.setup));
     {
-        FrameCapture capture(run.folder.string(), platform);
-        run.exit_status = run_program(platform, play_plummet);
+        FrameCapture capture(run.folder.string());
+        run.exit_status = run_program(platform, [&capture] { play_plummet(&capture); }, &capture);
         capture.finish();
         EXPECT_EQ(capture.error(), "");
         int png_files = 0;
@@ -127,11 +127,14 @@ enum class Ground : uint8_t { reached, not_reached };
 int final_altitude(const std::string& script_text) {
     ParsedScript script = parse_script(script_text);
     HeadlessPlatform platform(std::move(script.setup));
+    struct Descent final : PlayObserver {
+        const DescentState* state = nullptr;
+        void descent_frame_starting(const DescentState& s) override { state = &s; }
+    } descent;
     int altitude = -1;
-    run_headless(platform, play_plummet, [&](const WaitRecord& wait) {
-        if (wait.kind == WaitKind::end && current_descent_state() != nullptr) {
-            altitude = current_descent_state()->altitude;
-        }
+    run_headless(platform, [&descent] { play_plummet(&descent); }, [&](const WaitRecord& wait) {
+        if (wait.kind == WaitKind::end && descent.state != nullptr)
+            altitude = descent.state->altitude;
     });
     return altitude;
 }
@@ -142,8 +145,9 @@ CapturedRun capture_until(const std::string& keys, Ground wanted) {
     for (int k = 0; k < 400; ++k) {
         const int hundredths = 4'320'000 + k * 1013;
         char start[64];
-        std::snprintf(start, sizeof start, "start %02d:%02d:%02d.%02d\n", hundredths / 360000,
-                      hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
+        const TimeOfDay t = time_of_day_at(hundredths);
+        std::snprintf(start, sizeof start, "start %02d:%02d:%02d.%02d\n", t.hours, t.minutes,
+                      t.seconds, t.hundredths);
         const bool reached = final_altitude(start + keys) == 0;
         if (reached == (wanted == Ground::reached)) return capture_script(start + keys);
     }

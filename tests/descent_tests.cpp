@@ -80,8 +80,7 @@ TimeOfDay time_reaching_ground(const std::vector<ScriptedKey>& keys,
                                const std::vector<ScriptedKey>& other_keys = {}) {
     for (int k = 0; k < 400; ++k) {
         const int hundredths = 4'320'000 + k * 137;
-        const TimeOfDay t{hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60,
-                          hundredths % 100};
+        const TimeOfDay t = time_of_day_at(hundredths);
         if (!run_descent(t, keys).reached_ground()) continue;
         if (!other_keys.empty() && !run_descent(t, other_keys).reached_ground()) continue;
         return t;
@@ -221,7 +220,7 @@ TEST(DescentTest, CanopyKeysInEachCanopyState) {
     const Case cases[] = {
         {"space opens the first", 2, false, space_key(), 2, true, false},
         {"c with none open", 2, false, c_key(), 2, false, false},
-        {"C never cuts", 2, true, key_input(46, 'C', kModShift), 2, true, false},
+        {"C never cuts", 2, true, key_input(ScanCode::c, 'C', kModShift), 2, true, false},
         {"c cuts the first", 2, true, c_key(), 1, false, true},
         {"space opens the second", 1, false, space_key(), 1, true, false},
         {"c cuts the second", 1, true, c_key(), 0, false, true},
@@ -341,8 +340,7 @@ TEST(DescentTest, ObstaclesRetireOutsideTheirBounds) {
 FrameResult first_entry(const DescentState& s, bool want_b) {
     for (int k = 0; k < 3000; ++k) {
         const int hundredths = 3'000'000 + k * 7;
-        const TimeOfDay t{hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60,
-                          hundredths % 100};
+        const TimeOfDay t = time_of_day_at(hundredths);
         const FrameResult r = one_frame(s, {}, t);
         if ((want_b ? r.after.obstacle_b : r.after.obstacle_a).active) return r;
     }
@@ -379,9 +377,9 @@ TEST(DescentTest, SteeringStaysWithinBounds) {
         {320, left_key(), 300},
         {20, left_key(), 20},
         {620, right_key(), 620},
-        {320, key_input(50, 'M', kModShift), 320},  // the letter M never steers
-        {320, key_input(37, 'K', kModShift), 320},
-        {320, key_input(77, 0, kModCtrl), 320},  // Ctrl+right reads as NUL and 't'
+        {320, key_input(ScanCode::m, 'M', kModShift), 320},  // the letter M never steers
+        {320, key_input(ScanCode::k, 'K', kModShift), 320},
+        {320, key_input(ScanCode::right, 0, kModCtrl), 320},  // Ctrl+right reads as NUL and 't'
     };
     for (const Case& c : cases) {
         DescentState s = slow_state();
@@ -416,13 +414,13 @@ TEST(DescentTest, InvariantsHoldUnderRandomKeysAndTimes) {
                              c_key(),
                              left_key(),
                              right_key(),
-                             key_input(46, 'C', kModShift),
-                             key_input(50, 'M', kModShift),
-                             key_input(72),
-                             key_input(59),
-                             key_input(28, 0, kModAlt),
-                             key_input(42, 0, kModShift),
-                             key_input(1)};
+                             key_input(ScanCode::c, 'C', kModShift),
+                             key_input(ScanCode::m, 'M', kModShift),
+                             key_input(ScanCode::up),
+                             key_input(ScanCode::f1),
+                             key_input(ScanCode::enter, 0, kModAlt),
+                             key_input(ScanCode::left_shift, 0, kModShift),
+                             key_input(ScanCode::escape)};
     std::mt19937 rng(20261222);
     int frames_checked = 0;
     for (int run_index = 0; run_index < 200; ++run_index) {
@@ -435,8 +433,7 @@ TEST(DescentTest, InvariantsHoldUnderRandomKeysAndTimes) {
         }
         const int hundredths = run_index < 20 ? 8'640'000 - 1 - static_cast<int>(rng() % 3000)
                                               : static_cast<int>(rng() % 8'640'000);
-        const TimeOfDay start{hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60,
-                              hundredths % 100};
+        const TimeOfDay start = time_of_day_at(hundredths);
         const DescentRun run = run_descent(start, scripted, {}, 1300);
         for (const DescentState& s : run.starts) {
             const std::string v = invariant_violations(s);

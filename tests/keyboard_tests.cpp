@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "runtime/keyboard.h"
 
 namespace {
@@ -23,67 +23,67 @@ class KeyboardTest : public ::testing::Test {
 
 TEST_F(KeyboardTest, KeysGiveTheirTexts) {
     const KeyCase cases[] = {
-        {"space", key_input(57), " ", Queued::yes},
-        {"c", key_input(46, 'c'), "c", Queued::yes},
-        {"Shift+C", key_input(46, 'C', kModShift), "C", Queued::yes},
-        {"enter", key_input(28), "\r", Queued::yes},
-        {"esc", key_input(1), "\x1b", Queued::yes},
-        {"tab", key_input(15), "\t", Queued::yes},
-        {"backspace", key_input(14), "\b", Queued::yes},
-        {"layout letter", key_input(16, 'a'), "a", Queued::yes},
-        {"up", key_input(72), two(72), Queued::yes},
-        {"left", key_input(75), two('K'), Queued::yes},
-        {"right", key_input(77), two('M'), Queued::yes},
-        {"down", key_input(80), two(80), Queued::yes},
-        {"home", key_input(71), two(71), Queued::yes},
-        {"page up", key_input(73), two(73), Queued::yes},
-        {"end", key_input(79), two(79), Queued::yes},
-        {"page down", key_input(81), two(81), Queued::yes},
-        {"insert", key_input(82), two(82), Queued::yes},
-        {"delete", key_input(83), two(83), Queued::yes},
-        {"keypad 4 with Num Lock", key_input(75, '4'), "4", Queued::yes},
-        {"Shift+left", key_input(75, 0, kModShift), two('K'), Queued::yes},
-        {"F1", key_input(59), two(';'), Queued::yes},
-        {"F10", key_input(68), two(68), Queued::yes},
-        {"F11", key_input(87), two(133), Queued::yes},
-        {"F12", key_input(88), two(134), Queued::yes},
-        {"Shift+F1", key_input(59, 0, kModShift), two(84), Queued::yes},
-        {"Shift+F12", key_input(88, 0, kModShift), two(136), Queued::yes},
-        {"Ctrl+F1", key_input(59, 0, kModCtrl), two(94), Queued::yes},
-        {"Ctrl+F11", key_input(87, 0, kModCtrl), two(137), Queued::yes},
-        {"Alt+F10", key_input(68, 0, kModAlt), two(113), Queued::yes},
-        {"Alt+F12", key_input(88, 0, kModAlt), two(140), Queued::yes},
-        {"Ctrl+Print Screen", key_input(kScanPrintScreen, 0, kModCtrl), two(114), Queued::yes},
-        {"Ctrl+left", key_input(75, 0, kModCtrl), two(115), Queued::yes},
-        {"Ctrl+right", key_input(77, 0, kModCtrl), two(116), Queued::yes},
-        {"Ctrl+end", key_input(79, 0, kModCtrl), two(117), Queued::yes},
-        {"Ctrl+page down", key_input(81, 0, kModCtrl), two(118), Queued::yes},
-        {"Ctrl+home", key_input(71, 0, kModCtrl), two(119), Queued::yes},
-        {"Ctrl+page up", key_input(73, 0, kModCtrl), two(132), Queued::yes},
-        {"Alt+Q", key_input(16, 'q', kModAlt), two(16), Queued::yes},
-        {"Alt+X", key_input(45, 'x', kModAlt), two(45), Queued::yes},
-        {"Alt+M", key_input(50, 'm', kModAlt), two(50), Queued::yes},
-        {"Alt+1", key_input(2, '1', kModAlt), two(120), Queued::yes},
-        {"Alt+0", key_input(11, '0', kModAlt), two(129), Queued::yes},
-        {"Alt+=", key_input(13, '=', kModAlt), two(131), Queued::yes},
-        {"Shift+Tab", key_input(15, 0, kModShift), two(15), Queued::yes},
-        {"Ctrl+2", key_input(3, '2', kModCtrl), two(3), Queued::yes},
-        {"Ctrl+C", key_input(46, 'c', kModCtrl), "\x03", Queued::yes},
-        {"Alt+Enter", key_input(28, 0, kModAlt), "", Queued::yes},
-        {"Alt+left", key_input(75, 0, kModAlt), "", Queued::yes},
-        {"Ctrl+up", key_input(72, 0, kModCtrl), "", Queued::yes},
-        {"Shift", key_input(42, 0, kModShift), "", Queued::no},
-        {"right Shift", key_input(54, 0, kModShift), "", Queued::no},
-        {"Ctrl", key_input(29, 0, kModCtrl), "", Queued::no},
-        {"Alt", key_input(56, 0, kModAlt), "", Queued::no},
-        {"Caps Lock", key_input(58), "", Queued::no},
-        {"Num Lock", key_input(69), "", Queued::no},
-        {"Scroll Lock", key_input(70), "", Queued::no},
-        {"Ctrl+Break", key_input(kScanPause, 0, kModCtrl), "", Queued::no},
-        {"Ctrl+Break on Scroll Lock", key_input(70, 0, kModCtrl), "", Queued::no},
-        {"Ctrl+Num Lock", key_input(69, 0, kModCtrl), "", Queued::no},
-        {"Pause", key_input(kScanPause), "", Queued::no},
-        {"unknown key", key_input(0), "", Queued::no},
+        {"space", key_input(ScanCode::space), " ", Queued::yes},
+        {"c", key_input(ScanCode::c, 'c'), "c", Queued::yes},
+        {"Shift+C", key_input(ScanCode::c, 'C', kModShift), "C", Queued::yes},
+        {"enter", key_input(ScanCode::enter), "\r", Queued::yes},
+        {"esc", key_input(ScanCode::escape), "\x1b", Queued::yes},
+        {"tab", key_input(ScanCode::tab), "\t", Queued::yes},
+        {"backspace", key_input(ScanCode::backspace), "\b", Queued::yes},
+        {"layout letter", key_input(ScanCode::q, 'a'), "a", Queued::yes},
+        {"up", key_input(ScanCode::up), two(72), Queued::yes},
+        {"left", key_input(ScanCode::left), two('K'), Queued::yes},
+        {"right", key_input(ScanCode::right), two('M'), Queued::yes},
+        {"down", key_input(ScanCode::down), two(80), Queued::yes},
+        {"home", key_input(ScanCode::home), two(71), Queued::yes},
+        {"page up", key_input(ScanCode::page_up), two(73), Queued::yes},
+        {"end", key_input(ScanCode::end), two(79), Queued::yes},
+        {"page down", key_input(ScanCode::page_down), two(81), Queued::yes},
+        {"insert", key_input(ScanCode::insert), two(82), Queued::yes},
+        {"delete", key_input(ScanCode::delete_key), two(83), Queued::yes},
+        {"keypad 4 with Num Lock", key_input(ScanCode::left, '4'), "4", Queued::yes},
+        {"Shift+left", key_input(ScanCode::left, 0, kModShift), two('K'), Queued::yes},
+        {"F1", key_input(ScanCode::f1), two(';'), Queued::yes},
+        {"F10", key_input(ScanCode::f10), two(68), Queued::yes},
+        {"F11", key_input(ScanCode::f11), two(133), Queued::yes},
+        {"F12", key_input(ScanCode::f12), two(134), Queued::yes},
+        {"Shift+F1", key_input(ScanCode::f1, 0, kModShift), two(84), Queued::yes},
+        {"Shift+F12", key_input(ScanCode::f12, 0, kModShift), two(136), Queued::yes},
+        {"Ctrl+F1", key_input(ScanCode::f1, 0, kModCtrl), two(94), Queued::yes},
+        {"Ctrl+F11", key_input(ScanCode::f11, 0, kModCtrl), two(137), Queued::yes},
+        {"Alt+F10", key_input(ScanCode::f10, 0, kModAlt), two(113), Queued::yes},
+        {"Alt+F12", key_input(ScanCode::f12, 0, kModAlt), two(140), Queued::yes},
+        {"Ctrl+Print Screen", key_input(ScanCode::print_screen, 0, kModCtrl), two(114), Queued::yes},
+        {"Ctrl+left", key_input(ScanCode::left, 0, kModCtrl), two(115), Queued::yes},
+        {"Ctrl+right", key_input(ScanCode::right, 0, kModCtrl), two(116), Queued::yes},
+        {"Ctrl+end", key_input(ScanCode::end, 0, kModCtrl), two(117), Queued::yes},
+        {"Ctrl+page down", key_input(ScanCode::page_down, 0, kModCtrl), two(118), Queued::yes},
+        {"Ctrl+home", key_input(ScanCode::home, 0, kModCtrl), two(119), Queued::yes},
+        {"Ctrl+page up", key_input(ScanCode::page_up, 0, kModCtrl), two(132), Queued::yes},
+        {"Alt+Q", key_input(ScanCode::q, 'q', kModAlt), two(16), Queued::yes},
+        {"Alt+X", key_input(ScanCode::x, 'x', kModAlt), two(45), Queued::yes},
+        {"Alt+M", key_input(ScanCode::m, 'm', kModAlt), two(50), Queued::yes},
+        {"Alt+1", key_input(ScanCode::digit_1, '1', kModAlt), two(120), Queued::yes},
+        {"Alt+0", key_input(ScanCode::digit_0, '0', kModAlt), two(129), Queued::yes},
+        {"Alt+=", key_input(ScanCode::equals, '=', kModAlt), two(131), Queued::yes},
+        {"Shift+Tab", key_input(ScanCode::tab, 0, kModShift), two(15), Queued::yes},
+        {"Ctrl+2", key_input(ScanCode::digit_2, '2', kModCtrl), two(3), Queued::yes},
+        {"Ctrl+C", key_input(ScanCode::c, 'c', kModCtrl), "\x03", Queued::yes},
+        {"Alt+Enter", key_input(ScanCode::enter, 0, kModAlt), "", Queued::yes},
+        {"Alt+left", key_input(ScanCode::left, 0, kModAlt), "", Queued::yes},
+        {"Ctrl+up", key_input(ScanCode::up, 0, kModCtrl), "", Queued::yes},
+        {"Shift", key_input(ScanCode::left_shift, 0, kModShift), "", Queued::no},
+        {"right Shift", key_input(ScanCode::right_shift, 0, kModShift), "", Queued::no},
+        {"Ctrl", key_input(ScanCode::ctrl, 0, kModCtrl), "", Queued::no},
+        {"Alt", key_input(ScanCode::alt, 0, kModAlt), "", Queued::no},
+        {"Caps Lock", key_input(ScanCode::caps_lock), "", Queued::no},
+        {"Num Lock", key_input(ScanCode::num_lock), "", Queued::no},
+        {"Scroll Lock", key_input(ScanCode::scroll_lock), "", Queued::no},
+        {"Ctrl+Break", key_input(ScanCode::pause, 0, kModCtrl), "", Queued::no},
+        {"Ctrl+Break on Scroll Lock", key_input(ScanCode::scroll_lock, 0, kModCtrl), "", Queued::no},
+        {"Ctrl+Num Lock", key_input(ScanCode::num_lock, 0, kModCtrl), "", Queued::no},
+        {"Pause", key_input(ScanCode::pause), "", Queued::no},
+        {"unknown key", key_input(ScanCode::none), "", Queued::no},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,9 +98,9 @@ TEST_F(KeyboardTest, KeysGiveTheirTexts) {
 
 TEST_F(KeyboardTest, QueueKeepsOrderAndStopsAtItsBound) {
     EXPECT_EQ(poll_key(), "");
-    deliver_key(key_input(57));
-    deliver_key(key_input(46, 'c'));
-    deliver_key(key_input(77));
+    deliver_key(key_input(ScanCode::space));
+    deliver_key(key_input(ScanCode::c, 'c'));
+    deliver_key(key_input(ScanCode::right));
     EXPECT_EQ(poll_key(), " ");
     EXPECT_EQ(poll_key(), "c");
     EXPECT_EQ(poll_key(), two('M'));
@@ -118,8 +118,8 @@ TEST_F(KeyboardTest, QueueKeepsOrderAndStopsAtItsBound) {
 }
 
 TEST_F(KeyboardTest, DiscardEmptiesTheQueue) {
-    deliver_key(key_input(57));
-    deliver_key(key_input(57));
+    deliver_key(key_input(ScanCode::space));
+    deliver_key(key_input(ScanCode::space));
     discard_queued_keys();
     EXPECT_EQ(key_queue_length(), 0);
     EXPECT_EQ(poll_key(), "");

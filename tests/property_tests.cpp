@@ -16,13 +16,13 @@ using Ending = WholeRunEnding;
 
 // A key the keyboard service knows: any physical key with any modifiers and typed character.
 KeyInput random_key(std::mt19937& rng) {
-    static constexpr uint8_t kSpecial[] = {kScanPause, kScanPrintScreen, 0};
+    static constexpr ScanCode kSpecial[] = {ScanCode::pause, ScanCode::print_screen, ScanCode::none};
     const unsigned pick = rng() % 100;
     if (pick < 15) return space_key();
     if (pick < 25) return c_key();
     if (pick < 40) return rng() % 2 ? left_key() : right_key();
     KeyInput key;
-    key.scan_code = pick < 95 ? static_cast<uint8_t>(1 + rng() % 88) : kSpecial[rng() % 3];
+    key.scan_code = pick < 95 ? static_cast<ScanCode>(1 + rng() % 88) : kSpecial[rng() % 3];
     key.modifiers = static_cast<uint8_t>(rng() % 8);
     key.typed = rng() % 2 ? static_cast<uint8_t>(32 + rng() % 95) : 0;
     return key;
@@ -33,7 +33,10 @@ KeyInput random_key(std::mt19937& rng) {
 // 265, at 17.4 s when the title picture's wait is not cut short). The short slowed fall leaves
 // obstacles little time, so these runs end in the landing act far more often than the rest.
 void add_careful_keys(std::mt19937& rng, HeadlessSetup& setup) {
-    constexpr uint8_t kIgnored[] = {kScanPause, 42, 29, 56, 58, 59, 72, 80, 1, 28};
+    constexpr ScanCode kIgnored[] = {ScanCode::pause,      ScanCode::left_shift, ScanCode::ctrl,
+                                     ScanCode::alt,        ScanCode::caps_lock,  ScanCode::f1,
+                                     ScanCode::up,         ScanCode::down,       ScanCode::escape,
+                                     ScanCode::enter};
     setup.keys.push_back({ms(15'000 + rng() % 2500), space_key()});
     for (int64_t t = 1000 + rng() % 4000; t < 80'000; t += 50 + rng() % 3000) {
         const unsigned pick = rng() % 10;
@@ -48,8 +51,7 @@ HeadlessSetup random_setup(std::mt19937& rng) {
     HeadlessSetup setup;
     const int hundredths = rng() % 10 == 0 ? 8'640'000 - 1 - static_cast<int>(rng() % 6000)
                                            : static_cast<int>(rng() % 8'640'000);
-    setup.start_time = {hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60,
-                        hundredths % 100};
+    setup.start_time = time_of_day_at(hundredths);
     if (rng() % 4 == 0) {
         add_careful_keys(rng, setup);
         return setup;
@@ -84,7 +86,7 @@ void check_runs(int runs, uint32_t seed) {
         ASSERT_NE(run.ending, Ending::none) << "run " << i;
         ASSERT_EQ(run.exit_status, 0) << "run " << i;
         if (run.ending == Ending::landing) {
-            ASSERT_EQ(run.landing_steps, kLandingSteps) << "run " << i;
+            ASSERT_EQ(run.landing_pauses, kLandingPauses) << "run " << i;
         }
         frames += run.frames;
         crashes += run.ending == Ending::crash;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/script.h"
+#include "platform/headless/script.h"
 #include "runtime/keyboard.h"
 
 namespace {

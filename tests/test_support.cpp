@@ -1,40 +1,34 @@
 #include "tests/test_support.h"
 
-#include "game/title.h"
 #include "runtime/font.h"
 #include "runtime/keyboard.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 
 namespace {
-struct ActiveRun {
-    std::function<void()> body;
-    std::function<void(const WaitRecord&)> on_wait;
-    HeadlessPlatform* platform = nullptr;
-    RunResult* result = nullptr;
+// Records every wait of a run with the screen's background entry at that moment.
+class WaitRecorder final : public RunObserver {
+  public:
+    WaitRecorder(RunResult& result, std::function<void(const WaitRecord&)> on_wait)
+        : result_(result), on_wait_(std::move(on_wait)) {}
+
+    void wait_started(const WaitStart& wait) override {
+        const WaitRecord record{wait.kind, wait.count, wait.time_ns, screen_state().palette[0]};
+        result_.waits.push_back(record);
+        if (on_wait_) on_wait_(record);
+    }
+
+  private:
+    RunResult& result_;
+    std::function<void(const WaitRecord&)> on_wait_;
 };
-ActiveRun* g_active = nullptr;
-
-void observe(void*, WaitKind kind, double count) {
-    const WaitRecord record{kind, count, g_active->platform->now_ns(), screen_state().palette[0]};
-    g_active->result->waits.push_back(record);
-    if (g_active->on_wait) g_active->on_wait(record);
-}
-
-void trampoline() {
-    g_active->body();
-}
 }  // namespace
 
 RunResult run_headless(HeadlessPlatform& platform, std::function<void()> body,
                        std::function<void(const WaitRecord&)> on_wait) {
     RunResult result;
-    ActiveRun run{std::move(body), std::move(on_wait), &platform, &result};
-    g_active = &run;
-    set_wait_observer(observe, nullptr);
-    result.exit_status = run_program(platform, trampoline);
-    set_wait_observer(nullptr, nullptr);
-    g_active = nullptr;
+    WaitRecorder recorder(result, std::move(on_wait));
+    result.exit_status = run_program(platform, body, &recorder);
     return result;
 }
 
@@ -87,38 +81,49 @@ std::string invariant_violations(const DescentState& s) {
     return v;
 }
 
+namespace {
+// Follows the real main program: checks the descent's invariants before every frame, stops a
+// descent that runs past kMaxDescentFrames, and notes how the run ended.
+class WholeRunChecker final : public PlayObserver {
+  public:
+    explicit WholeRunChecker(WholeRun& run) : run_(run) {}
+
+    void act_started(Act act) override { act_ = act; }
+
+    void descent_frame_starting(const DescentState& state) override {
+        if (const std::string broken = invariant_violations(state);
+            run_.violation.empty() && !broken.empty()) {
+            run_.violation = "frame " + std::to_string(run_.frames + 1) + " starts with " + broken;
+        }
+        if (++run_.frames > kMaxDescentFrames) end_program();
+    }
+
+    void wait_started(const WaitRecord& wait) {
+        run_.queue_over_bound |= key_queue_length() > kKeyQueueCapacity;
+        if (wait.kind == WaitKind::end) return;
+        if (act_ == Act::crash) {
+            run_.wait_after_crash |= run_.ending == WholeRunEnding::crash;
+            run_.ending = WholeRunEnding::crash;
+        }
+        if (act_ == Act::landing) {
+            run_.ending = WholeRunEnding::landing;
+            if (wait.kind == WaitKind::pause) ++run_.landing_pauses;
+        }
+    }
+
+  private:
+    WholeRun& run_;
+    Act act_ = Act::title;
+};
+}  // namespace
+
 WholeRun play_whole_run(HeadlessSetup setup) {
     HeadlessPlatform platform(std::move(setup));
     WholeRun run;
-    bool in_descent = false;
-    const RunResult result = run_headless(
-        platform,
-        [&] {
-            play_title();
-            DescentState state;
-            set_screen_mode();
-            clear_screen();
-            set_colors(7, 9);
-            in_descent = true;
-            for (;;) {
-                if (const std::string broken = invariant_violations(state);
-                    run.violation.empty() && !broken.empty()) {
-                    run.violation =
-                        "frame " + std::to_string(run.frames + 1) + " starts with " + broken;
-                }
-                if (++run.frames > kMaxDescentFrames) end_program();
-                descent_frame(state);
-            }
-        },
-        [&](const WaitRecord& wait) {
-            run.queue_over_bound |= key_queue_length() > kKeyQueueCapacity;
-            if (!in_descent || wait.kind == WaitKind::end) return;
-            run.wait_after_crash |= run.ending == WholeRunEnding::crash;
-            if (wait.kind == WaitKind::sleep) run.ending = WholeRunEnding::crash;
-            if (wait.kind == WaitKind::pause && wait.count == 200000)
-                run.ending = WholeRunEnding::landing;
-            if (wait.kind == WaitKind::pause && wait.count == 3000) ++run.landing_steps;
-        });
+    WholeRunChecker checker(run);
+    const RunResult result =
+        run_headless(platform, [&checker] { play_plummet(&checker); },
+                     [&checker](const WaitRecord& wait) { checker.wait_started(wait); });
     run.reached_end = !result.waits.empty() && result.waits.back().kind == WaitKind::end;
     run.display_left_open = platform.display_open();
     run.exit_status = result.exit_status;

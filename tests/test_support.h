@@ -7,26 +7,21 @@
 #include <vector>
 
 #include "game/descent.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "runtime/screen.h"
-#include "runtime/wait_observer.h"
-
-inline constexpr uint8_t kScanSpace = 57;
-inline constexpr uint8_t kScanC = 46;
-inline constexpr uint8_t kScanLeft = 75;
-inline constexpr uint8_t kScanRight = 77;
+#include "runtime/run_observer.h"
 
 inline KeyInput space_key() {
-    return key_input(kScanSpace);
+    return key_input(ScanCode::space);
 }
 inline KeyInput c_key() {
-    return key_input(kScanC, 'c');
+    return key_input(ScanCode::c, 'c');
 }
 inline KeyInput left_key() {
-    return key_input(kScanLeft);
+    return key_input(ScanCode::left);
 }
 inline KeyInput right_key() {
-    return key_input(kScanRight);
+    return key_input(ScanCode::right);
 }
 
 inline int64_t ms(int64_t milliseconds) {
@@ -59,19 +54,21 @@ std::string invariant_violations(const DescentState& s);
 
 // At most 4 frames a scroll step (fall_period <= 4, frame_count <= 3) and 300 steps to fall.
 inline constexpr int kMaxDescentFrames = 1200;
-inline constexpr int kLandingSteps = 51;
+// The landing act's pauses: the one on the empty ground, then one for each of its 51 steps.
+inline constexpr int kLandingPauses = 52;
 
 enum class WholeRunEnding : uint8_t { none, crash, landing };
 
-// What a whole run showed: the main program as play_plummet has it, with the descent's
-// invariants checked before every frame and the descent stopped past kMaxDescentFrames.
+// What a whole run of the real main program showed, followed through its observer: the
+// descent's invariants checked before every frame, and the descent stopped past
+// kMaxDescentFrames.
 struct WholeRun {
     int frames = 0;
     WholeRunEnding ending = WholeRunEnding::none;
-    int landing_steps = 0;
+    int landing_pauses = 0;
     std::string violation;  // the first broken invariant, with its frame; empty when none
     bool queue_over_bound = false;
-    bool wait_after_crash = false;
+    bool wait_after_crash = false;  // a second wait in the crash act
     bool reached_end = false;  // the last wait was the program's end
     bool display_left_open = false;
     int exit_status = -1;

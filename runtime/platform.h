@@ -1,6 +1,6 @@
-// The narrow layer between the run-time services and the machine: a display that shows finished
-// frames, a monotonic clock, a wait that takes input events, and the local time of day.
-// One backend per file (SDL2 window, headless, browser); nothing else in the program knows which.
+// The port the run-time services need from the machine: a display that shows finished frames, a
+// monotonic clock, a wait that takes input events (handing key-downs to deliver_key), and the
+// local time of day. Each backend implements it; nothing else in the program knows which.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,20 @@ struct TimeOfDay {
     int seconds = 0;
     int hundredths = 0;
 };
+
+inline constexpr int kHundredthsPerDay = 24 * 60 * 60 * 100;
+
+// Hundredths of a second since midnight.
+constexpr int hundredths_of_day(const TimeOfDay& t) {
+    return ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
+}
+
+// The time of day that many hundredths after midnight, wrapping at midnight.
+constexpr TimeOfDay time_of_day_at(int64_t hundredths) {
+    const int64_t h = (hundredths % kHundredthsPerDay + kHundredthsPerDay) % kHundredthsPerDay;
+    return {static_cast<int>(h / 360000), static_cast<int>(h / 6000 % 60),
+            static_cast<int>(h / 100 % 60), static_cast<int>(h % 100)};
+}
 
 // A wait deadline that never comes: only a key-down (or quit) ends the wait.
 inline constexpr int64_t kNoDeadline = INT64_MAX;

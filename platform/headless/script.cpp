@@ -1,4 +1,4 @@
-#include "platform/script.h"
+#include "platform/headless/script.h"
 
 #include <array>
 #include <charconv>
@@ -8,44 +8,78 @@ namespace {
 
 struct NamedKey {
     std::string_view name;
-    uint8_t scan_code;
+    ScanCode scan_code;
     uint8_t modifiers;
 };
 
 // Keys named by a word; letters and digits are handled apart.
 constexpr std::array<NamedKey, 25> kNamedKeys = {{
-    {"space", 57, 0},
-    {"left", 75, 0},
-    {"right", 77, 0},
-    {"up", 72, 0},
-    {"down", 80, 0},
-    {"home", 71, 0},
-    {"end", 79, 0},
-    {"pgup", 73, 0},
-    {"pgdn", 81, 0},
-    {"ins", 82, 0},
-    {"del", 83, 0},
-    {"enter", 28, 0},
-    {"esc", 1, 0},
-    {"tab", 15, 0},
-    {"backspace", 14, 0},
-    {"f11", 87, 0},
-    {"f12", 88, 0},
-    {"shift", 42, kModShift},
-    {"ctrl", 29, kModCtrl},
-    {"alt", 56, kModAlt},
-    {"capslock", 58, 0},
-    {"numlock", 69, 0},
-    {"scrolllock", 70, 0},
-    {"ctrl+break", kScanPause, kModCtrl},
-    {"ctrl+numlock", 69, kModCtrl},
+    {"space", ScanCode::space, 0},
+    {"left", ScanCode::left, 0},
+    {"right", ScanCode::right, 0},
+    {"up", ScanCode::up, 0},
+    {"down", ScanCode::down, 0},
+    {"home", ScanCode::home, 0},
+    {"end", ScanCode::end, 0},
+    {"pgup", ScanCode::page_up, 0},
+    {"pgdn", ScanCode::page_down, 0},
+    {"ins", ScanCode::insert, 0},
+    {"del", ScanCode::delete_key, 0},
+    {"enter", ScanCode::enter, 0},
+    {"esc", ScanCode::escape, 0},
+    {"tab", ScanCode::tab, 0},
+    {"backspace", ScanCode::backspace, 0},
+    {"f11", ScanCode::f11, 0},
+    {"f12", ScanCode::f12, 0},
+    {"shift", ScanCode::left_shift, kModShift},
+    {"ctrl", ScanCode::ctrl, kModCtrl},
+    {"alt", ScanCode::alt, kModAlt},
+    {"capslock", ScanCode::caps_lock, 0},
+    {"numlock", ScanCode::num_lock, 0},
+    {"scrolllock", ScanCode::scroll_lock, 0},
+    {"ctrl+break", ScanCode::pause, kModCtrl},
+    {"ctrl+numlock", ScanCode::num_lock, kModCtrl},
 }};
 
 // Scan codes of the letters a..z and the top-row digits 0..9.
-constexpr std::array<uint8_t, 26> kLetterScan = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                 36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                 31, 20, 22, 47, 17, 45, 21, 44};
-constexpr std::array<uint8_t, 10> kDigitScan = {11, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+constexpr std::array<ScanCode, 26> kLetterScan = {
+    ScanCode::a,
+    ScanCode::b,
+    ScanCode::c,
+    ScanCode::d,
+    ScanCode::e,
+    ScanCode::f,
+    ScanCode::g,
+    ScanCode::h,
+    ScanCode::i,
+    ScanCode::j,
+    ScanCode::k,
+    ScanCode::l,
+    ScanCode::m,
+    ScanCode::n,
+    ScanCode::o,
+    ScanCode::p,
+    ScanCode::q,
+    ScanCode::r,
+    ScanCode::s,
+    ScanCode::t,
+    ScanCode::u,
+    ScanCode::v,
+    ScanCode::w,
+    ScanCode::x,
+    ScanCode::y,
+    ScanCode::z};
+constexpr std::array<ScanCode, 10> kDigitScan = {
+    ScanCode::digit_0,
+    ScanCode::digit_1,
+    ScanCode::digit_2,
+    ScanCode::digit_3,
+    ScanCode::digit_4,
+    ScanCode::digit_5,
+    ScanCode::digit_6,
+    ScanCode::digit_7,
+    ScanCode::digit_8,
+    ScanCode::digit_9};
 constexpr std::string_view kShiftedDigits = ")!@#$%^&*(";
 
 std::optional<KeyInput> base_key(std::string_view name, uint8_t modifiers) {
@@ -71,7 +105,7 @@ std::optional<KeyInput> base_key(std::string_view name, uint8_t modifiers) {
         const auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), number);
         if (ec == std::errc{} && end == name.data() + name.size() && number >= 1 && number <= 10 &&
             name[1] != '0') {
-            return KeyInput{static_cast<uint8_t>(58 + number), modifiers, 0};
+            return KeyInput{static_cast<ScanCode>(code_of(ScanCode::f1) + number - 1), modifiers, 0};
         }
     }
     for (const NamedKey& key : kNamedKeys) {

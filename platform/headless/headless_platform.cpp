@@ -1,10 +1,9 @@
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 
 #include <algorithm>
 
 namespace {
 constexpr int64_t kNsPerHundredth = 10'000'000;
-constexpr int64_t kHundredthsPerDay = 24 * 60 * 60 * 100;
 }  // namespace
 
 HeadlessPlatform::HeadlessPlatform(HeadlessSetup setup) : setup_(std::move(setup)) {
@@ -50,13 +49,5 @@ WaitEnd HeadlessPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
 }
 
 TimeOfDay HeadlessPlatform::time_of_day() {
-    const TimeOfDay& s = setup_.start_time;
-    const int64_t start = ((s.hours * 60 + s.minutes) * 60 + s.seconds) * 100 + s.hundredths;
-    const int64_t now = (start + now_ns_ / kNsPerHundredth) % kHundredthsPerDay;
-    return {static_cast<int>(now / 360000), static_cast<int>(now / 6000 % 60),
-            static_cast<int>(now / 100 % 60), static_cast<int>(now % 100)};
-}
-
-KeyInput key_input(uint8_t scan_code, uint8_t typed, uint8_t modifiers) {
-    return {scan_code, modifiers, typed};
+    return time_of_day_at(hundredths_of_day(setup_.start_time) + now_ns_ / kNsPerHundredth);
 }

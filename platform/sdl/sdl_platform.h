@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/platform.h"
+#include "runtime/platform.h"
 
 enum class WindowStart : uint8_t { windowed, fullscreen };
 

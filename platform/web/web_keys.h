@@ -18,7 +18,7 @@ struct WebModifiers {
 
 // The PC set-1 make code of the physical key named by KeyboardEvent.code, grey keys by their
 // keypad twin's code; 0 for keys the PC keyboard does not have.
-uint8_t web_scan_code(std::string_view code);
+ScanCode web_scan_code(std::string_view code);
 
 // The code page 437 character that KeyboardEvent.key types when it is one printable character
 // (UTF-8), else 0 (named keys such as "Enter", "ArrowLeft" or "Dead" type none).

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 
 struct ScriptError {
     int line = 0;  // 1-based; 0 for the script as a whole

@@ -1,7 +1,7 @@
 // The SDL2 window backend: shows each frame letterboxed at 4:3 in a resizable window, turns
 // SDL's key events into PC key inputs, and waits on SDL's event queue between frames.
 // This is the only file of the program that includes SDL.
-#include "platform/sdl_platform.h"
+#include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/scaling/scaled_frame_writer.h"
 #include "runtime/keyboard.h"
 
 namespace {
@@ -34,125 +35,125 @@ constexpr int kDecorationAllowancePx = 64;
 // PC set-1 make codes of the physical keys; keys the PC keyboard does not have are left out.
 struct ScanPair {
     SDL_Scancode sdl = SDL_SCANCODE_UNKNOWN;
-    uint8_t pc = 0;
+    ScanCode pc = ScanCode::none;
 };
 constexpr ScanPair kScanPairs[] = {
-    {SDL_SCANCODE_ESCAPE, 1},
-    {SDL_SCANCODE_1, 2},
-    {SDL_SCANCODE_2, 3},
-    {SDL_SCANCODE_3, 4},
-    {SDL_SCANCODE_4, 5},
-    {SDL_SCANCODE_5, 6},
-    {SDL_SCANCODE_6, 7},
-    {SDL_SCANCODE_7, 8},
-    {SDL_SCANCODE_8, 9},
-    {SDL_SCANCODE_9, 10},
-    {SDL_SCANCODE_0, 11},
-    {SDL_SCANCODE_MINUS, 12},
-    {SDL_SCANCODE_EQUALS, 13},
-    {SDL_SCANCODE_BACKSPACE, 14},
-    {SDL_SCANCODE_TAB, 15},
-    {SDL_SCANCODE_Q, 16},
-    {SDL_SCANCODE_W, 17},
-    {SDL_SCANCODE_E, 18},
-    {SDL_SCANCODE_R, 19},
-    {SDL_SCANCODE_T, 20},
-    {SDL_SCANCODE_Y, 21},
-    {SDL_SCANCODE_U, 22},
-    {SDL_SCANCODE_I, 23},
-    {SDL_SCANCODE_O, 24},
-    {SDL_SCANCODE_P, 25},
-    {SDL_SCANCODE_LEFTBRACKET, 26},
-    {SDL_SCANCODE_RIGHTBRACKET, 27},
-    {SDL_SCANCODE_RETURN, 28},
-    {SDL_SCANCODE_KP_ENTER, 28},
-    {SDL_SCANCODE_LCTRL, 29},
-    {SDL_SCANCODE_RCTRL, 29},
-    {SDL_SCANCODE_A, 30},
-    {SDL_SCANCODE_S, 31},
-    {SDL_SCANCODE_D, 32},
-    {SDL_SCANCODE_F, 33},
-    {SDL_SCANCODE_G, 34},
-    {SDL_SCANCODE_H, 35},
-    {SDL_SCANCODE_J, 36},
-    {SDL_SCANCODE_K, 37},
-    {SDL_SCANCODE_L, 38},
-    {SDL_SCANCODE_SEMICOLON, 39},
-    {SDL_SCANCODE_APOSTROPHE, 40},
-    {SDL_SCANCODE_GRAVE, 41},
-    {SDL_SCANCODE_LSHIFT, 42},
-    {SDL_SCANCODE_BACKSLASH, 43},
-    {SDL_SCANCODE_NONUSHASH, 43},  // the ISO key beside Enter sits where \ does
-    {SDL_SCANCODE_Z, 44},
-    {SDL_SCANCODE_X, 45},
-    {SDL_SCANCODE_C, 46},
-    {SDL_SCANCODE_V, 47},
-    {SDL_SCANCODE_B, 48},
-    {SDL_SCANCODE_N, 49},
-    {SDL_SCANCODE_M, 50},
-    {SDL_SCANCODE_COMMA, 51},
-    {SDL_SCANCODE_PERIOD, 52},
-    {SDL_SCANCODE_SLASH, 53},
-    {SDL_SCANCODE_KP_DIVIDE, 53},
-    {SDL_SCANCODE_RSHIFT, 54},
-    {SDL_SCANCODE_KP_MULTIPLY, 55},
-    {SDL_SCANCODE_LALT, 56},
-    {SDL_SCANCODE_RALT, 56},
-    {SDL_SCANCODE_SPACE, 57},
-    {SDL_SCANCODE_CAPSLOCK, 58},
-    {SDL_SCANCODE_F1, 59},
-    {SDL_SCANCODE_F2, 60},
-    {SDL_SCANCODE_F3, 61},
-    {SDL_SCANCODE_F4, 62},
-    {SDL_SCANCODE_F5, 63},
-    {SDL_SCANCODE_F6, 64},
-    {SDL_SCANCODE_F7, 65},
-    {SDL_SCANCODE_F8, 66},
-    {SDL_SCANCODE_F9, 67},
-    {SDL_SCANCODE_F10, 68},
-    {SDL_SCANCODE_NUMLOCKCLEAR, 69},
-    {SDL_SCANCODE_SCROLLLOCK, 70},
-    {SDL_SCANCODE_KP_7, 71},
-    {SDL_SCANCODE_HOME, 71},
-    {SDL_SCANCODE_KP_8, 72},
-    {SDL_SCANCODE_UP, 72},
-    {SDL_SCANCODE_KP_9, 73},
-    {SDL_SCANCODE_PAGEUP, 73},
-    {SDL_SCANCODE_KP_MINUS, 74},
-    {SDL_SCANCODE_KP_4, 75},
-    {SDL_SCANCODE_LEFT, 75},
-    {SDL_SCANCODE_KP_5, 76},
-    {SDL_SCANCODE_KP_6, 77},
-    {SDL_SCANCODE_RIGHT, 77},
-    {SDL_SCANCODE_KP_PLUS, 78},
-    {SDL_SCANCODE_KP_1, 79},
-    {SDL_SCANCODE_END, 79},
-    {SDL_SCANCODE_KP_2, 80},
-    {SDL_SCANCODE_DOWN, 80},
-    {SDL_SCANCODE_KP_3, 81},
-    {SDL_SCANCODE_PAGEDOWN, 81},
-    {SDL_SCANCODE_KP_0, 82},
-    {SDL_SCANCODE_INSERT, 82},
-    {SDL_SCANCODE_KP_PERIOD, 83},
-    {SDL_SCANCODE_DELETE, 83},
-    {SDL_SCANCODE_NONUSBACKSLASH, 86},  // the ISO key left of Z
-    {SDL_SCANCODE_F11, 87},
-    {SDL_SCANCODE_F12, 88},
-    {SDL_SCANCODE_PAUSE, kScanPause},
-    {SDL_SCANCODE_PRINTSCREEN, kScanPrintScreen},
+    {SDL_SCANCODE_ESCAPE, ScanCode::escape},
+    {SDL_SCANCODE_1, ScanCode::digit_1},
+    {SDL_SCANCODE_2, ScanCode::digit_2},
+    {SDL_SCANCODE_3, ScanCode::digit_3},
+    {SDL_SCANCODE_4, ScanCode::digit_4},
+    {SDL_SCANCODE_5, ScanCode::digit_5},
+    {SDL_SCANCODE_6, ScanCode::digit_6},
+    {SDL_SCANCODE_7, ScanCode::digit_7},
+    {SDL_SCANCODE_8, ScanCode::digit_8},
+    {SDL_SCANCODE_9, ScanCode::digit_9},
+    {SDL_SCANCODE_0, ScanCode::digit_0},
+    {SDL_SCANCODE_MINUS, ScanCode::minus},
+    {SDL_SCANCODE_EQUALS, ScanCode::equals},
+    {SDL_SCANCODE_BACKSPACE, ScanCode::backspace},
+    {SDL_SCANCODE_TAB, ScanCode::tab},
+    {SDL_SCANCODE_Q, ScanCode::q},
+    {SDL_SCANCODE_W, ScanCode::w},
+    {SDL_SCANCODE_E, ScanCode::e},
+    {SDL_SCANCODE_R, ScanCode::r},
+    {SDL_SCANCODE_T, ScanCode::t},
+    {SDL_SCANCODE_Y, ScanCode::y},
+    {SDL_SCANCODE_U, ScanCode::u},
+    {SDL_SCANCODE_I, ScanCode::i},
+    {SDL_SCANCODE_O, ScanCode::o},
+    {SDL_SCANCODE_P, ScanCode::p},
+    {SDL_SCANCODE_LEFTBRACKET, ScanCode::left_bracket},
+    {SDL_SCANCODE_RIGHTBRACKET, ScanCode::right_bracket},
+    {SDL_SCANCODE_RETURN, ScanCode::enter},
+    {SDL_SCANCODE_KP_ENTER, ScanCode::enter},
+    {SDL_SCANCODE_LCTRL, ScanCode::ctrl},
+    {SDL_SCANCODE_RCTRL, ScanCode::ctrl},
+    {SDL_SCANCODE_A, ScanCode::a},
+    {SDL_SCANCODE_S, ScanCode::s},
+    {SDL_SCANCODE_D, ScanCode::d},
+    {SDL_SCANCODE_F, ScanCode::f},
+    {SDL_SCANCODE_G, ScanCode::g},
+    {SDL_SCANCODE_H, ScanCode::h},
+    {SDL_SCANCODE_J, ScanCode::j},
+    {SDL_SCANCODE_K, ScanCode::k},
+    {SDL_SCANCODE_L, ScanCode::l},
+    {SDL_SCANCODE_SEMICOLON, ScanCode::semicolon},
+    {SDL_SCANCODE_APOSTROPHE, ScanCode::apostrophe},
+    {SDL_SCANCODE_GRAVE, ScanCode::grave},
+    {SDL_SCANCODE_LSHIFT, ScanCode::left_shift},
+    {SDL_SCANCODE_BACKSLASH, ScanCode::backslash},
+    {SDL_SCANCODE_NONUSHASH, ScanCode::backslash},  // the ISO key beside Enter sits where \ does
+    {SDL_SCANCODE_Z, ScanCode::z},
+    {SDL_SCANCODE_X, ScanCode::x},
+    {SDL_SCANCODE_C, ScanCode::c},
+    {SDL_SCANCODE_V, ScanCode::v},
+    {SDL_SCANCODE_B, ScanCode::b},
+    {SDL_SCANCODE_N, ScanCode::n},
+    {SDL_SCANCODE_M, ScanCode::m},
+    {SDL_SCANCODE_COMMA, ScanCode::comma},
+    {SDL_SCANCODE_PERIOD, ScanCode::period},
+    {SDL_SCANCODE_SLASH, ScanCode::slash},
+    {SDL_SCANCODE_KP_DIVIDE, ScanCode::slash},
+    {SDL_SCANCODE_RSHIFT, ScanCode::right_shift},
+    {SDL_SCANCODE_KP_MULTIPLY, ScanCode::keypad_multiply},
+    {SDL_SCANCODE_LALT, ScanCode::alt},
+    {SDL_SCANCODE_RALT, ScanCode::alt},
+    {SDL_SCANCODE_SPACE, ScanCode::space},
+    {SDL_SCANCODE_CAPSLOCK, ScanCode::caps_lock},
+    {SDL_SCANCODE_F1, ScanCode::f1},
+    {SDL_SCANCODE_F2, ScanCode::f2},
+    {SDL_SCANCODE_F3, ScanCode::f3},
+    {SDL_SCANCODE_F4, ScanCode::f4},
+    {SDL_SCANCODE_F5, ScanCode::f5},
+    {SDL_SCANCODE_F6, ScanCode::f6},
+    {SDL_SCANCODE_F7, ScanCode::f7},
+    {SDL_SCANCODE_F8, ScanCode::f8},
+    {SDL_SCANCODE_F9, ScanCode::f9},
+    {SDL_SCANCODE_F10, ScanCode::f10},
+    {SDL_SCANCODE_NUMLOCKCLEAR, ScanCode::num_lock},
+    {SDL_SCANCODE_SCROLLLOCK, ScanCode::scroll_lock},
+    {SDL_SCANCODE_KP_7, ScanCode::home},
+    {SDL_SCANCODE_HOME, ScanCode::home},
+    {SDL_SCANCODE_KP_8, ScanCode::up},
+    {SDL_SCANCODE_UP, ScanCode::up},
+    {SDL_SCANCODE_KP_9, ScanCode::page_up},
+    {SDL_SCANCODE_PAGEUP, ScanCode::page_up},
+    {SDL_SCANCODE_KP_MINUS, ScanCode::keypad_minus},
+    {SDL_SCANCODE_KP_4, ScanCode::left},
+    {SDL_SCANCODE_LEFT, ScanCode::left},
+    {SDL_SCANCODE_KP_5, ScanCode::keypad_5},
+    {SDL_SCANCODE_KP_6, ScanCode::right},
+    {SDL_SCANCODE_RIGHT, ScanCode::right},
+    {SDL_SCANCODE_KP_PLUS, ScanCode::keypad_plus},
+    {SDL_SCANCODE_KP_1, ScanCode::end},
+    {SDL_SCANCODE_END, ScanCode::end},
+    {SDL_SCANCODE_KP_2, ScanCode::down},
+    {SDL_SCANCODE_DOWN, ScanCode::down},
+    {SDL_SCANCODE_KP_3, ScanCode::page_down},
+    {SDL_SCANCODE_PAGEDOWN, ScanCode::page_down},
+    {SDL_SCANCODE_KP_0, ScanCode::insert},
+    {SDL_SCANCODE_INSERT, ScanCode::insert},
+    {SDL_SCANCODE_KP_PERIOD, ScanCode::delete_key},
+    {SDL_SCANCODE_DELETE, ScanCode::delete_key},
+    {SDL_SCANCODE_NONUSBACKSLASH, ScanCode::iso_backslash},  // the ISO key left of Z
+    {SDL_SCANCODE_F11, ScanCode::f11},
+    {SDL_SCANCODE_F12, ScanCode::f12},
+    {SDL_SCANCODE_PAUSE, ScanCode::pause},
+    {SDL_SCANCODE_PRINTSCREEN, ScanCode::print_screen},
 };
 
-constexpr std::array<uint8_t, SDL_NUM_SCANCODES> make_scan_table() {
-    std::array<uint8_t, SDL_NUM_SCANCODES> table{};
+constexpr std::array<ScanCode, SDL_NUM_SCANCODES> make_scan_table() {
+    std::array<ScanCode, SDL_NUM_SCANCODES> table{};
     for (const ScanPair& pair : kScanPairs)
         table[pair.sdl] = pair.pc;
     return table;
 }
-constexpr std::array<uint8_t, SDL_NUM_SCANCODES> kPcScanCode = make_scan_table();
+constexpr std::array<ScanCode, SDL_NUM_SCANCODES> kPcScanCode = make_scan_table();
 
 // The PC make code of a physical key; 0 for keys the PC keyboard does not have.
-uint8_t pc_scan_code(SDL_Scancode code) {
-    if (code < 0 || code >= SDL_NUM_SCANCODES) return 0;
+ScanCode pc_scan_code(SDL_Scancode code) {
+    if (code < 0 || code >= SDL_NUM_SCANCODES) return ScanCode::none;
     return kPcScanCode[code];
 }
 
@@ -307,16 +308,10 @@ SizePx initial_window_size() {
     return {height_px * 4 / 3, height_px};
 }
 
-// The largest 4:3 rectangle that fits the output, centred; the rest stays black.
-SDL_Rect letterbox(int output_width_px, int output_height_px) {
-    int width_px = output_width_px;
-    int height_px = output_width_px * 3 / 4;
-    if (height_px > output_height_px) {
-        height_px = output_height_px;
-        width_px = output_height_px * 4 / 3;
-    }
-    return {(output_width_px - width_px) / 2, (output_height_px - height_px) / 2, width_px,
-            height_px};
+// The letterboxed picture as SDL's rectangle.
+SDL_Rect letterbox_rect(int output_width_px, int output_height_px) {
+    const PixelRect r = letterbox(output_width_px, output_height_px);
+    return {r.left_px, r.top_px, r.width_px, r.height_px};
 }
 
 // --- Waiting on the X connection ------------------------------------------------------------
@@ -668,7 +663,7 @@ void SdlPlatform::show_framebuffer(const Frame* frame, DisplayTime& time) {
         surface_ = surface;
         surface_width_px_ = surface->w;
         surface_height_px_ = surface->h;
-        picture_ = letterbox(surface->w, surface->h);
+        picture_ = letterbox_rect(surface->w, surface->h);
         writer_.set_picture_size(picture_.w, picture_.h);
         whole = true;
     }
@@ -722,7 +717,7 @@ void SdlPlatform::show_with_renderer(DisplayTime& time) {
             // In pixels, not window points, so a high-DPI window is filled at its full
             // resolution.
             if (SDL_GetRendererOutputSize(renderer_, &output_width_px, &output_height_px) == 0) {
-                const SDL_Rect picture = letterbox(output_width_px, output_height_px);
+                const SDL_Rect picture = letterbox_rect(output_width_px, output_height_px);
                 SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
             }
         }

@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "game/capture.h"
+#include "app/capture.h"
 #include "game/descent.h"
-#include "platform/headless_platform.h"
-#include "platform/script.h"
-#include "platform/sdl_platform.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/headless/script.h"
+#include "platform/sdl/sdl_platform.h"
 #include "runtime/program.h"
 
 #ifndef PLUMMET_VERSION
@@ -130,11 +130,11 @@ int run_headless(const Options& options) {
                            "': " + std::strerror(errno));
     }
     HeadlessPlatform platform(std::move(script.setup));
-    if (options.capture.empty()) return run_program(platform, play_plummet);
+    if (options.capture.empty()) return run_program(platform, [] { play_plummet(); });
 
-    FrameCapture capture(options.capture, platform);
+    FrameCapture capture(options.capture);
     if (!capture.error().empty()) return usage_error(capture.error());
-    const int status = run_program(platform, play_plummet);
+    const int status = run_program(platform, [&capture] { play_plummet(&capture); }, &capture);
     capture.finish();
     if (!capture.error().empty()) {
         std::fprintf(stderr, "plummet: %s\n", capture.error().c_str());
@@ -174,5 +174,5 @@ int main(int argc, char** argv) {
     if (options.headless) return run_headless(options);
     const std::unique_ptr<Platform> window =
         make_sdl_platform(options.fullscreen ? WindowStart::fullscreen : WindowStart::windowed);
-    return run_program(*window, play_plummet);
+    return run_program(*window, [] { play_plummet(); });
 }

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/platform.h"
+#include "runtime/platform.h"
 #include "runtime/keyboard.h"
 
 // One scripted key-down at a virtual time.
@@ -48,6 +48,3 @@ class HeadlessPlatform final : public Platform {
     int present_count_ = 0;
     bool display_open_ = false;
 };
-
-// Key inputs for tests and scripts: a plain key by scan code and typed character.
-KeyInput key_input(uint8_t scan_code, uint8_t typed = 0, uint8_t modifiers = 0);

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "runtime/frame.h"
+#include "platform/scaling/scaled_frame_writer.h"
 #include "runtime/screen.h"
 
 namespace {

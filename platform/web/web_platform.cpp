@@ -1,18 +1,17 @@
-// The browser backend and entry of the web build: frames go to the page's 640 x 350 canvas,
-// key-downs come from the canvas's keydown events, and the waits hand control back to the page
-// (Asyncify) until their deadline, a key-down or the tab's return from hiding.
+// The browser backend: frames go to the page's 640 x 350 canvas, key-downs come from the
+// canvas's keydown events, and the waits hand control back to the page (Asyncify) until their
+// deadline, a key-down or the tab's return from hiding.
 // This is the only file of the program that includes emscripten's headers.
+#include "platform/web/web_platform.h"
+
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cmath>
 #include <vector>
 
-#include "game/descent.h"
-#include "platform/platform.h"
-#include "platform/web_keys.h"
+#include "platform/web/web_keys.h"
 #include "runtime/keyboard.h"
-#include "runtime/program.h"
 
 namespace {
 
@@ -174,23 +173,17 @@ WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
 }
 
 TimeOfDay WebPlatform::time_of_day() {
-    const int hundredths = js_local_hundredths();
-    return {hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
+    return time_of_day_at(js_local_hundredths());
 }
-
-WebPlatform g_platform;
-bool g_running = false;
 
 }  // namespace
 
-// Starts a run of the game; the page calls it at load and for "Play again". It returns to the
-// page at the run's first wait and the run goes on from the page's event loop; when the program
-// ends, the canvas is blank and the page hears of it through Module.onRunEnded.
-extern "C" EMSCRIPTEN_KEEPALIVE void plummet_start() {
-    if (g_running) return;
-    g_running = true;
-    g_platform.attach();
-    run_program(g_platform, play_plummet);
-    g_running = false;
+Platform& attach_web_platform() {
+    static WebPlatform platform;
+    platform.attach();
+    return platform;
+}
+
+void report_run_ended() {
     js_run_ended();
 }

@@ -1,12 +1,10 @@
-#include "game/capture.h"
+#include "app/capture.h"
 
 #include <png.h>
 
 #include <cinttypes>
 #include <cmath>
 
-#include "game/descent.h"
-#include "platform/headless_platform.h"
 #include "runtime/screen.h"
 
 const char* const kFramesCsvHeader =
@@ -15,8 +13,7 @@ const char* const kFramesCsvHeader =
     "cloud_2_y,obstacle_a_x,obstacle_a_y,obstacle_a_active,obstacle_b_x,obstacle_b_y,"
     "obstacle_b_active";
 
-FrameCapture::FrameCapture(std::string folder, HeadlessPlatform& platform)
-    : folder_(std::move(folder)), platform_(platform) {
+FrameCapture::FrameCapture(std::string folder) : folder_(std::move(folder)) {
     const std::string path = folder_ + "/frames.csv";
     csv_ = std::fopen(path.c_str(), "w");
     if (csv_ == nullptr) {
@@ -24,7 +21,6 @@ FrameCapture::FrameCapture(std::string folder, HeadlessPlatform& platform)
         return;
     }
     std::fprintf(csv_, "%s\n", kFramesCsvHeader);
-    set_wait_observer(&FrameCapture::on_wait, this);
 }
 
 FrameCapture::~FrameCapture() {
@@ -33,18 +29,38 @@ FrameCapture::~FrameCapture() {
 
 void FrameCapture::finish() {
     if (csv_ == nullptr) return;
-    set_wait_observer(nullptr, nullptr);
     if (std::fclose(csv_) != 0 && error_.empty())
         error_ = "cannot write " + folder_ + "/frames.csv";
     csv_ = nullptr;
 }
 
-void FrameCapture::on_wait(void* self, WaitKind kind, double count) {
-    static_cast<FrameCapture*>(self)->capture(kind, count);
+void FrameCapture::act_started(Act act) {
+    act_ = act;
 }
 
-void FrameCapture::capture(WaitKind kind, double count) {
-    if (!error_.empty()) return;
+void FrameCapture::descent_frame_starting(const DescentState& state) {
+    descent_ = &state;
+    ++descent_frames_;
+}
+
+namespace {
+const char* act_name(Act act) {
+    switch (act) {
+        case Act::title:
+            return "title";
+        case Act::descent:
+            return "descent";
+        case Act::crash:
+            return "crash";
+        case Act::landing:
+            return "landing";
+    }
+    return "";
+}
+}  // namespace
+
+void FrameCapture::wait_started(const WaitStart& wait) {
+    if (csv_ == nullptr || !error_.empty()) return;
     char name[16];
     std::snprintf(name, sizeof name, "%06d.png", frames_ + 1);
     if (!write_png(folder_ + "/" + name)) {
@@ -53,30 +69,16 @@ void FrameCapture::capture(WaitKind kind, double count) {
     }
     ++frames_;
 
-    // The act follows from the waits: the title's come before the descent has its state, the
-    // descent pauses 5000 a frame, the crash ending sleeps, the landing pauses otherwise.
-    const DescentState* descent = current_descent_state();
-    const char* act = "end";
-    const char* wait = "end";
-    if (kind != WaitKind::end) {
-        wait = kind == WaitKind::pause ? "pause" : "sleep";
-        if (descent == nullptr) {
-            act = "title";
-        } else if (kind == WaitKind::sleep) {
-            act = "crash";
-        } else {
-            act = count == 5000 ? "descent" : "landing";
-        }
-    }
-    const bool descent_row = act == std::string_view("descent");
-    if (descent_row) ++descent_frames_;
-
-    const int64_t ns = platform_.now_ns();
+    const bool end = wait.kind == WaitKind::end;
+    const char* act = end ? "end" : act_name(act_);
+    const char* kind = end ? "end" : wait.kind == WaitKind::pause ? "pause" : "sleep";
+    const int64_t ns = wait.time_ns;
     std::fprintf(csv_, "%d,%" PRId64 ".%03" PRId64 ",%s,%s,", frames_, ns / 1'000'000,
-                 ns / 1000 % 1000, act, wait);
-    if (kind != WaitKind::end) std::fprintf(csv_, "%.9g", count);
-    if (descent_row) {
-        const DescentState& s = *descent;
+                 ns / 1000 % 1000, act, kind);
+    if (!end) std::fprintf(csv_, "%.9g", wait.count);
+    // A descent frame has one wait, its pause, where its state stands as the row shows it.
+    if (!end && act_ == Act::descent && descent_ != nullptr) {
+        const DescentState& s = *descent_;
         std::fprintf(csv_, ",%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\n",
                      descent_frames_, s.altitude, s.jumper_x, s.fall_period, s.frame_count,
                      s.canopies_left, s.canopy_open, s.open_timer, s.canopy_cut, s.cloud_1.left_x,

@@ -1,0 +1,18 @@
+// The web build's entry: the page calls plummet_start at load and for "Play again". A run
+// returns to the page at its first wait and goes on from the page's event loop; when the program
+// ends, the canvas is blank and the page hears of it.
+#include "game/descent.h"
+#include "platform/web/web_platform.h"
+#include "runtime/program.h"
+
+namespace {
+bool g_running = false;  // one run at a time
+}  // namespace
+
+extern "C" __attribute__((used)) void plummet_start() {
+    if (g_running) return;
+    g_running = true;
+    run_program(attach_web_platform(), [] { play_plummet(); });
+    g_running = false;
+    report_run_ended();
+}

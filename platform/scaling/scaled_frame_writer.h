@@ -1,0 +1,54 @@
+// What window backends share to show the 640 x 350 picture at 4:3: nearest-neighbour scaling
+// into a picture of any size that rewrites only what changed, and the letterboxed rectangle.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/frame.h"
+
+// A rectangle of output pixels.
+struct PixelRect {
+    int left_px = 0;
+    int top_px = 0;
+    int width_px = 0;
+    int height_px = 0;
+};
+
+// Writes frames into a picture of any size, each output pixel showing the screen pixel under its
+// centre (nearest neighbour), and rewrites only the screen rows that changed since the frame
+// written before, over the columns that changed in them. A display whose output is already at
+// its final size, such as a window's framebuffer, then spends its time on what moved.
+class ScaledFrameWriter {
+  public:
+    // A picture of the given size; the next frame is written whole.
+    void set_picture_size(int width_px, int height_px);
+    // Forgets the frame written before, so that the next one is written whole.
+    void invalidate() { have_previous_ = false; }
+
+    // Writes the frame into the picture whose top left pixel is dst, rows dst_pitch_px apart,
+    // and returns the rectangles of the picture that it changed (picture coordinates), valid
+    // until the next call.
+    const std::vector<PixelRect>& write(const Frame& frame, PixelOrder order, uint32_t* dst,
+                                        int dst_pitch_px);
+
+    // Writes the frame written last once more, whole (after the output was made anew); writes
+    // nothing before the first frame.
+    const std::vector<PixelRect>& write_again(PixelOrder order, uint32_t* dst, int dst_pitch_px);
+
+  private:
+    int width_px_ = 0;
+    int height_px_ = 0;
+    std::vector<uint16_t> source_x_;  // screen column under each picture column
+    std::vector<int> first_column_;   // first picture column of each screen column, and width
+    std::vector<int> first_row_;      // first picture row of each screen row, and height
+    std::array<uint32_t, kScreenWidthPx> expanded_{};  // a screen row in output words
+    std::vector<ColorIndex> previous_;                 // the frame written before
+    std::array<uint32_t, 16> previous_rgb_{};
+    bool have_previous_ = false;
+    std::vector<PixelRect> changed_;
+};
+
+// The largest 4:3 rectangle that fits an output of the given size, centred; the rest stays black.
+PixelRect letterbox(int output_width_px, int output_height_px);

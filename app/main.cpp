@@ -134,7 +134,8 @@ int run_headless(const Options& options) {
 
     FrameCapture capture(options.capture);
     if (!capture.error().empty()) return usage_error(capture.error());
-    const int status = run_program(platform, [&capture] { play_plummet(&capture); }, &capture);
+    const int status = run_program(
+        platform, [&capture] { play_plummet(&capture); }, &capture);
     capture.finish();
     if (!capture.error().empty()) {
         std::fprintf(stderr, "plummet: %s\n", capture.error().c_str());

@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     HeadlessPlatform platform(std::move(script.setup));
     WaitCount count;
-    const int status = run_program(platform, [] { play_plummet(); }, &count);
+    const int status = run_program(
+        platform, [] { play_plummet(); }, &count);
     if (status != kExitNormal) fail("a scripted run did not end normally");
     if (count.ends != 1) fail("a run must end exactly once");
     if (platform.display_open()) fail("the display is left open");

@@ -12,7 +12,6 @@ struct KeyQueue {
 };
 KeyQueue g_keys;
 
-
 // Letters of the US layout by scan code, for Ctrl and Alt combinations whose character the
 // layout does not give.
 constexpr std::string_view kQwertyRow1 = "qwertyuiop";
@@ -20,25 +19,30 @@ constexpr std::string_view kQwertyRow2 = "asdfghjkl";
 constexpr std::string_view kQwertyRow3 = "zxcvbnm";
 
 bool is_letter_key(ScanCode scan) {
-    return (scan >= ScanCode::q && scan <= ScanCode::p) || (scan >= ScanCode::a && scan <= ScanCode::l) ||
+    return (scan >= ScanCode::q && scan <= ScanCode::p) ||
+           (scan >= ScanCode::a && scan <= ScanCode::l) ||
            (scan >= ScanCode::z && scan <= ScanCode::m);
 }
 
 char us_letter(ScanCode scan) {
-    if (scan >= ScanCode::q && scan <= ScanCode::p) return kQwertyRow1[code_of(scan) - code_of(ScanCode::q)];
-    if (scan >= ScanCode::a && scan <= ScanCode::l) return kQwertyRow2[code_of(scan) - code_of(ScanCode::a)];
+    if (scan >= ScanCode::q && scan <= ScanCode::p)
+        return kQwertyRow1[code_of(scan) - code_of(ScanCode::q)];
+    if (scan >= ScanCode::a && scan <= ScanCode::l)
+        return kQwertyRow2[code_of(scan) - code_of(ScanCode::a)];
     return kQwertyRow3[code_of(scan) - code_of(ScanCode::z)];
 }
 
 bool is_function_key(ScanCode scan) {
-    return (scan >= ScanCode::f1 && scan <= ScanCode::f10) || scan == ScanCode::f11 || scan == ScanCode::f12;
+    return (scan >= ScanCode::f1 && scan <= ScanCode::f10) || scan == ScanCode::f11 ||
+           scan == ScanCode::f12;
 }
 
 // F1..F12 in one of the four shift states: plain, Shift, Ctrl, Alt.
 uint8_t function_key_code(ScanCode scan, int shift_state) {
     static constexpr std::array<uint8_t, 4> kF1Base = {59, 84, 94, 104};
     static constexpr std::array<uint8_t, 4> kF11Base = {133, 135, 137, 139};
-    if (scan == ScanCode::f11 || scan == ScanCode::f12) return kF11Base[shift_state] + (code_of(scan) - code_of(ScanCode::f11));
+    if (scan == ScanCode::f11 || scan == ScanCode::f12)
+        return kF11Base[shift_state] + (code_of(scan) - code_of(ScanCode::f11));
     return kF1Base[shift_state] + (code_of(scan) - code_of(ScanCode::f1));
 }
 
@@ -52,7 +56,8 @@ constexpr TranslatedKey not_queued(uint8_t scan_code) {
 TranslatedKey translate_alt(const KeyInput& in) {
     const ScanCode scan = in.scan_code;
     if (is_letter_key(scan)) return queued(0, code_of(scan));
-    if (scan >= ScanCode::digit_1 && scan <= ScanCode::equals) return queued(0, 118 + code_of(scan));  // 120..131
+    if (scan >= ScanCode::digit_1 && scan <= ScanCode::equals)
+        return queued(0, 118 + code_of(scan));  // 120..131
     if (is_function_key(scan)) return queued(0, function_key_code(scan, 3));
     if (scan == ScanCode::space) return queued(' ', code_of(scan));
     // The enhanced keyboard's Alt codes of the grey keys; none of them is in the table of
@@ -166,7 +171,8 @@ TranslatedKey translate_plain(const KeyInput& in, int shift_state) {
         default:
             break;
     }
-    if (scan >= ScanCode::home && scan <= ScanCode::delete_key) return queued(0, code_of(scan));  // arrows and the grey block
+    if (scan >= ScanCode::home && scan <= ScanCode::delete_key)
+        return queued(0, code_of(scan));  // arrows and the grey block
     return not_queued(code_of(scan));
 }
 

@@ -25,9 +25,9 @@ inline constexpr uint8_t kModAlt = 4;
 // What a backend knows of one key-down, auto-repeats included.
 struct KeyInput {
     ScanCode scan_code = ScanCode::none;  // the physical key
-    uint8_t modifiers = 0;  // kMod* bits held at the time
-    uint8_t typed = 0;      // the printable code page 437 character the key types under the user's
-                            // layout with Shift and Caps Lock applied; 0 when it types none
+    uint8_t modifiers = 0;                // kMod* bits held at the time
+    uint8_t typed = 0;  // the printable code page 437 character the key types under the user's
+                        // layout with Shift and Caps Lock applied; 0 when it types none
 };
 
 // A key input by its physical key, typed character and modifiers.

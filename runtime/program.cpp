@@ -77,8 +77,7 @@ void write_fatal_report(RunError error, const char* file, unsigned line) {
 
 }  // namespace
 
-int run_program(Platform& platform, const std::function<void()>& game_main,
-                RunObserver* observer) {
+int run_program(Platform& platform, const std::function<void()>& game_main, RunObserver* observer) {
     g_run.platform = &platform;
     g_run.start_ns = platform.now_ns();
     g_run.display_open = false;

@@ -88,8 +88,8 @@ enum class ScanCode : uint8_t {
     end = 79,   // keypad 1
     down = 80,  // keypad 2
     page_down = 81,
-    insert = 82,     // keypad 0
-    delete_key = 83,  // keypad period
+    insert = 82,         // keypad 0
+    delete_key = 83,     // keypad period
     iso_backslash = 86,  // the ISO key left of Z
     f11 = 87,
     f12 = 88,

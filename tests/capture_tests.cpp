@@ -54,7 +54,8 @@ CapturedRun capture_script(const std::string& script_text) {
     HeadlessPlatform platform(std::move(script.setup));
     {
         FrameCapture capture(run.folder.string());
-        run.exit_status = run_program(platform, [&capture] { play_plummet(&capture); }, &capture);
+        run.exit_status = run_program(
+            platform, [&capture] { play_plummet(&capture); }, &capture);
         capture.finish();
         EXPECT_EQ(capture.error(), "");
         int png_files = 0;
@@ -132,10 +133,12 @@ int final_altitude(const std::string& script_text) {
         void descent_frame_starting(const DescentState& s) override { state = &s; }
     } descent;
     int altitude = -1;
-    run_headless(platform, [&descent] { play_plummet(&descent); }, [&](const WaitRecord& wait) {
-        if (wait.kind == WaitKind::end && descent.state != nullptr)
-            altitude = descent.state->altitude;
-    });
+    run_headless(
+        platform, [&descent] { play_plummet(&descent); },
+        [&](const WaitRecord& wait) {
+            if (wait.kind == WaitKind::end && descent.state != nullptr)
+                altitude = descent.state->altitude;
+        });
     return altitude;
 }
 

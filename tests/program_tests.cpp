@@ -12,7 +12,8 @@
 namespace {
 
 TEST(ProgramEndTest, EndClosesTheDisplayAndKeepsQueuedKeys) {
-    HeadlessPlatform platform({{12, 0, 0, 0}, {{0, key_input(ScanCode::space)}, {0, key_input(ScanCode::c, 'c')}}});
+    HeadlessPlatform platform(
+        {{12, 0, 0, 0}, {{0, key_input(ScanCode::space)}, {0, key_input(ScanCode::c, 'c')}}});
     bool reached_after_end = false;
     const RunResult result = run_headless(platform, [&] {
         set_screen_mode();

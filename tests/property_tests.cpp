@@ -16,7 +16,8 @@ using Ending = WholeRunEnding;
 
 // A key the keyboard service knows: any physical key with any modifiers and typed character.
 KeyInput random_key(std::mt19937& rng) {
-    static constexpr ScanCode kSpecial[] = {ScanCode::pause, ScanCode::print_screen, ScanCode::none};
+    static constexpr ScanCode kSpecial[] = {ScanCode::pause, ScanCode::print_screen,
+                                            ScanCode::none};
     const unsigned pick = rng() % 100;
     if (pick < 15) return space_key();
     if (pick < 25) return c_key();
@@ -33,9 +34,9 @@ KeyInput random_key(std::mt19937& rng) {
 // 265, at 17.4 s when the title picture's wait is not cut short). The short slowed fall leaves
 // obstacles little time, so these runs end in the landing act far more often than the rest.
 void add_careful_keys(std::mt19937& rng, HeadlessSetup& setup) {
-    constexpr ScanCode kIgnored[] = {ScanCode::pause,      ScanCode::left_shift, ScanCode::ctrl,
-                                     ScanCode::alt,        ScanCode::caps_lock,  ScanCode::f1,
-                                     ScanCode::up,         ScanCode::down,       ScanCode::escape,
+    constexpr ScanCode kIgnored[] = {ScanCode::pause, ScanCode::left_shift, ScanCode::ctrl,
+                                     ScanCode::alt,   ScanCode::caps_lock,  ScanCode::f1,
+                                     ScanCode::up,    ScanCode::down,       ScanCode::escape,
                                      ScanCode::enter};
     setup.keys.push_back({ms(15'000 + rng() % 2500), space_key()});
     for (int64_t t = 1000 + rng() % 4000; t < 80'000; t += 50 + rng() % 3000) {

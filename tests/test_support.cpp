@@ -121,9 +121,9 @@ WholeRun play_whole_run(HeadlessSetup setup) {
     HeadlessPlatform platform(std::move(setup));
     WholeRun run;
     WholeRunChecker checker(run);
-    const RunResult result =
-        run_headless(platform, [&checker] { play_plummet(&checker); },
-                     [&checker](const WaitRecord& wait) { checker.wait_started(wait); });
+    const RunResult result = run_headless(
+        platform, [&checker] { play_plummet(&checker); },
+        [&checker](const WaitRecord& wait) { checker.wait_started(wait); });
     run.reached_end = !result.waits.empty() && result.waits.back().kind == WaitKind::end;
     run.display_left_open = platform.display_open();
     run.exit_status = result.exit_status;

@@ -8,8 +8,8 @@
 
 #include "game/descent.h"
 #include "platform/headless/headless_platform.h"
-#include "runtime/screen.h"
 #include "runtime/run_observer.h"
+#include "runtime/screen.h"
 
 inline KeyInput space_key() {
     return key_input(ScanCode::space);
@@ -69,7 +69,7 @@ struct WholeRun {
     std::string violation;  // the first broken invariant, with its frame; empty when none
     bool queue_over_bound = false;
     bool wait_after_crash = false;  // a second wait in the crash act
-    bool reached_end = false;  // the last wait was the program's end
+    bool reached_end = false;       // the last wait was the program's end
     bool display_left_open = false;
     int exit_status = -1;
 };

@@ -98,23 +98,26 @@ TEST(SleepTest, TimedWaitEndsAtItsLastTick) {
 }
 
 TEST(SleepTest, KeyDownEndsTheWaitAndStaysQueued) {
-    const WaitOutcome o = run_wait({{ms(300), key_input(ScanCode::space)}}, 0, [] { sleep_seconds(1); });
+    const WaitOutcome o =
+        run_wait({{ms(300), key_input(ScanCode::space)}}, 0, [] { sleep_seconds(1); });
     EXPECT_EQ(o.end_ns, ms(300));
     EXPECT_EQ(o.queued, 1);
     EXPECT_EQ(o.first_key, " ");
 }
 
 TEST(SleepTest, KeysQueuedBeforeTheWaitDoNotEndIt) {
-    const WaitOutcome o = run_wait({{ms(10), key_input(ScanCode::space)}, {ms(20), key_input(ScanCode::c, 'c')}}, 50,
-                                   [] { sleep_seconds(1); });
+    const WaitOutcome o =
+        run_wait({{ms(10), key_input(ScanCode::space)}, {ms(20), key_input(ScanCode::c, 'c')}}, 50,
+                 [] { sleep_seconds(1); });
     EXPECT_GT(o.end_ns, ms(900));
     EXPECT_EQ(o.queued, 2);
     EXPECT_EQ(o.first_key, " ");
 }
 
 TEST(SleepTest, ModifiersAndBreakEndTheWaitLeavingNothing) {
-    for (const KeyInput& key : {key_input(ScanCode::left_shift, 0, kModShift), key_input(ScanCode::caps_lock),
-                                key_input(ScanCode::pause, 0, kModCtrl), key_input(ScanCode::num_lock, 0, kModCtrl)}) {
+    for (const KeyInput& key :
+         {key_input(ScanCode::left_shift, 0, kModShift), key_input(ScanCode::caps_lock),
+          key_input(ScanCode::pause, 0, kModCtrl), key_input(ScanCode::num_lock, 0, kModCtrl)}) {
         const WaitOutcome o = run_wait({{ms(200), key}}, 0, [] { sleep_seconds(2); });
         EXPECT_EQ(o.end_ns, ms(200));
         EXPECT_EQ(o.queued, 0);
@@ -123,16 +126,17 @@ TEST(SleepTest, ModifiersAndBreakEndTheWaitLeavingNothing) {
 
 TEST(SleepTest, UntimedWaitsEndOnlyAtAKey) {
     for (int32_t seconds : {0, -1, 131072}) {
-        const WaitOutcome o =
-            run_wait({{ms(60'000), key_input(ScanCode::space)}}, 0, [&] { sleep_seconds(seconds); });
+        const WaitOutcome o = run_wait({{ms(60'000), key_input(ScanCode::space)}}, 0,
+                                       [&] { sleep_seconds(seconds); });
         EXPECT_EQ(o.end_ns, ms(60'000)) << seconds;
         EXPECT_EQ(o.first_key, " ");
     }
 }
 
 TEST(CountedPauseTest, PauseTakesItsTimeAndQueuesKeysWithoutEnding) {
-    const WaitOutcome o = run_wait({{ms(20), key_input(ScanCode::space)}, {ms(40), key_input(ScanCode::right)}}, 0,
-                                   [] { counted_pause(5000); });
+    const WaitOutcome o =
+        run_wait({{ms(20), key_input(ScanCode::space)}, {ms(40), key_input(ScanCode::right)}}, 0,
+                 [] { counted_pause(5000); });
     EXPECT_EQ(o.end_ns, 5000 * kPauseNsPerCount);
     EXPECT_EQ(o.queued, 2);
     EXPECT_EQ(o.first_key, " ");

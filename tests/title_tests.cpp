@@ -120,11 +120,14 @@ TEST(TitleTest, KeyCutsThePictureShortAndOpensTheCanopyInFrameOne) {
     HeadlessPlatform platform({{12, 0, 0, 0}, {{ms(300), space_key()}}});
     std::vector<WaitRecord> waits;
     bool canopy_in_frame_2 = false;
-    run_headless(platform, [] { play_plummet(); }, [&](const WaitRecord& wait) {
-        waits.push_back(wait);
-        // Wait 0 is the picture, 1..65 the animation, 66 descent frame 1, 67 frame 2.
-        if (waits.size() == 68) canopy_in_frame_2 = pixel(320, 140) == 15 && pixel(320, 136) == 15;
-    });
+    run_headless(
+        platform, [] { play_plummet(); },
+        [&](const WaitRecord& wait) {
+            waits.push_back(wait);
+            // Wait 0 is the picture, 1..65 the animation, 66 descent frame 1, 67 frame 2.
+            if (waits.size() == 68)
+                canopy_in_frame_2 = pixel(320, 140) == 15 && pixel(320, 136) == 15;
+        });
     ASSERT_GT(waits.size(), 68u);
     EXPECT_EQ(waits[0].kind, WaitKind::sleep);
     EXPECT_EQ(waits[1].time_ns, ms(300));  // the wait ended with the key

@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "runtime/platform.h"
 #include "runtime/keyboard.h"
+#include "runtime/platform.h"
 
 // One scripted key-down at a virtual time.
 struct ScriptedKey {

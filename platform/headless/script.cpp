@@ -43,43 +43,13 @@ constexpr std::array<NamedKey, 25> kNamedKeys = {{
 
 // Scan codes of the letters a..z and the top-row digits 0..9.
 constexpr std::array<ScanCode, 26> kLetterScan = {
-    ScanCode::a,
-    ScanCode::b,
-    ScanCode::c,
-    ScanCode::d,
-    ScanCode::e,
-    ScanCode::f,
-    ScanCode::g,
-    ScanCode::h,
-    ScanCode::i,
-    ScanCode::j,
-    ScanCode::k,
-    ScanCode::l,
-    ScanCode::m,
-    ScanCode::n,
-    ScanCode::o,
-    ScanCode::p,
-    ScanCode::q,
-    ScanCode::r,
-    ScanCode::s,
-    ScanCode::t,
-    ScanCode::u,
-    ScanCode::v,
-    ScanCode::w,
-    ScanCode::x,
-    ScanCode::y,
-    ScanCode::z};
+    ScanCode::a, ScanCode::b, ScanCode::c, ScanCode::d, ScanCode::e, ScanCode::f, ScanCode::g,
+    ScanCode::h, ScanCode::i, ScanCode::j, ScanCode::k, ScanCode::l, ScanCode::m, ScanCode::n,
+    ScanCode::o, ScanCode::p, ScanCode::q, ScanCode::r, ScanCode::s, ScanCode::t, ScanCode::u,
+    ScanCode::v, ScanCode::w, ScanCode::x, ScanCode::y, ScanCode::z};
 constexpr std::array<ScanCode, 10> kDigitScan = {
-    ScanCode::digit_0,
-    ScanCode::digit_1,
-    ScanCode::digit_2,
-    ScanCode::digit_3,
-    ScanCode::digit_4,
-    ScanCode::digit_5,
-    ScanCode::digit_6,
-    ScanCode::digit_7,
-    ScanCode::digit_8,
-    ScanCode::digit_9};
+    ScanCode::digit_0, ScanCode::digit_1, ScanCode::digit_2, ScanCode::digit_3, ScanCode::digit_4,
+    ScanCode::digit_5, ScanCode::digit_6, ScanCode::digit_7, ScanCode::digit_8, ScanCode::digit_9};
 constexpr std::string_view kShiftedDigits = ")!@#$%^&*(";
 
 std::optional<KeyInput> base_key(std::string_view name, uint8_t modifiers) {
@@ -105,7 +75,8 @@ std::optional<KeyInput> base_key(std::string_view name, uint8_t modifiers) {
         const auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), number);
         if (ec == std::errc{} && end == name.data() + name.size() && number >= 1 && number <= 10 &&
             name[1] != '0') {
-            return KeyInput{static_cast<ScanCode>(code_of(ScanCode::f1) + number - 1), modifiers, 0};
+            return KeyInput{static_cast<ScanCode>(code_of(ScanCode::f1) + number - 1), modifiers,
+                            0};
         }
     }
     for (const NamedKey& key : kNamedKeys) {

@@ -179,7 +179,7 @@ bool browser_keeps_key(std::string_view code, WebModifiers modifiers) {
     if (modifiers.ctrl || modifiers.meta) return true;
     if (code == "Tab") return true;
     const ScanCode scan = web_scan_code(code);
-    const bool function_key =
-        (scan >= ScanCode::f1 && scan <= ScanCode::f10) || scan == ScanCode::f11 || scan == ScanCode::f12;
+    const bool function_key = (scan >= ScanCode::f1 && scan <= ScanCode::f10) ||
+                              scan == ScanCode::f11 || scan == ScanCode::f12;
     return function_key;
 }

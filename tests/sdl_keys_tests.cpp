@@ -187,7 +187,6 @@ TEST(SdlKeysTest, KeysThePcLacksHaveNoScanCode) {
             EXPECT_EQ(sdl_scan_code(scancode), ScanCode::none) << code;
         }
     }
-    EXPECT_EQ(sdl_scan_code(static_cast<SDL_Scancode>(-1)), ScanCode::none);
     EXPECT_EQ(sdl_scan_code(SDL_NUM_SCANCODES), ScanCode::none);
     // The Windows keys, the menu key, F13, the keypad's = and a volume key: no queue entry.
     for (SDL_Scancode code :

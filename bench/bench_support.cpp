@@ -7,7 +7,7 @@
 #include "runtime/screen.h"
 
 void run_in_program(benchmark::State& state, const std::function<void(benchmark::State&)>& body) {
-    HeadlessPlatform platform(HeadlessSetup{});
+    HeadlessPlatform platform;
     run_program(platform, [&] {
         set_screen_mode();
         body(state);
@@ -37,7 +37,7 @@ class DescentFrames final : public PlayObserver {
 
 const std::vector<KeptFrame>& descent_frames() {
     static const std::vector<KeptFrame> frames = [] {
-        HeadlessPlatform platform(HeadlessSetup{});
+        HeadlessPlatform platform;
         DescentFrames observer(platform);
         run_program(platform, [&observer] { play_plummet(&observer); });
         return observer.take();

@@ -8,10 +8,10 @@
 
 #include "game/descent.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/headless/script.h"
 #include "runtime/keyboard.h"
 #include "runtime/program.h"
 #include "runtime/run_observer.h"
+#include "script/script.h"
 
 namespace {
 
@@ -43,18 +43,16 @@ void check_rejected(std::string_view text, const ParsedScript& script) {
         lines += c == '\n';
     if (script.error->line < 1 || script.error->line > lines) fail("error names no line");
     if (script.error->message.empty()) fail("error without a message");
-    if (!script.setup.keys.empty()) fail("a rejected script keeps keys");
+    if (!script.script.keys.empty()) fail("a rejected script keeps keys");
 }
 
-void check_accepted(const HeadlessSetup& setup) {
-    if (setup.keys.size() > kScriptMaxKeys) fail("more key-downs than a script may hold");
-    for (const ScriptedKey& key : setup.keys) {
-        if (key.time_ns < 0 || key.time_ns > kScriptMaxTimeMs * kNsPerMs ||
-            key.time_ns % kNsPerMs != 0) {
-            fail("key time outside whole milliseconds 0..10^12");
-        }
+void check_accepted(const RunScript& script) {
+    if (script.keys.size() > kScriptMaxKeys) fail("more key-downs than a script may hold");
+    for (const ScriptedKey& key : script.keys) {
+        if (key.time_ns < 0 || key.time_ns > kScriptMaxTimeMs * kNsPerMs)
+            fail("key time outside 0..10^12 ms");
     }
-    const TimeOfDay& t = setup.start_time;
+    const TimeOfDay& t = script.start_time;
     if (t.hours < 0 || t.hours > 23 || t.minutes < 0 || t.minutes > 59 || t.seconds < 0 ||
         t.seconds > 59 || t.hundredths < 0 || t.hundredths > 99) {
         fail("start time outside the day");
@@ -70,12 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check_rejected(text, script);
         return 0;
     }
-    check_accepted(script.setup);
+    check_accepted(script.script);
 
-    HeadlessPlatform platform(std::move(script.setup));
+    HeadlessPlatform platform;
     WaitCount count;
     const int status = run_program(
-        platform, [] { play_plummet(); }, &count);
+        platform, [] { play_plummet(); }, RunSetup{&count, &script.script});
     if (status != kExitNormal) fail("a scripted run did not end normally");
     if (count.ends != 1) fail("a run must end exactly once");
     if (platform.display_open()) fail("the display is left open");

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "runtime/timeline.h"
+
 namespace {
 
 // The PC's type-ahead buffer: a ring of at most kKeyQueueCapacity pending events.
@@ -201,6 +203,10 @@ TranslatedKey translate_key(const KeyInput& in) {
 }
 
 void deliver_key(const KeyInput& input) {
+    take_platform_key(input);
+}
+
+void queue_key(const KeyInput& input) {
     const TranslatedKey key = translate_key(input);
     if (key.queued == Queued::yes) enqueue_key(key.event);
 }
@@ -257,6 +263,10 @@ Text poll_key() {
     const KeyEvent event = g_keys.events[g_keys.head];
     g_keys.head = (g_keys.head + 1) % kKeyQueueCapacity;
     --g_keys.length;
+    return key_text(event);
+}
+
+Text key_text(const KeyEvent& event) {
     if (event.char_code != 0) return Text(1, static_cast<char>(event.char_code));
     if (kExtendedKey[event.scan_code]) {
         Text text(2, '\0');

@@ -28,6 +28,7 @@ struct KeyInput {
     uint8_t modifiers = 0;                // kMod* bits held at the time
     uint8_t typed = 0;  // the printable code page 437 character the key types under the user's
                         // layout with Shift and Caps Lock applied; 0 when it types none
+    bool operator==(const KeyInput&) const = default;
 };
 
 // A key input by its physical key, typed character and modifiers.
@@ -46,8 +47,12 @@ struct TranslatedKey {
 // The BIOS's translation of a key-down into a queue entry.
 TranslatedKey translate_key(const KeyInput& input);
 
-// Called by the platform for every key-down: translates it and appends it to the queue.
+// Called by the platform for every key-down it takes: the run's timeline stamps it and gives it
+// to the game (runtime/timeline.h). Platforms take events only inside wait_until.
 void deliver_key(const KeyInput& input);
+
+// Translates a key-down and appends its entry, if it has one, to the queue.
+void queue_key(const KeyInput& input);
 
 // The queue holds at most this many events, like the PC's type-ahead buffer; an event that
 // finds it full is dropped.
@@ -59,5 +64,7 @@ void enqueue_key(KeyEvent event);
 void discard_queued_keys();
 
 Text poll_key();
+// The text poll_key reads from a queue entry.
+Text key_text(const KeyEvent& event);
 bool text_equal(std::string_view a, std::string_view b);
 Text second_char(std::string_view text);

@@ -14,14 +14,15 @@
 #include "runtime/random.h"
 #include "runtime/run_observer.h"
 #include "runtime/screen.h"
+#include "runtime/timeline.h"
 
 namespace {
 
 struct RunState {
     Platform* platform = nullptr;
-    int64_t start_ns = 0;
     bool display_open = false;
     RunObserver* observer = nullptr;
+    DisplayAtEnd display_at_end = DisplayAtEnd::close;
 };
 RunState g_run;
 
@@ -77,37 +78,41 @@ void write_fatal_report(RunError error, const char* file, unsigned line) {
 
 }  // namespace
 
-int run_program(Platform& platform, const std::function<void()>& game_main, RunObserver* observer) {
+int run_program(Platform& platform, const std::function<void()>& game_main, const RunSetup& setup) {
     g_run.platform = &platform;
-    g_run.start_ns = platform.now_ns();
     g_run.display_open = false;
-    g_run.observer = observer;
+    g_run.observer = setup.observer;
+    g_run.display_at_end = setup.display_at_end;
     reset_screen_state();
     reset_key_queue();
     reset_random_state();
+    start_timeline(platform, setup.script, setup.observer);
+    if (setup.observer != nullptr) setup.observer->run_started(run_start_time());
 
-    int exit_status = kExitNormal;
+    ProgramEnd result;
     try {
         game_main();
         end_program();  // the main program's text ends in the normal end
     } catch (const ProgramEnd& end) {
-        exit_status = end.exit_status;
+        result = end;
     } catch (const std::bad_alloc&) {
         write_fatal_report(RunError::out_of_memory, __FILE__, __LINE__);
-        exit_status = kExitAfterError;
+        result = {kExitAfterError, RunEnd::error};
     }
-    close_display();
-    g_run.platform = nullptr;
-    g_run.observer = nullptr;
-    return exit_status;
+    if (result.end != RunEnd::normal || g_run.display_at_end == DisplayAtEnd::close)
+        close_display();
+    stop_timeline();
+    if (setup.observer != nullptr) setup.observer->run_ended(result.end);
+    g_run = {};
+    return result.exit_status;
+}
+
+int run_program(Platform& platform, const std::function<void()>& game_main, RunObserver* observer) {
+    return run_program(platform, game_main, RunSetup{observer});
 }
 
 Platform& current_platform() {
     return *g_run.platform;
-}
-
-int64_t run_start_ns() {
-    return g_run.start_ns;
 }
 
 bool ensure_display_open() {
@@ -121,13 +126,23 @@ void present_screen() {
 
 void notify_wait(WaitKind kind, double count) {
     if (g_run.observer == nullptr) return;
-    g_run.observer->wait_started({kind, count, g_run.platform->now_ns() - g_run.start_ns});
+    g_run.observer->wait_started({kind, count, virtual_now_ns()});
 }
 
 void end_program() {
     notify_wait(WaitKind::end, 0);
-    close_display();  // the start-up display state: nothing of the picture stays
-    throw ProgramEnd{kExitNormal};
+    if (g_run.display_at_end == DisplayAtEnd::keep) {
+        present_screen();  // the front end takes the display over from here
+    } else {
+        close_display();  // the start-up display state: nothing of the picture stays
+    }
+    throw ProgramEnd{kExitNormal, RunEnd::normal};
+}
+
+void quit_program() {
+    notify_wait(WaitKind::end, 0);
+    close_display();
+    throw ProgramEnd{kExitNormal, RunEnd::quit};
 }
 
 void fatal_error(RunError error, const char* file, unsigned line) {
@@ -135,7 +150,7 @@ void fatal_error(RunError error, const char* file, unsigned line) {
     notify_wait(WaitKind::end, 0);
     close_display();
     // Exit status 1, not 0: a run that ended in an error must not report success.
-    throw ProgramEnd{kExitAfterError};
+    throw ProgramEnd{kExitAfterError, RunEnd::error};
 }
 
 char const* error_message(RunError error) {

@@ -1,8 +1,7 @@
 #include "runtime/timing.h"
 
-#include "runtime/platform.h"
-#include "runtime/program.h"
 #include "runtime/run_observer.h"
+#include "runtime/timeline.h"
 
 uint32_t sleep_ticks(int32_t seconds) {
     if (seconds < 1 || seconds > 131071) return 0;
@@ -38,35 +37,20 @@ int64_t counted_pause_passes(float n) {
     return static_cast<int64_t>(n);  // floor, since n >= 1
 }
 
-namespace {
-void wait_or_quit(int64_t deadline_ns, WakeOnKey wake) {
-    Platform& platform = current_platform();
-    for (;;) {
-        const WaitEnd end = platform.wait_until(deadline_ns, wake);
-        if (end == WaitEnd::quit) end_program();
-        if (end == WaitEnd::key_down) return;
-        if (platform.now_ns() >= deadline_ns) return;
-    }
-}
-}  // namespace
-
 void sleep_seconds(int32_t seconds) {
     notify_wait(WaitKind::sleep, seconds);
-    present_screen();
     const uint32_t ticks = sleep_ticks(seconds);
-    int64_t deadline_ns = kNoDeadline;
+    int64_t length_ns = kUntimedWait;
     if (ticks != 0) {
         // Ticks count from the program's start; the wait ends at the ticks-th one after now.
-        const int64_t start_ns = run_start_ns();
-        const int64_t last_tick =
-            first_tick_after(current_platform().now_ns() - start_ns) + ticks - 1;
-        deadline_ns = start_ns + tick_time_ns(last_tick);
+        const int64_t now_ns = virtual_now_ns();
+        length_ns = tick_time_ns(first_tick_after(now_ns) + ticks - 1) - now_ns;
     }
-    wait_or_quit(deadline_ns, WakeOnKey::yes);
+    timeline_wait(length_ns, WakeOnKey::yes);
 }
 
 float clock_seconds() {
-    const int hundredths = hundredths_of_day(current_platform().time_of_day());
+    const int hundredths = hundredths_of_day(virtual_time_of_day());
     // Rounding the double quotient to single gives the exactly rounded quotient here: for
     // numerators below 2^24 it never lies near enough to a single's rounding midpoint.
     return static_cast<float>(hundredths / 100.0);
@@ -76,8 +60,5 @@ void counted_pause(float n) {
     const int64_t passes = counted_pause_passes(n);
     notify_wait(WaitKind::pause, n);
     // The passes are not spun: the pause waits for the time they stand for, taking events.
-    // The deadline is set before the frame is shown, so presenting does not lengthen it.
-    const int64_t deadline_ns = current_platform().now_ns() + passes * kPauseNsPerCount;
-    present_screen();
-    wait_or_quit(deadline_ns, WakeOnKey::no);
+    timeline_wait(passes * kPauseNsPerCount, WakeOnKey::no);
 }

@@ -9,8 +9,8 @@
 
 #include "app/capture.h"
 #include "game/descent.h"
-#include "platform/headless/script.h"
 #include "runtime/program.h"
+#include "script/script.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -51,11 +51,11 @@ CapturedRun capture_script(const std::string& script_text) {
     run.folder = mkdtemp(folder_template);
     ParsedScript script = parse_script(script_text);
     EXPECT_FALSE(script.error.has_value());
-    HeadlessPlatform platform(std::move(script.setup));
+    HeadlessPlatform platform;
     {
         FrameCapture capture(run.folder.string());
         run.exit_status = run_program(
-            platform, [&capture] { play_plummet(&capture); }, &capture);
+            platform, [&capture] { play_plummet(&capture); }, RunSetup{&capture, &script.script});
         capture.finish();
         EXPECT_EQ(capture.error(), "");
         int png_files = 0;
@@ -127,7 +127,8 @@ enum class Ground : uint8_t { reached, not_reached };
 // The descent's altitude when the program ends: 0 after reaching the ground.
 int final_altitude(const std::string& script_text) {
     ParsedScript script = parse_script(script_text);
-    HeadlessPlatform platform(std::move(script.setup));
+    HeadlessRun platform;
+    platform.script = std::move(script.script);
     struct Descent final : PlayObserver {
         const DescentState* state = nullptr;
         void descent_frame_starting(const DescentState& s) override { state = &s; }

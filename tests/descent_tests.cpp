@@ -33,7 +33,7 @@ using PauseCheck = std::function<void(int frame, const DescentState&)>;
 DescentRun run_descent(TimeOfDay start_time, std::vector<ScriptedKey> keys,
                        const DescentState& initial = {}, int max_frames = 2000,
                        PauseCheck at_pause = {}) {
-    HeadlessPlatform platform({start_time, std::move(keys)});
+    HeadlessRun platform({start_time, std::move(keys)});
     DescentRun run;
     DescentState state = initial;
     bool descent_over = false;

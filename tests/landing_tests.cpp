@@ -11,7 +11,7 @@ using Pixels = std::array<ColorIndex, kScreenWidthPx * kScreenHeightPx>;
 
 // The canopy and jumper at (320, y) over the sky and the ground, drawn on a fresh screen.
 Pixels fresh_landing_picture(int16_t y) {
-    HeadlessPlatform platform({});
+    HeadlessRun platform;
     Pixels pixels{};
     run_headless(platform, [&] {
         set_screen_mode();
@@ -32,7 +32,7 @@ struct LandingRun {
 };
 
 LandingRun run_landing() {
-    HeadlessPlatform platform({});
+    HeadlessRun platform;
     LandingRun run;
     const RunResult result = run_headless(
         platform,

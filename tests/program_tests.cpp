@@ -12,7 +12,7 @@
 namespace {
 
 TEST(ProgramEndTest, EndClosesTheDisplayAndKeepsQueuedKeys) {
-    HeadlessPlatform platform(
+    HeadlessRun platform(
         {{12, 0, 0, 0}, {{0, key_input(ScanCode::space)}, {0, key_input(ScanCode::c, 'c')}}});
     bool reached_after_end = false;
     const RunResult result = run_headless(platform, [&] {
@@ -32,16 +32,16 @@ TEST(ProgramEndTest, EndClosesTheDisplayAndKeepsQueuedKeys) {
 }
 
 TEST(ProgramEndTest, MainProcedureFallingThroughEndsNormally) {
-    HeadlessPlatform platform({});
+    HeadlessRun platform;
     const RunResult result = run_headless(platform, [] { set_screen_mode(); });
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_FALSE(platform.display_open());
 }
 
 TEST(ProgramEndTest, EveryWaitPresentsTheScreenFirst) {
-    HeadlessPlatform platform({});
+    HeadlessRun platform;
     std::vector<ColorIndex> first_pixels;
-    platform.on_present = [&](const Frame& frame) {
+    platform.platform.on_present = [&](const Frame& frame) {
         first_pixels.push_back(frame.pixels[0]);
         EXPECT_EQ(frame.rgb[0], 0x0000FFu);
     };
@@ -62,7 +62,7 @@ TEST(FatalErrorTest, ReportFormatAndExitStatus) {
         "address [0-9A-F]{4}:[0-9A-F]{4}\n");
     for (RunError error : {RunError::illegal_function_call, RunError::overflow,
                            RunError::out_of_memory, RunError::division_by_zero}) {
-        HeadlessPlatform platform({});
+        HeadlessRun platform;
         testing::internal::CaptureStdout();
         const RunResult result = run_headless(platform, [&] {
             set_screen_mode();
@@ -80,7 +80,7 @@ TEST(FatalErrorTest, ReportFormatAndExitStatus) {
 
 TEST(FatalErrorTest, AddressNamesThePlace) {
     auto report_of = [](int which) {
-        HeadlessPlatform platform({});
+        HeadlessRun platform;
         testing::internal::CaptureStdout();
         run_headless(platform, [&] {
             if (which == 0) fatal_error(RunError::overflow);
@@ -92,7 +92,7 @@ TEST(FatalErrorTest, AddressNamesThePlace) {
 }
 
 TEST(FatalErrorTest, NoDisplayIsAnIllegalFunctionCall) {
-    HeadlessPlatform platform({{12, 0, 0, 0}, {}, DisplayAvailable::no});
+    HeadlessRun platform({{12, 0, 0, 0}, {}, DisplayAvailable::no});
     bool drew = false;
     testing::internal::CaptureStdout();
     const RunResult result = run_headless(platform, [&] {

@@ -74,7 +74,7 @@ TEST(RoundInt16Test, HalvesGoToEven) {
 
 TEST(RoundInt16Test, OutOfRangeEndsWithOverflow) {
     for (double x : {32767.5, 40000.0, -32769.0, 1e300, std::nan("")}) {
-        HeadlessPlatform platform({});
+        HeadlessRun platform;
         testing::internal::CaptureStdout();
         const RunResult result = run_headless(platform, [&] { round_int16(x); });
         const std::string out = testing::internal::GetCapturedStdout();

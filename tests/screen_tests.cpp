@@ -25,7 +25,7 @@ struct Outcome {
 Outcome run(std::function<void()> body, DisplayAvailable display = DisplayAvailable::yes) {
     HeadlessSetup setup;
     setup.display = display;
-    HeadlessPlatform platform(setup);
+    HeadlessRun platform(setup);
     testing::internal::CaptureStdout();
     const RunResult result = run_headless(platform, std::move(body));
     return {result.exit_status, testing::internal::GetCapturedStdout()};

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless/script.h"
 #include "runtime/keyboard.h"
+#include "script/script.h"
 
 namespace {
 
@@ -59,6 +59,20 @@ TEST(ScriptTest, KeyNamesGiveTheirKeyTexts) {
         {"shift+1", "!"},
         {"ctrl+f12", two(138)},
         {"alt+f1", two(104)},
+        {"minus", "-"},
+        {"shift+minus", "_"},
+        {"alt+minus", two(130)},
+        {"alt+equals", two(131)},
+        {"ctrl+minus", "\x1f"},
+        {"shift+quote", "\""},
+        {"backquote", "`"},
+        {"ctrl+prtsc", two(114)},
+        {"kpmul", "*"},
+        {"kpplus", "+"},
+        {"kp5", ""},
+        {"iso", "\\"},
+        {"\xC3\xA9", "\x82"},  // é, code page 437's 130, typed by a key of another layout
+        {"\xCE\xA9", "\xEA"},  // Ω
     };
     for (const Case& c : cases) {
         const std::optional<KeyInput> key = key_from_name(c.name);
@@ -68,13 +82,15 @@ TEST(ScriptTest, KeyNamesGiveTheirKeyTexts) {
     }
     // Keys that end a wait but leave nothing queued.
     for (const char* name : {"shift", "ctrl", "alt", "capslock", "numlock", "scrolllock",
-                             "ctrl+break", "ctrl+numlock"}) {
+                             "ctrl+break", "ctrl+numlock", "rshift", "pause", "prtsc"}) {
         const std::optional<KeyInput> key = key_from_name(name);
         ASSERT_TRUE(key.has_value()) << name;
         EXPECT_EQ(translate_key(*key).queued, Queued::no) << name;
     }
-    for (const char* name : {"", "Space", "F1", "f0", "f13", "f01", "shift+", "meta+a", "aa", "-",
-                             "ctrl+", "left+right"}) {
+    for (const char* name :
+         {"", "Space", "F1", "f0", "f13", "f01", "shift+", "meta+a", "aa", "-", "ctrl+",
+          "left+right", "\xE2\x82\xAC" /* the euro sign, not in code page 437 */, "\xC3",
+          "\xC3\xA9\xC3\xA9", "shift+break", "minus5"}) {
         EXPECT_FALSE(key_from_name(name).has_value()) << name;
     }
 }
@@ -89,21 +105,40 @@ TEST(ScriptTest, DirectivesMakeTheTimeline) {
         "key 1000 c\r\n"
         "   key\t0   left  \n");
     ASSERT_FALSE(script.error.has_value()) << script.error->message;
-    const TimeOfDay& t = script.setup.start_time;
+    const TimeOfDay& t = script.script.start_time;
     EXPECT_EQ(t.hours * 1000000 + t.minutes * 10000 + t.seconds * 100 + t.hundredths, 23595850);
     std::vector<int64_t> times_ms;
-    for (const ScriptedKey& k : script.setup.keys)
+    for (const ScriptedKey& k : script.script.keys)
         times_ms.push_back(k.time_ns / 1'000'000);
     EXPECT_EQ(times_ms, (std::vector<int64_t>{300, 1000, 1050, 1100, 1000, 0}));
-    EXPECT_EQ(script.setup.keys[4].input.typed, 'c');
+    EXPECT_EQ(script.script.keys[4].input.typed, 'c');
+}
+
+TEST(ScriptTest, TimesCarryUpToSixDecimals) {
+    const ParsedScript script = parse_script(
+        "key 4338.512731 space\n"
+        "key 300 c\n"
+        "key 300.000 c\n"
+        "key 0.000001 a\n"
+        "key 007.5 a\n"
+        "key 1000000000000 a\n"
+        "key 1000000000000.000000 a\n"
+        "repeat 10 10.003 0.0015 right\n");
+    ASSERT_FALSE(script.error.has_value()) << script.error->message;
+    std::vector<int64_t> times_ns;
+    for (const ScriptedKey& k : script.script.keys)
+        times_ns.push_back(k.time_ns);
+    EXPECT_EQ(times_ns, (std::vector<int64_t>{4'338'512'731, 300'000'000, 300'000'000, 1, 7'500'000,
+                                              1'000'000'000'000'000'000, 1'000'000'000'000'000'000,
+                                              10'000'000, 10'001'500, 10'003'000}));
 }
 
 TEST(ScriptTest, DefaultStartIsNoon) {
     const ParsedScript script = parse_script("");
     ASSERT_FALSE(script.error.has_value());
-    EXPECT_EQ(script.setup.start_time.hours, 12);
-    EXPECT_EQ(script.setup.start_time.minutes, 0);
-    EXPECT_TRUE(script.setup.keys.empty());
+    EXPECT_EQ(script.script.start_time.hours, 12);
+    EXPECT_EQ(script.script.start_time.minutes, 0);
+    EXPECT_TRUE(script.script.keys.empty());
 }
 
 TEST(ScriptTest, BadLinesAreNamedByNumber) {
@@ -116,7 +151,12 @@ TEST(ScriptTest, BadLinesAreNamedByNumber) {
         {"jump 10 space\n", 1, "unknown directive 'jump'"},
         {"key 10 space\nkey 20 spacebar\n", 2, "unknown key name 'spacebar'"},
         {"\n\nkey -5 space\n", 3, "malformed time '-5'"},
-        {"key 1.5 space\n", 1, "malformed time"},
+        {"key 1.1234567 space\n", 1, "malformed time '1.1234567' (milliseconds with at most 6"},
+        {"key 1. space\n", 1, "malformed time '1.'"},
+        {"key .5 space\n", 1, "malformed time '.5'"},
+        {"key 1.5e3 space\n", 1, "malformed time '1.5e3'"},
+        {"key +5 space\n", 1, "malformed time '+5'"},
+        {"key 1,5 space\n", 1, "malformed time '1,5'"},
         {"key 10\n", 1, "expected: key T NAME"},
         {"key 10 space extra\n", 1, "expected: key T NAME"},
         {"start 12:00:00\n", 1, "malformed time of day"},
@@ -126,9 +166,16 @@ TEST(ScriptTest, BadLinesAreNamedByNumber) {
         {"start 12:00:00.00\nstart 13:00:00.00\n", 2, "given twice"},
         {"repeat 100 50 10 space\n", 1, "ends before it starts"},
         {"repeat 0 100 0 space\n", 1, "malformed step '0'"},
+        {"repeat 0 100 0.000000 space\n", 1, "malformed step '0.000000'"},
+        {"repeat 0 100 0.0000001 space\n", 1, "malformed step '0.0000001'"},
         {"repeat 0 100 space\n", 1, "expected: repeat T0 T1 STEP NAME"},
         {"repeat 0 999999999999 1 space\n", 1, "more than 1000000 key-downs"},
-        {"key 99999999999999999999 space\n", 1, "malformed time"},
+        {"key 99999999999999999999 space\n", 1,
+         "the time '99999999999999999999' is too large (at most 1000000000000 ms)"},
+        {"key 1000000000001 space\n", 1, "the time '1000000000001' is too large"},
+        {"key 1000000000000.000001 space\n", 1, "is too large"},
+        {"repeat 0 10000000000000 1 space\n", 1, "the time '10000000000000' is too large"},
+        {"repeat 0 10 10000000000000 space\n", 1, "the step '10000000000000' is too large"},
     };
     for (const Case& c : cases) {
         const ParsedScript script = parse_script(c.text);
@@ -136,8 +183,146 @@ TEST(ScriptTest, BadLinesAreNamedByNumber) {
         EXPECT_EQ(script.error->line, c.line) << c.text;
         EXPECT_NE(script.error->message.find(c.message_part), std::string::npos)
             << c.text << " -> " << script.error->message;
-        EXPECT_TRUE(script.setup.keys.empty());
+        EXPECT_TRUE(script.script.keys.empty());
     }
 }
 
 }  // namespace
+
+namespace {
+
+// Every base name of the grammar, and every modifier prefix in the writer's order.
+std::vector<std::string> all_base_names() {
+    std::vector<std::string> names = {
+        "space",     "left",       "right",     "up",      "down",      "home",      "end",
+        "pgup",      "pgdn",       "ins",       "del",     "enter",     "esc",       "tab",
+        "backspace", "f11",        "f12",       "shift",   "ctrl",      "alt",       "capslock",
+        "numlock",   "scrolllock", "rshift",    "pause",   "prtsc",     "minus",     "equals",
+        "lbracket",  "rbracket",   "semicolon", "quote",   "backquote", "backslash", "comma",
+        "period",    "slash",      "kpmul",     "kpminus", "kpplus",    "kp5",       "iso",
+        "é",         "ü",          "ß",         "£",       "½",         "░",         "π"};
+    for (char c = 'a'; c <= 'z'; ++c)
+        names.emplace_back(1, c);
+    for (char c = 'A'; c <= 'Z'; ++c)
+        names.emplace_back(1, c);
+    for (char c = '0'; c <= '9'; ++c)
+        names.emplace_back(1, c);
+    for (int f = 1; f <= 10; ++f)
+        names.push_back("f" + std::to_string(f));
+    return names;
+}
+
+constexpr const char* kPrefixes[] = {
+    "", "shift+", "ctrl+", "alt+", "shift+ctrl+", "shift+alt+", "ctrl+alt+", "shift+ctrl+alt+"};
+
+struct Effect {
+    Queued queued;
+    Text text;
+    bool operator==(const Effect&) const = default;
+};
+
+Effect effect_of(const KeyInput& input) {
+    const TranslatedKey key = translate_key(input);
+    return {key.queued, key.queued == Queued::yes ? key_text(key.event) : Text{}};
+}
+
+}  // namespace
+
+TEST(ScriptWriterTest, EveryNameReadsBackAsTheSameKey) {
+    std::vector<std::string> names = {"ctrl+break", "ctrl+numlock"};
+    for (const char* prefix : kPrefixes)
+        for (const std::string& base : all_base_names())
+            names.push_back(prefix + base);
+    for (const std::string& name : names) {
+        const std::optional<KeyInput> key = key_from_name(name);
+        ASSERT_TRUE(key.has_value()) << name;
+        const std::optional<std::string> written = key_name(*key);
+        ASSERT_TRUE(written.has_value()) << name;
+        const std::optional<KeyInput> again = key_from_name(*written);
+        ASSERT_TRUE(again.has_value()) << name << " -> " << *written;
+        EXPECT_EQ(*again, *key) << name << " -> " << *written;
+        // A name without a synonym earlier in the writer's order is written as itself.
+        const bool plain =
+            name.find('+') == std::string::npos || name == "ctrl+break" || name == "ctrl+numlock";
+        if (plain) EXPECT_EQ(*written, name);
+    }
+}
+
+TEST(ScriptWriterTest, SynonymsAreWrittenOneWay) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"shift+a", "A"},          {"shift+A", "A"},         {"ctrl+pause", "ctrl+break"},
+        {"ctrl+ctrl+c", "ctrl+c"}, {"alt+shift+x", "alt+X"}, {"ctrl+numlock", "ctrl+numlock"},
+        {"shift+shift", "shift"},
+    };
+    for (const auto& [name, written] : cases) {
+        const std::optional<KeyInput> key = key_from_name(name);
+        ASSERT_TRUE(key.has_value()) << name;
+        EXPECT_EQ(key_name(*key), written) << name;
+    }
+}
+
+TEST(ScriptWriterTest, KeysOfOtherLayoutsAreNamedByWhatTheyDo) {
+    struct Case {
+        KeyInput input;
+        const char* name;
+    };
+    const Case cases[] = {
+        {key_input(ScanCode::space, ' '), "space"},         // the window types a space
+        {key_input(ScanCode::q, 'a'), "a"},                 // AZERTY's a: its letter
+        {key_input(ScanCode::q, 'a', kModAlt), "alt+q"},    // Alt reads the physical key
+        {key_input(ScanCode::q, 'a', kModCtrl), "ctrl+a"},  // Ctrl the typed letter
+        {key_input(ScanCode::digit_1, '&'), "shift+7"},     // AZERTY's top row
+        {key_input(ScanCode::none), "shift"},               // a key the PC lacks
+        {key_input(ScanCode::none, 130), "é"},              // typed by a layout's own key
+        {key_input(ScanCode::home, '7'), "7"},              // the keypad with Num Lock
+        {key_input(ScanCode::iso_backslash, '\\'), "iso"},  // the ISO key left of Z
+        {key_input(ScanCode::semicolon, ';'), "semicolon"},
+        {key_input(ScanCode::semicolon, ':', kModShift), "shift+semicolon"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(key_name(c.input), c.name) << c.name;
+}
+
+TEST(ScriptWriterTest, EveryKeyInputHasANameWithItsEffect) {
+    // Every physical key code, modifier set and a spread of typed characters; and every typed
+    // character on a key the PC keyboard lacks.
+    std::vector<KeyInput> inputs;
+    const uint8_t typed[] = {0, 'a', 'Z', '1', '!', ';', '~', ' ', 127, 5, 130, 225, 255};
+    for (int scan = 0; scan < 256; ++scan)
+        for (uint8_t mods = 0; mods < 8; ++mods)
+            for (uint8_t t : typed)
+                inputs.push_back({static_cast<ScanCode>(scan), mods, t});
+    for (int t = 0; t < 256; ++t)
+        inputs.push_back({ScanCode::none, 0, static_cast<uint8_t>(t)});
+    for (const KeyInput& input : inputs) {
+        const std::optional<std::string> name = key_name(input);
+        ASSERT_TRUE(name.has_value()) << int(code_of(input.scan_code)) << " "
+                                      << int(input.modifiers) << " " << int(input.typed);
+        const std::optional<KeyInput> read = key_from_name(*name);
+        ASSERT_TRUE(read.has_value()) << *name;
+        EXPECT_EQ(effect_of(*read), effect_of(input)) << *name;
+    }
+}
+
+TEST(ScriptWriterTest, TimesAndLinesReadBack) {
+    const std::pair<int64_t, const char*> times[] = {{0, "0"},
+                                                     {300'000'000, "300"},
+                                                     {1'500'000, "1.5"},
+                                                     {1, "0.000001"},
+                                                     {4'338'512'731, "4338.512731"},
+                                                     {4'338'512'730, "4338.51273"},
+                                                     {1'000'000'000'000'000'000, "1000000000000"}};
+    std::string text = script_start_line({7, 45, 3, 9});
+    EXPECT_EQ(text, "start 07:45:03.09\n");
+    for (const auto& [ns, written] : times) {
+        EXPECT_EQ(script_time(ns), written);
+        text += script_key_line(ns, "ctrl+c");
+    }
+    EXPECT_EQ(script_key_line(1'500'000, "space"), "key 1.5 space\n");
+    const ParsedScript script = parse_script(text);
+    ASSERT_FALSE(script.error.has_value()) << script.error->message;
+    EXPECT_EQ(hundredths_of_day(script.script.start_time), hundredths_of_day({7, 45, 3, 9}));
+    ASSERT_EQ(script.script.keys.size(), std::size(times));
+    for (size_t i = 0; i < std::size(times); ++i)
+        EXPECT_EQ(script.script.keys[i].time_ns, times[i].first);
+}

@@ -6,29 +6,42 @@
 #include "runtime/screen.h"
 
 namespace {
-// Records every wait of a run with the screen's background entry at that moment.
+// Records every wait of a run with the screen's background entry at that moment, and passes
+// the run on to another observer.
 class WaitRecorder final : public RunObserver {
   public:
-    WaitRecorder(RunResult& result, std::function<void(const WaitRecord&)> on_wait)
-        : result_(result), on_wait_(std::move(on_wait)) {}
+    WaitRecorder(RunResult& result, std::function<void(const WaitRecord&)> on_wait,
+                 RunObserver* next)
+        : result_(result), on_wait_(std::move(on_wait)), next_(next) {}
 
+    void run_started(const TimeOfDay& start_time) override {
+        if (next_ != nullptr) next_->run_started(start_time);
+    }
     void wait_started(const WaitStart& wait) override {
         const WaitRecord record{wait.kind, wait.count, wait.time_ns, screen_state().palette[0]};
         result_.waits.push_back(record);
         if (on_wait_) on_wait_(record);
+        if (next_ != nullptr) next_->wait_started(wait);
+    }
+    void key_taken(const TakenKey& key) override {
+        if (next_ != nullptr) next_->key_taken(key);
+    }
+    void run_ended(RunEnd end) override {
+        if (next_ != nullptr) next_->run_ended(end);
     }
 
   private:
     RunResult& result_;
     std::function<void(const WaitRecord&)> on_wait_;
+    RunObserver* next_ = nullptr;
 };
 }  // namespace
 
-RunResult run_headless(HeadlessPlatform& platform, std::function<void()> body,
-                       std::function<void(const WaitRecord&)> on_wait) {
+RunResult run_headless(HeadlessRun& run, std::function<void()> body,
+                       std::function<void(const WaitRecord&)> on_wait, RunObserver* observer) {
     RunResult result;
-    WaitRecorder recorder(result, std::move(on_wait));
-    result.exit_status = run_program(platform, body, &recorder);
+    WaitRecorder recorder(result, std::move(on_wait), observer);
+    result.exit_status = run_program(run.platform, body, RunSetup{&recorder, &run.script});
     return result;
 }
 
@@ -118,7 +131,7 @@ class WholeRunChecker final : public PlayObserver {
 }  // namespace
 
 WholeRun play_whole_run(HeadlessSetup setup) {
-    HeadlessPlatform platform(std::move(setup));
+    HeadlessRun platform(std::move(setup));
     WholeRun run;
     WholeRunChecker checker(run);
     const RunResult result = run_headless(

@@ -10,6 +10,7 @@
 #include "platform/headless/headless_platform.h"
 #include "runtime/run_observer.h"
 #include "runtime/screen.h"
+#include "runtime/timeline.h"
 
 inline KeyInput space_key() {
     return key_input(ScanCode::space);
@@ -41,9 +42,29 @@ struct RunResult {
     std::vector<WaitRecord> waits;
 };
 
-// Runs body as the program's main procedure on the platform; on_wait sees every wait.
-RunResult run_headless(HeadlessPlatform& platform, std::function<void()> body,
-                       std::function<void(const WaitRecord&)> on_wait = {});
+// What a headless run is given: its script and whether it has a display.
+struct HeadlessSetup {
+    TimeOfDay start_time{12, 0, 0, 0};  // the time of day at virtual time 0
+    std::vector<ScriptedKey> keys;      // in any order; equal times keep their order
+    DisplayAvailable display = DisplayAvailable::yes;
+};
+
+// The headless platform with the script of the run it is for.
+struct HeadlessRun {
+    explicit HeadlessRun(HeadlessSetup setup = {})
+        : platform(setup.display), script{setup.start_time, std::move(setup.keys)} {}
+    int64_t now_ns() { return platform.now_ns(); }
+    bool display_open() const { return platform.display_open(); }
+
+    HeadlessPlatform platform;
+    RunScript script;
+};
+
+// Runs body as the program's main procedure on the platform with the run's script; on_wait
+// sees every wait, and the observer, when given, the rest of the run.
+RunResult run_headless(HeadlessRun& run, std::function<void()> body,
+                       std::function<void(const WaitRecord&)> on_wait = {},
+                       RunObserver* observer = nullptr);
 
 // The text on a row of cells, read back from the screen's pixels through the glyphs ('?' for a
 // cell that matches no printable character in the current foreground on 0).

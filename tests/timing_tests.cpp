@@ -71,7 +71,7 @@ struct WaitOutcome {
 
 template <typename Wait>
 WaitOutcome run_wait(std::vector<ScriptedKey> keys, int64_t start_ms, Wait wait) {
-    HeadlessPlatform platform({{12, 0, 0, 0}, std::move(keys)});
+    HeadlessRun platform({{12, 0, 0, 0}, std::move(keys)});
     WaitOutcome outcome;
     const RunResult result = run_headless(platform, [&] {
         set_screen_mode();
@@ -157,7 +157,7 @@ TEST(ClockTest, SecondsSinceMidnight) {
         {{12, 0, 0, 0}, ms(1234), 43201.23f},  // whole hundredths, truncated
     };
     for (const Case& c : cases) {
-        HeadlessPlatform platform({c.time, {}});
+        HeadlessRun platform({c.time, {}});
         float seconds = -1;
         run_headless(platform, [&] {
             set_screen_mode();

@@ -35,7 +35,7 @@ std::vector<int> row_range(int first, int last) {
 }
 
 TEST(TitleTest, PictureShowsItsElements) {
-    HeadlessPlatform platform({});
+    HeadlessRun platform;
     bool checked = false;
     run_headless(
         platform, [] { play_title(); },
@@ -76,7 +76,7 @@ TEST(TitleTest, PictureShowsItsElements) {
 }
 
 TEST(TitleTest, AnimationReleasesTheFigureAtStepThirty) {
-    HeadlessPlatform platform({});
+    HeadlessRun platform;
     int step = 0;
     std::vector<std::vector<int>> rows_by_step;
     std::vector<int> aircraft_left;
@@ -117,7 +117,7 @@ TEST(TitleTest, AnimationReleasesTheFigureAtStepThirty) {
 }
 
 TEST(TitleTest, KeyCutsThePictureShortAndOpensTheCanopyInFrameOne) {
-    HeadlessPlatform platform({{12, 0, 0, 0}, {{ms(300), space_key()}}});
+    HeadlessRun platform({{12, 0, 0, 0}, {{ms(300), space_key()}}});
     std::vector<WaitRecord> waits;
     bool canopy_in_frame_2 = false;
     run_headless(
@@ -136,7 +136,7 @@ TEST(TitleTest, KeyCutsThePictureShortAndOpensTheCanopyInFrameOne) {
 }
 
 TEST(TitleTest, WithoutAKeyThePictureStaysEighteenTicks) {
-    HeadlessPlatform platform({});
+    HeadlessRun platform;
     std::vector<WaitRecord> waits;
     run_headless(
         platform, [] { play_title(); }, [&](const WaitRecord& w) { waits.push_back(w); });

@@ -1,37 +1,26 @@
-// The headless backend: no window, a virtual clock that moves only when the program waits,
-// key-downs scripted at virtual times and a chosen time of day. Tests and scripted runs use it;
-// a whole run takes milliseconds.
+// The headless backend: no window and a clock that moves only when the program waits, jumping
+// to each wait's deadline, so that real time is virtual time. It has no keyboard: a headless
+// run takes its key-downs and time of day from a script (runtime/timeline.h). Tests and
+// scripted runs use it; a whole run takes milliseconds.
 #pragma once
 
 #include <functional>
-#include <vector>
 
-#include "runtime/keyboard.h"
 #include "runtime/platform.h"
-
-// One scripted key-down at a virtual time.
-struct ScriptedKey {
-    int64_t time_ns = 0;
-    KeyInput input;
-};
 
 enum class DisplayAvailable : uint8_t { no, yes };
 
-struct HeadlessSetup {
-    TimeOfDay start_time{12, 0, 0, 0};  // the time of day at virtual time 0
-    std::vector<ScriptedKey> keys;      // in any order; equal times keep their order
-    DisplayAvailable display = DisplayAvailable::yes;
-};
-
 class HeadlessPlatform final : public Platform {
   public:
-    explicit HeadlessPlatform(HeadlessSetup setup);
+    explicit HeadlessPlatform(DisplayAvailable display = DisplayAvailable::yes)
+        : display_(display) {}
 
     bool open_display() override;
     void close_display() override;
     void present(const Frame& frame) override;
     int64_t now_ns() override { return now_ns_; }
     WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake) override;
+    // Noon at clock 0, for runs without a script.
     TimeOfDay time_of_day() override;
 
     // Called with every presented frame.
@@ -40,10 +29,7 @@ class HeadlessPlatform final : public Platform {
     bool display_open() const { return display_open_; }
 
   private:
-    void deliver_due_keys();
-
-    HeadlessSetup setup_;
-    size_t next_key_ = 0;
+    DisplayAvailable display_ = DisplayAvailable::yes;
     int64_t now_ns_ = 0;
     int present_count_ = 0;
     bool display_open_ = false;

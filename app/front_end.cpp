@@ -1,0 +1,131 @@
+#include "app/front_end.h"
+
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "app/capture.h"
+#include "app/end_screen.h"
+#include "app/observers.h"
+#include "app/recording.h"
+#include "app/replays.h"
+#include "game/descent.h"
+#include "runtime/program.h"
+
+namespace {
+
+constexpr int kExitFailure = 2;
+// Keys that come this soon after the end screen is shown were meant for the run (a key pressed
+// again and again on the crash screen) and are not taken as a choice.
+constexpr int64_t kChoiceGraceNs = 500'000'000;
+
+enum class Choice : uint8_t { play, watch, quit };
+
+Choice wait_for_choice(Platform& platform) {
+    const int64_t shown_ns = platform.now_ns();
+    for (;;) {
+        const std::optional<KeyInput> key = wait_for_key(platform);
+        if (!key) return Choice::quit;
+        if (platform.now_ns() - shown_ns < kChoiceGraceNs) continue;
+        if ((key->modifiers & (kModAlt | kModCtrl)) != 0) continue;  // Alt+Enter: full screen
+        switch (key->scan_code) {
+            case ScanCode::space:
+            case ScanCode::enter:
+                return Choice::play;
+            case ScanCode::r:
+                return Choice::watch;
+            case ScanCode::escape:
+                return Choice::quit;
+            default:
+                break;
+        }
+    }
+}
+
+std::vector<std::string> end_lines(const Outcome& outcome, bool watched) {
+    const bool landed = outcome.last_act() == Act::landing;
+    std::string what = landed ? "You survived!" : "You crashed.";
+    if (watched)
+        what = landed ? "End of the replay: you survived!" : "End of the replay: you crashed.";
+    return {what, "", "Space or Enter   jump again", "R                watch this jump again",
+            "Esc              quit"};
+}
+
+constexpr int kEndTextRow = 10;  // the five lines stand in the middle of the 25 rows
+
+}  // namespace
+
+int run_window_session(Platform& platform, WindowSession session) {
+    std::string replays_error;
+    const std::string replays = replays_folder(replays_error);
+    if (replays.empty())
+        std::fprintf(stderr, "plummet: the jumps are not kept as recordings: %s\n",
+                     replays_error.c_str());
+
+    bool watch = session.replay.has_value();
+    RunScript watched = session.replay.value_or(RunScript{});
+    bool first = true;
+    int failure = 0;  // set when a capture or a recording could not be written
+    for (;;) {
+        Observers observers;
+        Outcome outcome;
+        observers.add(static_cast<RunObserver*>(&outcome));
+        observers.add(static_cast<PlayObserver*>(&outcome));
+        std::unique_ptr<FrameCapture> capture;
+        if (first && !session.capture.empty()) {
+            capture = std::make_unique<FrameCapture>(session.capture);
+            observers.add(static_cast<RunObserver*>(capture.get()));
+            observers.add(static_cast<PlayObserver*>(capture.get()));
+        }
+        Recording recording;
+        ReplayFile kept;
+        if (!watch) {
+            if (first && session.record != nullptr)
+                recording.add_file(session.record, session.record_path);
+            if (!replays.empty()) {
+                std::string error;
+                kept = create_replay_file(replays, std::time(nullptr), error);
+                if (kept.file != nullptr) {
+                    recording.add_file(kept.file, kept.path);
+                    prune_replays(replays);
+                } else {
+                    std::fprintf(stderr, "plummet: %s\n", error.c_str());
+                }
+            }
+            observers.add(&recording);
+        }
+        session.record = nullptr;  // the recording has it now, or it is for the first run only
+
+        const RunSetup setup{&observers, watch ? &watched : nullptr,
+                             session.once ? DisplayAtEnd::close : DisplayAtEnd::keep};
+        const int status = run_program(
+            platform, [&observers] { play_plummet(&observers); }, setup);
+
+        if (capture) {
+            capture->finish();
+            if (!capture->error().empty()) {
+                std::fprintf(stderr, "plummet: %s\n", capture->error().c_str());
+                failure = kExitFailure;
+            }
+        }
+        recording.finish();
+        if (!recording.error().empty()) {
+            std::fprintf(stderr, "plummet: %s\n", recording.error().c_str());
+            failure = kExitFailure;
+        }
+        if (kept.file != nullptr) name_replay_outcome(kept.path, outcome.word());
+        if (!watch) watched = recording.script();
+        first = false;
+        if (session.once || outcome.end() != RunEnd::normal) return failure != 0 ? failure : status;
+
+        const EndScreen end =
+            compose_end_screen(screen_state(), end_lines(outcome, watch), kEndTextRow);
+        platform.present(end.frame());
+        const Choice choice = wait_for_choice(platform);
+        if (choice == Choice::quit) {
+            platform.close_display();
+            return failure != 0 ? failure : kExitNormal;
+        }
+        watch = choice == Choice::watch;
+    }
+}

@@ -1,0 +1,436 @@
+#include "script/script.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <vector>
+
+#include "runtime/cp437.h"
+
+namespace {
+
+constexpr int64_t kNsPerMs = 1'000'000;
+
+struct NamedKey {
+    std::string_view name;
+    ScanCode scan_code = ScanCode::none;
+    uint8_t modifiers = 0;
+    uint8_t plain = 0;    // what the key types on a US keyboard
+    uint8_t shifted = 0;  // and with Shift
+};
+
+// Keys named by a word; letters, digits and the function keys f1..f10 are handled apart. Among
+// keys that queue nothing, the writer names a key without a name of its own by the first here.
+constexpr std::array<NamedKey, 44> kNamedKeys = {{
+    {"space", ScanCode::space},
+    {"left", ScanCode::left},
+    {"right", ScanCode::right},
+    {"up", ScanCode::up},
+    {"down", ScanCode::down},
+    {"home", ScanCode::home},
+    {"end", ScanCode::end},
+    {"pgup", ScanCode::page_up},
+    {"pgdn", ScanCode::page_down},
+    {"ins", ScanCode::insert},
+    {"del", ScanCode::delete_key},
+    {"enter", ScanCode::enter},
+    {"esc", ScanCode::escape},
+    {"tab", ScanCode::tab},
+    {"backspace", ScanCode::backspace},
+    {"f11", ScanCode::f11},
+    {"f12", ScanCode::f12},
+    {"shift", ScanCode::left_shift, kModShift},
+    {"ctrl", ScanCode::ctrl, kModCtrl},
+    {"alt", ScanCode::alt, kModAlt},
+    {"capslock", ScanCode::caps_lock},
+    {"numlock", ScanCode::num_lock},
+    {"scrolllock", ScanCode::scroll_lock},
+    {"ctrl+break", ScanCode::pause, kModCtrl},
+    {"ctrl+numlock", ScanCode::num_lock, kModCtrl},
+    {"rshift", ScanCode::right_shift, kModShift},
+    {"pause", ScanCode::pause},
+    {"prtsc", ScanCode::print_screen},
+    {"minus", ScanCode::minus, 0, '-', '_'},
+    {"equals", ScanCode::equals, 0, '=', '+'},
+    {"lbracket", ScanCode::left_bracket, 0, '[', '{'},
+    {"rbracket", ScanCode::right_bracket, 0, ']', '}'},
+    {"semicolon", ScanCode::semicolon, 0, ';', ':'},
+    {"quote", ScanCode::apostrophe, 0, '\'', '"'},
+    {"backquote", ScanCode::grave, 0, '`', '~'},
+    {"backslash", ScanCode::backslash, 0, '\\', '|'},
+    {"comma", ScanCode::comma, 0, ',', '<'},
+    {"period", ScanCode::period, 0, '.', '>'},
+    {"slash", ScanCode::slash, 0, '/', '?'},
+    {"kpmul", ScanCode::keypad_multiply, 0, '*', '*'},
+    {"kpminus", ScanCode::keypad_minus, 0, '-', '-'},
+    {"kpplus", ScanCode::keypad_plus, 0, '+', '+'},
+    {"kp5", ScanCode::keypad_5},
+    {"iso", ScanCode::iso_backslash, 0, '\\', '|'},
+}};
+
+// The two names that hold a "+" of their own; they take no further modifiers.
+bool is_combined_name(std::string_view name) {
+    return name == "ctrl+break" || name == "ctrl+numlock";
+}
+
+// Scan codes of the letters a..z and the top-row digits 0..9.
+constexpr std::array<ScanCode, 26> kLetterScan = {
+    ScanCode::a, ScanCode::b, ScanCode::c, ScanCode::d, ScanCode::e, ScanCode::f, ScanCode::g,
+    ScanCode::h, ScanCode::i, ScanCode::j, ScanCode::k, ScanCode::l, ScanCode::m, ScanCode::n,
+    ScanCode::o, ScanCode::p, ScanCode::q, ScanCode::r, ScanCode::s, ScanCode::t, ScanCode::u,
+    ScanCode::v, ScanCode::w, ScanCode::x, ScanCode::y, ScanCode::z};
+constexpr std::array<ScanCode, 10> kDigitScan = {
+    ScanCode::digit_0, ScanCode::digit_1, ScanCode::digit_2, ScanCode::digit_3, ScanCode::digit_4,
+    ScanCode::digit_5, ScanCode::digit_6, ScanCode::digit_7, ScanCode::digit_8, ScanCode::digit_9};
+constexpr std::string_view kShiftedDigits = ")!@#$%^&*(";
+
+// The one code point a UTF-8 word holds, if it holds exactly one.
+std::optional<uint32_t> single_code_point(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+    size_t length = 0;
+    uint32_t point = 0;
+    if (byte(0) < 0x80) {
+        length = 1;
+        point = byte(0);
+    } else if ((byte(0) & 0xE0) == 0xC0) {
+        length = 2;
+        point = byte(0) & 0x1Fu;
+    } else if ((byte(0) & 0xF0) == 0xE0) {
+        length = 3;
+        point = byte(0) & 0x0Fu;
+    } else {
+        return std::nullopt;  // code page 437 has nothing beyond the first plane
+    }
+    if (text.size() != length) return std::nullopt;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
+        point = point << 6 | (byte(i) & 0x3Fu);
+    }
+    return point;
+}
+
+std::string utf8_of(uint32_t point) {
+    std::string text;
+    if (point < 0x80) {
+        text += static_cast<char>(point);
+    } else if (point < 0x800) {
+        text += static_cast<char>(0xC0 | (point >> 6));
+        text += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        text += static_cast<char>(0xE0 | (point >> 12));
+        text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (point & 0x3F));
+    }
+    return text;
+}
+
+// A character of code page 437 beyond ASCII, named by itself: a key that types it.
+std::optional<uint8_t> cp437_character(std::string_view name) {
+    const std::optional<uint32_t> point = single_code_point(name);
+    if (!point || *point < 0x80) return std::nullopt;
+    const uint8_t code = cp437_from_unicode(*point);
+    if (code < 0x80) return std::nullopt;
+    return code;
+}
+
+std::optional<KeyInput> base_key(std::string_view name, uint8_t modifiers) {
+    const bool shift = (modifiers & kModShift) != 0;
+    if (name.size() == 1) {
+        const char c = name[0];
+        if (c >= 'a' && c <= 'z') {
+            const char typed = shift ? static_cast<char>(c - 'a' + 'A') : c;
+            return KeyInput{kLetterScan[c - 'a'], modifiers, static_cast<uint8_t>(typed)};
+        }
+        if (c >= 'A' && c <= 'Z') {  // the letter with Shift
+            return KeyInput{kLetterScan[c - 'A'], static_cast<uint8_t>(modifiers | kModShift),
+                            static_cast<uint8_t>(c)};
+        }
+        if (c >= '0' && c <= '9') {
+            const char typed = shift ? kShiftedDigits[c - '0'] : c;
+            return KeyInput{kDigitScan[c - '0'], modifiers, static_cast<uint8_t>(typed)};
+        }
+        return std::nullopt;
+    }
+    if (name.size() >= 2 && name[0] == 'f' && name.size() <= 3) {
+        int number = 0;
+        const auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), number);
+        if (ec == std::errc{} && end == name.data() + name.size() && number >= 1 && number <= 10 &&
+            name[1] != '0') {
+            return KeyInput{static_cast<ScanCode>(code_of(ScanCode::f1) + number - 1), modifiers,
+                            0};
+        }
+    }
+    for (const NamedKey& key : kNamedKeys) {
+        if (key.name == name) {
+            const uint8_t all = static_cast<uint8_t>(modifiers | key.modifiers);
+            return KeyInput{key.scan_code, all, (all & kModShift) ? key.shifted : key.plain};
+        }
+    }
+    if (const std::optional<uint8_t> code = cp437_character(name))
+        return KeyInput{ScanCode::none, modifiers, *code};
+    return std::nullopt;
+}
+
+// --- Times --------------------------------------------------------------------------------
+
+enum class TimeRead : uint8_t { ok, malformed, too_large };
+
+bool all_digits(std::string_view word) {
+    if (word.empty()) return false;
+    for (char c : word)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// Milliseconds with at most six decimals, 0 to kScriptMaxTimeMs, as nanoseconds.
+TimeRead read_time(std::string_view word, int64_t& out_ns) {
+    const size_t point = word.find('.');
+    const std::string_view whole = word.substr(0, point);
+    const std::string_view decimals =
+        point == std::string_view::npos ? std::string_view{} : word.substr(point + 1);
+    if (!all_digits(whole)) return TimeRead::malformed;
+    if (point != std::string_view::npos &&
+        (!all_digits(decimals) || decimals.size() > static_cast<size_t>(kScriptTimeDecimals)))
+        return TimeRead::malformed;
+    int64_t ms = 0;
+    const auto [end, ec] = std::from_chars(whole.data(), whole.data() + whole.size(), ms);
+    if (ec == std::errc::result_out_of_range) return TimeRead::too_large;
+    if (ec != std::errc{} || end != whole.data() + whole.size()) return TimeRead::malformed;
+    int64_t fraction_ns = 0;
+    for (size_t i = 0; i < static_cast<size_t>(kScriptTimeDecimals); ++i)
+        fraction_ns = fraction_ns * 10 + (i < decimals.size() ? decimals[i] - '0' : 0);
+    if (ms > kScriptMaxTimeMs || (ms == kScriptMaxTimeMs && fraction_ns > 0))
+        return TimeRead::too_large;
+    out_ns = ms * kNsPerMs + fraction_ns;
+    return TimeRead::ok;
+}
+
+// Two decimal digits, at most max.
+bool parse_field(std::string_view word, size_t at, int max, int& out) {
+    if (at + 2 > word.size()) return false;
+    const char a = word[at], b = word[at + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return false;
+    out = (a - '0') * 10 + (b - '0');
+    return out <= max;
+}
+
+bool parse_time_of_day(std::string_view word, TimeOfDay& out) {
+    if (word.size() != 11 || word[2] != ':' || word[5] != ':' || word[8] != '.') return false;
+    return parse_field(word, 0, 23, out.hours) && parse_field(word, 3, 59, out.minutes) &&
+           parse_field(word, 6, 59, out.seconds) && parse_field(word, 9, 99, out.hundredths);
+}
+
+std::vector<std::string_view> split_words(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+            ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+// --- Names of keys ------------------------------------------------------------------------
+
+// What a key-down does for the game: whether it leaves an entry in the key queue, and the text
+// that poll_key reads from that entry.
+struct KeyEffect {
+    Queued queued = Queued::no;
+    Text text;
+    bool operator==(const KeyEffect&) const = default;
+};
+
+KeyEffect effect_of(const KeyInput& input) {
+    const TranslatedKey key = translate_key(input);
+    if (key.queued == Queued::no) return {};
+    return {Queued::yes, key_text(key.event)};
+}
+
+struct NameEntry {
+    std::string name;
+    KeyInput input;
+    KeyEffect effect;
+};
+
+// Every name the reader knows, once each, with the modifier prefixes in the writer's order:
+// none first, so that "A" comes before "shift+a".
+std::vector<NameEntry> make_name_table() {
+    std::vector<std::string> bases;
+    for (char c = 'a'; c <= 'z'; ++c)
+        bases.emplace_back(1, c);
+    for (char c = 'A'; c <= 'Z'; ++c)
+        bases.emplace_back(1, c);
+    for (char c = '0'; c <= '9'; ++c)
+        bases.emplace_back(1, c);
+    for (char f = '1'; f <= '9'; ++f)
+        bases.push_back(std::string{'f', f});
+    bases.emplace_back("f10");
+    for (const NamedKey& key : kNamedKeys)
+        bases.emplace_back(key.name);
+    for (size_t code = 0x80; code < kCp437Unicode.size(); ++code)
+        bases.push_back(utf8_of(kCp437Unicode[code]));
+    static constexpr std::array<std::string_view, 8> kPrefixes = {
+        "", "shift+", "ctrl+", "alt+", "shift+ctrl+", "shift+alt+", "ctrl+alt+", "shift+ctrl+alt+"};
+    std::vector<NameEntry> table;
+    for (std::string_view prefix : kPrefixes) {
+        for (const std::string& base : bases) {
+            if (!prefix.empty() && is_combined_name(base)) continue;
+            std::string name = std::string(prefix) + base;
+            const std::optional<KeyInput> input = key_from_name(name);
+            if (!input) continue;
+            table.push_back({std::move(name), *input, effect_of(*input)});
+        }
+    }
+    return table;
+}
+
+const std::vector<NameEntry>& name_table() {
+    static const std::vector<NameEntry> table = make_name_table();
+    return table;
+}
+
+}  // namespace
+
+std::optional<KeyInput> key_from_name(std::string_view name) {
+    if (is_combined_name(name)) return base_key(name, 0);
+    uint8_t modifiers = 0;
+    for (;;) {
+        if (name.starts_with("shift+")) {
+            modifiers |= kModShift;
+            name.remove_prefix(6);
+        } else if (name.starts_with("ctrl+")) {
+            modifiers |= kModCtrl;
+            name.remove_prefix(5);
+        } else if (name.starts_with("alt+")) {
+            modifiers |= kModAlt;
+            name.remove_prefix(4);
+        } else {
+            break;
+        }
+    }
+    return base_key(name, modifiers);
+}
+
+std::optional<std::string> key_name(const KeyInput& input) {
+    const KeyEffect wanted = effect_of(input);
+    const NameEntry* same_key = nullptr;
+    const NameEntry* same_effect = nullptr;
+    for (const NameEntry& entry : name_table()) {
+        if (entry.input == input) return entry.name;
+        if (entry.effect != wanted) continue;
+        if (same_key == nullptr && input.scan_code != ScanCode::none &&
+            entry.input.scan_code == input.scan_code)
+            same_key = &entry;
+        if (same_effect == nullptr) same_effect = &entry;
+    }
+    if (same_key != nullptr) return same_key->name;
+    if (same_effect != nullptr) return same_effect->name;
+    return std::nullopt;
+}
+
+std::string script_time(int64_t time_ns) {
+    char text[40];
+    const int64_t ms = time_ns / kNsPerMs;
+    int64_t fraction_ns = time_ns % kNsPerMs;
+    if (fraction_ns == 0) {
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(ms));
+        return text;
+    }
+    int decimals = kScriptTimeDecimals;
+    while (fraction_ns % 10 == 0) {
+        fraction_ns /= 10;
+        --decimals;
+    }
+    std::snprintf(text, sizeof text, "%lld.%0*lld", static_cast<long long>(ms), decimals,
+                  static_cast<long long>(fraction_ns));
+    return text;
+}
+
+std::string script_start_line(const TimeOfDay& start_time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "start %02d:%02d:%02d.%02d\n", start_time.hours,
+                  start_time.minutes, start_time.seconds, start_time.hundredths);
+    return text;
+}
+
+std::string script_key_line(int64_t time_ns, std::string_view name) {
+    return "key " + script_time(time_ns) + " " + std::string(name) + "\n";
+}
+
+ParsedScript parse_script(std::string_view text) {
+    ParsedScript result;
+    bool start_given = false;
+    int line_number = 0;
+    auto fail = [&](std::string message) {
+        result.error = ScriptError{line_number, std::move(message)};
+        result.script.keys.clear();
+        return result;
+    };
+    // The message for a time word that does not read, or a step of 0.
+    auto bad_time = [&](std::string_view what, std::string_view word, TimeRead read) {
+        if (read == TimeRead::too_large) {
+            return fail("the " + std::string(what) + " '" + std::string(word) +
+                        "' is too large (at most " + std::to_string(kScriptMaxTimeMs) + " ms)");
+        }
+        return fail("malformed " + std::string(what) + " '" + std::string(word) +
+                    "' (milliseconds with at most " + std::to_string(kScriptTimeDecimals) +
+                    " decimals" + (what == "step" ? ", more than 0)" : ")"));
+    };
+    while (!text.empty()) {
+        ++line_number;
+        const size_t newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+        if (const size_t hash = line.find('#'); hash != std::string_view::npos) {
+            line = line.substr(0, hash);
+        }
+        const std::vector<std::string_view> words = split_words(line);
+        if (words.empty()) continue;
+
+        const std::string_view directive = words[0];
+        if (directive == "start") {
+            if (words.size() != 2) return fail("expected: start HH:MM:SS.cc");
+            if (start_given) return fail("the start time is given twice");
+            if (!parse_time_of_day(words[1], result.script.start_time)) {
+                return fail("malformed time of day '" + std::string(words[1]) +
+                            "' (expected HH:MM:SS.cc)");
+            }
+            start_given = true;
+        } else if (directive == "key" || directive == "repeat") {
+            const bool repeat = directive == "repeat";
+            if (words.size() != (repeat ? 5u : 3u)) {
+                return fail(repeat ? "expected: repeat T0 T1 STEP NAME" : "expected: key T NAME");
+            }
+            int64_t first_ns = 0, last_ns = 0, step_ns = 1;
+            if (const TimeRead read = read_time(words[1], first_ns); read != TimeRead::ok)
+                return bad_time("time", words[1], read);
+            last_ns = first_ns;
+            if (repeat) {
+                if (const TimeRead read = read_time(words[2], last_ns); read != TimeRead::ok)
+                    return bad_time("time", words[2], read);
+                if (const TimeRead read = read_time(words[3], step_ns); read != TimeRead::ok)
+                    return bad_time("step", words[3], read);
+                if (step_ns == 0) return bad_time("step", words[3], TimeRead::malformed);
+                if (last_ns < first_ns) return fail("the repeat ends before it starts");
+            }
+            const std::string_view name = words.back();
+            const std::optional<KeyInput> key = key_from_name(name);
+            if (!key) return fail("unknown key name '" + std::string(name) + "'");
+            const int64_t count = (last_ns - first_ns) / step_ns + 1;
+            if (count > static_cast<int64_t>(kScriptMaxKeys - result.script.keys.size())) {
+                return fail("more than " + std::to_string(kScriptMaxKeys) + " key-downs");
+            }
+            for (int64_t t = first_ns; t <= last_ns; t += step_ns) {
+                result.script.keys.push_back({t, *key});
+            }
+        } else {
+            return fail("unknown directive '" + std::string(directive) + "'");
+        }
+    }
+    return result;
+}

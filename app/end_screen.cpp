@@ -1,6 +1,7 @@
 #include "app/end_screen.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "runtime/font.h"
 
@@ -56,8 +57,30 @@ class Colours {
 
 }  // namespace
 
-EndScreen compose_end_screen(const ScreenState& screen, const std::vector<std::string>& lines,
-                             int first_row) {
+namespace {
+
+constexpr size_t kWidestLine = kTextColumns - 2;
+
+// Draws one line of text from the cell at (row, column), both 1-based.
+void draw_text(EndScreen& end, std::string_view text, int row, int column, ColorIndex ink,
+               ColorIndex paper) {
+    const int top_px = (row - 1) * kCellHeightPx;
+    if (top_px < 0 || top_px + kCellHeightPx > kScreenHeightPx) return;
+    for (size_t i = 0; i < text.size() && column + static_cast<int>(i) <= kTextColumns; ++i) {
+        const uint8_t c = static_cast<uint8_t>(text[i]);
+        const int left_px = (column - 1 + static_cast<int>(i)) * kCellWidthPx;
+        for (int y = 0; y < kCellHeightPx; ++y) {
+            for (int x = 0; x < kCellWidthPx; ++x) {
+                const bool on = (kGlyphRows[c][y] >> (7 - x)) & 1;
+                end.pixels[(top_px + y) * kScreenWidthPx + left_px + x] = on ? ink : paper;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+EndScreen compose_end_screen(const ScreenState& screen, const EndText& text, int first_row) {
     EndScreen end;
     Colours colours;
     // The text's two colours first, so that they always have an index of their own.
@@ -68,39 +91,32 @@ EndScreen compose_end_screen(const ScreenState& screen, const std::vector<std::s
         dim_index[i] = colours.index_of(dimmed(screen.palette[i]));
     for (size_t p = 0; p < end.pixels.size(); ++p)
         end.pixels[p] = dim_index[screen.pixels[p] & 15];
-
-    size_t widest = 0;
-    for (const std::string& line : lines)
-        widest = std::max(widest, std::min(line.size(), size_t{kTextColumns - 2}));
-    if (!lines.empty()) {
-        // The band: one cell of margin around the text.
-        const int rows = static_cast<int>(lines.size());
-        const int band_columns = static_cast<int>(widest) + 2;
-        const int left_px = (kTextColumns - band_columns) / 2 * kCellWidthPx;
-        const int top_px = (first_row - 2) * kCellHeightPx;
-        const int bottom_px = std::min((first_row - 1 + rows + 1) * kCellHeightPx, kScreenHeightPx);
-        for (int y = std::max(top_px, 0); y < bottom_px; ++y) {
-            std::fill_n(end.pixels.begin() + y * kScreenWidthPx + left_px,
-                        band_columns * kCellWidthPx, black);
-        }
-    }
-    for (size_t row = 0; row < lines.size(); ++row) {
-        const std::string& line = lines[row];
-        const int length = static_cast<int>(std::min(line.size(), widest));
-        const int column = (kTextColumns - length) / 2;
-        const int top_px = (first_row - 1 + static_cast<int>(row)) * kCellHeightPx;
-        if (top_px + kCellHeightPx > kScreenHeightPx) break;
-        for (int i = 0; i < length; ++i) {
-            const uint8_t c = static_cast<uint8_t>(line[i]);
-            const int left_px = (column + i) * kCellWidthPx;
-            for (int y = 0; y < kCellHeightPx; ++y) {
-                for (int x = 0; x < kCellWidthPx; ++x) {
-                    const bool on = (kGlyphRows[c][y] >> (7 - x)) & 1;
-                    end.pixels[(top_px + y) * kScreenWidthPx + left_px + x] = on ? white : black;
-                }
-            }
-        }
-    }
     end.rgb = colours.rgb();
+
+    const std::string_view title = std::string_view(text.title).substr(0, kWidestLine);
+    size_t widest = title.size();
+    for (const std::string& line : text.lines)
+        widest = std::max(widest, std::min(line.size(), kWidestLine));
+    const int rows = static_cast<int>(text.lines.size()) + (title.empty() ? 0 : 1);
+    if (rows == 0) return end;
+
+    // The band: one cell of margin all round the text.
+    const int band_columns = static_cast<int>(widest) + 2;
+    const int band_left_px = (kTextColumns - band_columns) / 2 * kCellWidthPx;
+    const int band_top_px = std::max((first_row - 2) * kCellHeightPx, 0);
+    const int band_bottom_px = std::min((first_row + rows) * kCellHeightPx, kScreenHeightPx);
+    for (int y = band_top_px; y < band_bottom_px; ++y) {
+        std::fill_n(end.pixels.begin() + y * kScreenWidthPx + band_left_px,
+                    band_columns * kCellWidthPx, black);
+    }
+    int row = first_row;
+    const int block_column = (kTextColumns - static_cast<int>(widest)) / 2 + 1;
+    if (!title.empty()) {
+        const int title_column = (kTextColumns - static_cast<int>(title.size())) / 2 + 1;
+        draw_text(end, title, row++, title_column, white, black);
+    }
+    for (const std::string& line : text.lines)
+        draw_text(end, std::string_view(line).substr(0, kWidestLine), row++, block_column, white,
+                  black);
     return end;
 }

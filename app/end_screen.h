@@ -21,7 +21,13 @@ constexpr ColorValue dimmed(ColorValue value) {
     return static_cast<ColorValue>((value & 7) << 3);
 }
 
-// The screen's picture dimmed, with the lines (code page 437, at most 78 characters each)
-// centred in white on a black band whose first text row is first_row (1-based, of the 25).
-EndScreen compose_end_screen(const ScreenState& screen, const std::vector<std::string>& lines,
-                             int first_row);
+// What the end screen says: a title, centred, and lines under it, aligned on their left as one
+// block in the middle (code page 437, at most 78 characters each).
+struct EndText {
+    std::string title;
+    std::vector<std::string> lines;
+};
+
+// The screen's picture dimmed, with the text in white on a black band whose first text row is
+// first_row (1-based, of the 25).
+EndScreen compose_end_screen(const ScreenState& screen, const EndText& text, int first_row);

@@ -2,7 +2,6 @@
 
 #include <ctime>
 #include <memory>
-#include <vector>
 
 #include "app/capture.h"
 #include "app/end_screen.h"
@@ -20,6 +19,37 @@ constexpr int kExitFailure = 2;
 constexpr int64_t kChoiceGraceNs = 500'000'000;
 
 enum class Choice : uint8_t { play, watch, quit };
+
+// Keeps the run in the replays folder from its first frame: a run that never shows one (no
+// display) is no jump to keep.
+class ReplayKeeper final : public RunObserver {
+  public:
+    ReplayKeeper(const std::string& folder, Recording& recording)
+        : folder_(folder), recording_(recording) {}
+
+    void wait_started(const WaitStart& wait) override {
+        if (tried_ || folder_.empty() || wait.kind == WaitKind::end) return;
+        tried_ = true;
+        std::string error;
+        file_ = create_replay_file(folder_, std::time(nullptr), error);
+        if (file_.file == nullptr) {
+            std::fprintf(stderr, "plummet: %s\n", error.c_str());
+            return;
+        }
+        recording_.add_file(file_.file, file_.path);
+        prune_replays(folder_);
+    }
+    // Names the kept file by the run's outcome, once the recording has closed it.
+    void name(const char* outcome) {
+        if (file_.file != nullptr) name_replay_outcome(file_.path, outcome);
+    }
+
+  private:
+    const std::string& folder_;
+    Recording& recording_;
+    bool tried_ = false;
+    ReplayFile file_;
+};
 
 Choice wait_for_choice(Platform& platform) {
     const int64_t shown_ns = platform.now_ns();
@@ -42,13 +72,14 @@ Choice wait_for_choice(Platform& platform) {
     }
 }
 
-std::vector<std::string> end_lines(const Outcome& outcome, bool watched) {
+EndText end_text(const Outcome& outcome, bool watched) {
     const bool landed = outcome.last_act() == Act::landing;
-    std::string what = landed ? "You survived!" : "You crashed.";
+    std::string title = landed ? "You survived!" : "You crashed.";
     if (watched)
-        what = landed ? "End of the replay: you survived!" : "End of the replay: you crashed.";
-    return {what, "", "Space or Enter   jump again", "R                watch this jump again",
-            "Esc              quit"};
+        title = landed ? "End of the replay: you survived!" : "End of the replay: you crashed.";
+    return {title,
+            {"", "Space or Enter  jump again", "R               watch this jump again",
+             "Esc             quit"}};
 }
 
 constexpr int kEndTextRow = 10;  // the five lines stand in the middle of the 25 rows
@@ -78,20 +109,11 @@ int run_window_session(Platform& platform, WindowSession session) {
             observers.add(static_cast<PlayObserver*>(capture.get()));
         }
         Recording recording;
-        ReplayFile kept;
+        ReplayKeeper keeper(replays, recording);
         if (!watch) {
             if (first && session.record != nullptr)
                 recording.add_file(session.record, session.record_path);
-            if (!replays.empty()) {
-                std::string error;
-                kept = create_replay_file(replays, std::time(nullptr), error);
-                if (kept.file != nullptr) {
-                    recording.add_file(kept.file, kept.path);
-                    prune_replays(replays);
-                } else {
-                    std::fprintf(stderr, "plummet: %s\n", error.c_str());
-                }
-            }
+            observers.add(&keeper);
             observers.add(&recording);
         }
         session.record = nullptr;  // the recording has it now, or it is for the first run only
@@ -113,13 +135,13 @@ int run_window_session(Platform& platform, WindowSession session) {
             std::fprintf(stderr, "plummet: %s\n", recording.error().c_str());
             failure = kExitFailure;
         }
-        if (kept.file != nullptr) name_replay_outcome(kept.path, outcome.word());
+        keeper.name(outcome.word());
         if (!watch) watched = recording.script();
         first = false;
         if (session.once || outcome.end() != RunEnd::normal) return failure != 0 ? failure : status;
 
         const EndScreen end =
-            compose_end_screen(screen_state(), end_lines(outcome, watch), kEndTextRow);
+            compose_end_screen(screen_state(), end_text(outcome, watch), kEndTextRow);
         platform.present(end.frame());
         const Choice choice = wait_for_choice(platform);
         if (choice == Choice::quit) {

@@ -244,21 +244,33 @@ int main(int argc, char** argv) {
         if (!load_script(options.replay, "replay", script)) return kExitUsage;
         session.replay = script;
     }
-    if (!options.capture.empty() && !make_folder(options.capture)) {
-        return usage_error("cannot make capture folder '" + options.capture +
-                           "': " + std::strerror(errno));
-    }
-    if (!options.capture.empty() && access(options.capture.c_str(), W_OK | X_OK) != 0) {
-        return usage_error("cannot write in capture folder '" + options.capture +
-                           "': " + std::strerror(errno));
-    }
+    // The recording's file is opened first, then the capture's folder made; should the folder
+    // fail, a recording file made just now goes again, so that nothing is left written.
     std::FILE* record = nullptr;
+    bool record_existed = false;
     if (!options.record.empty()) {
+        struct stat info {};
+        record_existed = stat(options.record.c_str(), &info) == 0;
         record = open_record_file(options.record);
         if (record == nullptr) {
             return usage_error("cannot write recording '" + options.record +
                                "': " + std::strerror(errno));
         }
+    }
+    std::string capture_error;
+    if (!options.capture.empty() && !make_folder(options.capture)) {
+        capture_error =
+            "cannot make capture folder '" + options.capture + "': " + std::strerror(errno);
+    } else if (!options.capture.empty() && access(options.capture.c_str(), W_OK | X_OK) != 0) {
+        capture_error =
+            "cannot write in capture folder '" + options.capture + "': " + std::strerror(errno);
+    }
+    if (!capture_error.empty()) {
+        if (record != nullptr) {
+            std::fclose(record);
+            if (!record_existed) unlink(options.record.c_str());
+        }
+        return usage_error(capture_error);
     }
     if (options.headless) return run_headless(options, std::move(script), record);
 

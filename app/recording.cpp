@@ -11,20 +11,26 @@ Recording::~Recording() {
 
 void Recording::add_file(std::FILE* file, std::string path) {
     outputs_.push_back({file, std::move(path)});
+    if (!lines_.empty() && !write_to(outputs_.back(), lines_) && error_.empty())
+        error_ = "cannot write recording '" + outputs_.back().path + "': " + std::strerror(errno);
+}
+
+bool Recording::write_to(Output& out, const std::string& text) {
+    if (out.file == nullptr) return true;
+    return std::fputs(text.c_str(), out.file) >= 0 && std::fflush(out.file) == 0;
 }
 
 void Recording::write(const std::string& line) {
+    lines_ += line;
     for (Output& out : outputs_) {
-        if (out.file == nullptr) continue;
-        if (std::fputs(line.c_str(), out.file) < 0 || std::fflush(out.file) != 0) {
-            if (error_.empty())
-                error_ = "cannot write recording '" + out.path + "': " + std::strerror(errno);
-        }
+        if (!write_to(out, line) && error_.empty())
+            error_ = "cannot write recording '" + out.path + "': " + std::strerror(errno);
     }
 }
 
 void Recording::run_started(const TimeOfDay& start_time) {
     script_ = {start_time, {}};
+    lines_.clear();
     write(script_start_line(start_time));
 }
 

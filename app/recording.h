@@ -17,8 +17,8 @@ class Recording final : public RunObserver {
     Recording(const Recording&) = delete;
     Recording& operator=(const Recording&) = delete;
 
-    // Writes the run to the file too, from its start; the recording closes it. path names it
-    // in messages.
+    // Writes the run to the file too, from its start (what was recorded so far first); the
+    // recording closes it. path names it in messages.
     void add_file(std::FILE* file, std::string path);
 
     void run_started(const TimeOfDay& start_time) override;
@@ -38,7 +38,11 @@ class Recording final : public RunObserver {
     };
     void write(const std::string& line);
 
+    static bool write_to(Output& out, const std::string& text);
+
     std::vector<Output> outputs_;
+    bool started_ = false;
     RunScript script_;
+    std::string lines_;  // everything written so far
     std::string error_;
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The command line of the real binary: help, version, wrong usage and bad scripts (exit 2, one
-# message on standard error, nothing run or written), a scripted capture, and the install.
+# The command line of the real binary: help, version, wrong usage, bad scripts and replays and
+# recordings that cannot be written (exit 2, one message on standard error, nothing run or
+# written), scripted captures, a recording replayed, and the install.
 # Usage: cli_tests.sh PLUMMET BUILD_DIR
 set -uo pipefail
 plummet=$1
@@ -39,9 +40,19 @@ expect 0 'Left/Right' '' -- --help
 expect 0 '^plummet [0-9]+\.[0-9]+\.[0-9]+$' '' -- --version
 expect 2 '' "unknown option '--bogus'" -- --bogus
 expect 2 '' '--headless needs --script' -- --headless
-expect 2 '' '--capture needs --headless' -- --capture "$work/c"
 expect 2 '' '--script needs a file' -- --headless --script
+expect 2 '' '--replay needs a file' -- --replay
+expect 2 '' '--record needs a file' -- --record
+expect 2 '' '--replay plays in the window' -- --headless --script "$work/x" --replay "$work/x"
+expect 2 '' '--once has no end screen' -- --headless --script "$work/x" --once
 expect 2 '' "cannot read script '$work/missing.txt'" -- --headless --script "$work/missing.txt"
+expect 2 '' "cannot read replay '$work/missing.txt'" -- --replay "$work/missing.txt"
+
+# A folder is no script: it is refused, and nothing runs (no window is even tried).
+mkdir "$work/folder"
+expect 2 '' "cannot read script '$work/folder': Is a directory" -- --headless --script "$work/folder"
+expect 2 '' "cannot read replay '$work/folder': Is a directory" -- --replay "$work/folder" --capture "$work/never"
+[[ ! -e $work/never ]] || fail "a folder given as --replay made the capture folder"
 
 printf 'start 12:00:00.00\nkey 100 space\nkey 200 spacebar\n' >"$work/bad.txt"
 expect 2 '' "$work/bad.txt:3: unknown key name 'spacebar'" -- --headless --script "$work/bad.txt" --capture "$work/never"
@@ -50,10 +61,23 @@ printf 'key 10 space\nstart 25:00:00.00\n' >"$work/bad-time.txt"
 expect 2 '' "bad-time.txt:2: malformed time of day" -- --headless --script "$work/bad-time.txt"
 printf 'fly 10\n' >"$work/bad-directive.txt"
 expect 2 '' "bad-directive.txt:1: unknown directive 'fly'" -- --headless --script "$work/bad-directive.txt"
+printf 'key 1.5 space\nkey 1000000000001 space\n' >"$work/too-late.txt"
+expect 2 '' "too-late.txt:2: the time '1000000000001' is too large" -- --headless --script "$work/too-late.txt"
+# A replay with a bad line: named by file and line, and no window is opened for it.
+expect 2 '' "bad.txt:3: unknown key name 'spacebar'" -- --replay "$work/bad.txt" --record "$work/never.txt"
+[[ ! -e $work/never.txt ]] || fail "a bad replay made the recording"
+
+# A recording that cannot be written: one message, nothing run, nothing else written.
+printf 'key 300 space\n' >"$work/ok.txt"
+expect 2 '' "cannot write recording '$work/folder': Is a directory" -- --headless --script "$work/ok.txt" --record "$work/folder" --capture "$work/never"
+expect 2 '' "cannot write recording '$work/no/such/x.txt': No such file" -- --record "$work/no/such/x.txt"
+[[ ! -e $work/never ]] || fail "an unwritable recording made the capture folder"
 
 printf '# no keys\n' >"$work/none.txt"
 touch "$work/a-file"
 expect 2 '' "cannot make capture folder '$work/a-file/frames'" -- --headless --script "$work/none.txt" --capture "$work/a-file/frames"
+expect 2 '' "cannot make capture folder '$work/a-file/frames'" -- --headless --script "$work/ok.txt" --record "$work/new-recording.txt" --capture "$work/a-file/frames"
+[[ ! -e $work/new-recording.txt ]] || fail "a capture folder that cannot be made left a recording"
 
 printf 'start 08:30:00.00\nkey 300 space\nrepeat 4000 4400 100 right\n' >"$work/run.txt"
 expect 0 '' '' -- --headless --script "$work/run.txt" --capture "$work/deep/frames"
@@ -67,6 +91,25 @@ expect 0 '' '' -- --headless --script "$work/run.txt"
 "$plummet" --headless --script "$work/run.txt" --capture "$work/again" || fail "second capture"
 cmp -s "$work/deep/frames/frames.csv" "$work/again/frames.csv" || fail "captures of one script differ"
 cmp -s "$work/deep/frames/000100.png" "$work/again/000100.png" || fail "frame 100 differs between captures"
+
+# Decimals: a key at a time with six decimals means that very nanosecond.
+printf 'key 300.000001 space\n' >"$work/decimal.txt"
+printf 'key 300 space\n' >"$work/whole.txt"
+"$plummet" --headless --script "$work/decimal.txt" --capture "$work/decimal" || fail "decimal capture"
+"$plummet" --headless --script "$work/whole.txt" --capture "$work/whole" || fail "whole capture"
+[[ $(sed -n 3p "$work/decimal/frames.csv" | cut -d, -f2) == 300.000 ]] ||
+    fail "the title picture's wait does not end at the key's 300.000001 ms: $(sed -n 3p "$work/decimal/frames.csv")"
+
+# A run recorded as it plays (headless here) is a script that plays the same run: the same
+# frames, the same rows. Keys past the run's end are left out by the run itself.
+printf 'start 08:30:00.00\nkey 300.5 space\nrepeat 4000 4400 100 right\nkey 999999 c\n' >"$work/played.txt"
+"$plummet" --headless --script "$work/played.txt" --record "$work/recorded.txt" --capture "$work/played" ||
+    fail "recording a headless run"
+grep -qx 'start 08:30:00.00' "$work/recorded.txt" || fail "the recording lacks its start: $(head -n 3 "$work/recorded.txt")"
+grep -qx 'key 300.5 space' "$work/recorded.txt" || fail "the recording lacks the space at 300.5 ms"
+grep -q ' c$' "$work/recorded.txt" && fail "the recording holds a key past the run's end"
+"$plummet" --headless --script "$work/recorded.txt" --capture "$work/replayed" || fail "replaying the recording"
+diff -r "$work/played" "$work/replayed" >/dev/null || fail "the recording does not replay the same frames"
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null || fail "cmake --install"
 for f in bin/plummet share/applications/plummet.desktop share/icons/hicolor/scalable/apps/plummet.svg; do

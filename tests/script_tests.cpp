@@ -207,8 +207,9 @@ std::vector<std::string> all_base_names() {
         names.emplace_back(1, c);
     for (char c = '0'; c <= '9'; ++c)
         names.emplace_back(1, c);
-    for (int f = 1; f <= 10; ++f)
-        names.push_back("f" + std::to_string(f));
+    for (char f = '1'; f <= '9'; ++f)
+        names.push_back(std::string{'f', f});
+    names.emplace_back("f10");
     return names;
 }
 
@@ -244,7 +245,9 @@ TEST(ScriptWriterTest, EveryNameReadsBackAsTheSameKey) {
         // A name without a synonym earlier in the writer's order is written as itself.
         const bool plain =
             name.find('+') == std::string::npos || name == "ctrl+break" || name == "ctrl+numlock";
-        if (plain) EXPECT_EQ(*written, name);
+        if (plain) {
+            EXPECT_EQ(*written, name);
+        }
     }
 }
 

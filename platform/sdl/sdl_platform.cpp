@@ -126,8 +126,15 @@ class SdlPlatform final : public Platform {
     WaitEnd wait_for_events(int64_t deadline_ns, WakeOnKey wake);
     WaitEnd wait_on_connection(int64_t deadline_ns, WakeOnKey wake);
     WaitEnd wait_with_sdl(int64_t deadline_ns, WakeOnKey wake);
+    void set_held(bool minimised, bool hidden);
+    bool held() const { return minimised_ || hidden_; }
 
     WindowStart start_ = WindowStart::windowed;
+    // While the window is minimised or hidden, the clock the waits follow stands still.
+    bool minimised_ = false;
+    bool hidden_ = false;
+    int64_t held_since_ns_ = 0;
+    int64_t held_total_ns_ = 0;
     bool sdl_started_ = false;
     PicturePath path_ = PicturePath::framebuffer;
     SDL_Window* window_ = nullptr;
@@ -394,7 +401,20 @@ void SdlPlatform::toggle_fullscreen() {
 }
 
 int64_t SdlPlatform::now_ns() {
-    return monotonic_ns();
+    const int64_t now = held() ? held_since_ns_ : monotonic_ns();
+    return now - held_total_ns_;
+}
+
+void SdlPlatform::set_held(bool minimised, bool hidden) {
+    const bool was_held = held();
+    minimised_ = minimised;
+    hidden_ = hidden;
+    if (held() == was_held) return;
+    if (held()) {
+        held_since_ns_ = monotonic_ns();
+    } else {
+        held_total_ns_ += monotonic_ns() - held_since_ns_;
+    }
 }
 
 EventEffect SdlPlatform::handle_event(const SDL_Event& event) {
@@ -408,9 +428,22 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event) {
             return EventEffect::key_down;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    set_held(true, hidden_);
+                    break;
+                case SDL_WINDOWEVENT_HIDDEN:
+                    set_held(minimised_, true);
+                    break;
                 case SDL_WINDOWEVENT_SHOWN:
+                    set_held(minimised_, false);
+                    redraw();
+                    break;
                 case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    set_held(false, hidden_);
+                    redraw();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     redraw();
                     break;
@@ -445,12 +478,17 @@ WaitEnd SdlPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
 }
 
 WaitEnd SdlPlatform::wait_for_events(int64_t deadline_ns, WakeOnKey wake) {
-    // Events already pending arrived before this wait began: they are handled (keys reach the
-    // queue) but do not end it.
+    // Events already pending are taken first; key-downs among them end the call like any other
+    // (the run's timeline decides what a key-down does to its wait).
     SDL_PumpEvents();
     SDL_Event event{};
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
-        if (handle_event(event) == EventEffect::quit) return WaitEnd::quit;
+    bool key_down = false;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        const EventEffect effect = handle_event(event);
+        if (effect == EventEffect::quit) return WaitEnd::quit;
+        key_down |= effect == EventEffect::key_down;
+    }
+    if (key_down && wake == WakeOnKey::yes) return WaitEnd::key_down;
     return connection_fd_ >= 0 ? wait_on_connection(deadline_ns, wake)
                                : wait_with_sdl(deadline_ns, wake);
 }
@@ -469,8 +507,10 @@ WaitEnd SdlPlatform::wait_on_connection(int64_t deadline_ns, WakeOnKey wake) {
         if (now >= deadline_ns) return WaitEnd::deadline;
         // Linux may end a poll up to a thousandth of its length late, and a core wakes later
         // from a long sleep than from a short one: a long poll stops a millisecond and that
-        // share early, and the rest is polled again, on time.
-        const int64_t left_ns = std::min(deadline_ns - now, kLongestPollNs);
+        // share early, and the rest is polled again, on time. While the window is held the
+        // clock stands still, and only an event can end the hold.
+        const int64_t left_ns =
+            held() ? kLongestPollNs : std::min(deadline_ns - now, kLongestPollNs);
         const int64_t early_ns = left_ns > 2 * kNsPerMs ? kNsPerMs + left_ns / 1000 : 0;
         const int64_t poll_ns = left_ns - early_ns;
         const timespec timeout{static_cast<time_t>(poll_ns / 1'000'000'000),
@@ -486,8 +526,10 @@ WaitEnd SdlPlatform::wait_on_connection(int64_t deadline_ns, WakeOnKey wake) {
         if (ready == 0 && left_ns < kLongestPollNs) continue;
         // Whatever woke the poll (events, a signal), SDL reads and translates it. Handling an
         // event may talk to the server and leave further events read but not yet translated,
-        // so SDL looks again until a look brings nothing.
+        // so SDL looks again until a look brings nothing. The key-downs read together are all
+        // handed over before the call returns.
         bool took_any = true;
+        bool key_down = false;
         while (took_any) {
             took_any = false;
             SDL_PumpEvents();
@@ -495,10 +537,10 @@ WaitEnd SdlPlatform::wait_on_connection(int64_t deadline_ns, WakeOnKey wake) {
                 took_any = true;
                 const EventEffect effect = handle_event(event);
                 if (effect == EventEffect::quit) return WaitEnd::quit;
-                if (effect == EventEffect::key_down && wake == WakeOnKey::yes)
-                    return WaitEnd::key_down;
+                key_down |= effect == EventEffect::key_down;
             }
         }
+        if (key_down && wake == WakeOnKey::yes) return WaitEnd::key_down;
     }
 }
 
@@ -512,28 +554,34 @@ WaitEnd SdlPlatform::wait_with_sdl(int64_t deadline_ns, WakeOnKey wake) {
         // its length late (2 ms in a 2 s wait). SDL's wait stops that much and a millisecond
         // early, and the rest is slept precisely, so that frames and waits keep their pace.
         const int64_t early_ns = kNsPerMs + left_ns / 1000;
-        if (deadline_ns != kNoDeadline && left_ns < early_ns + kNsPerMs) {
+        if (held()) {
+            // The clock stands still: only an event can end the hold.
+            if (SDL_WaitEventTimeout(&event, 100) == 0) continue;
+        } else if (deadline_ns != kNoDeadline && left_ns < early_ns + kNsPerMs) {
             const timespec rest{static_cast<time_t>(left_ns / 1'000'000'000),
                                 static_cast<long>(left_ns % 1'000'000'000)};
             nanosleep(&rest, nullptr);
             continue;
-        }
-        int got = 0;
-        if (deadline_ns == kNoDeadline) {
-            got = SDL_WaitEvent(&event);
         } else {
-            const int64_t timeout_ms = (left_ns - early_ns) / kNsPerMs;
-            got = SDL_WaitEventTimeout(&event,
-                                       static_cast<int>(std::min<int64_t>(timeout_ms, INT_MAX)));
+            int got = 0;
+            if (deadline_ns == kNoDeadline) {
+                got = SDL_WaitEvent(&event);
+            } else {
+                const int64_t timeout_ms = (left_ns - early_ns) / kNsPerMs;
+                got = SDL_WaitEventTimeout(
+                    &event, static_cast<int>(std::min<int64_t>(timeout_ms, INT_MAX)));
+            }
+            if (got == 0) continue;
         }
-        if (got == 0) continue;
         // The events that SDL read with this one are taken at once, without a wait each, so
         // that a flood of them drains quickly.
+        bool key_down = false;
         do {
             const EventEffect effect = handle_event(event);
             if (effect == EventEffect::quit) return WaitEnd::quit;
-            if (effect == EventEffect::key_down && wake == WakeOnKey::yes) return WaitEnd::key_down;
+            key_down |= effect == EventEffect::key_down;
         } while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0);
+        if (key_down && wake == WakeOnKey::yes) return WaitEnd::key_down;
     }
 }
 

@@ -120,9 +120,12 @@ def run_once(binary, display, keys=0):
     descent, at random moments 100 to 200 ms apart."""
     with tempfile.TemporaryDirectory() as work:
         trace_path = os.path.join(work, "trace.txt")
-        env = dict(os.environ, DISPLAY=display, PLUMMET_TRACE=trace_path, SDL_VIDEODRIVER="x11")
+        # The run's recording goes to the work folder, not the user's replays.
+        env = dict(os.environ, DISPLAY=display, PLUMMET_TRACE=trace_path, SDL_VIDEODRIVER="x11",
+                   XDG_DATA_HOME=work)
         start_ns = time.monotonic_ns()
-        child = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL,
+        # --once: the program ends with its run, without the end screen.
+        child = subprocess.Popen([binary, "--once"], env=env, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.PIPE)
         sent = []
         if keys:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays the real plummet program in its SDL window on a private Xvfb server: waits for the
-# descent, opens the canopy, steers, cuts the canopy away, and checks the crash screen and a
-# clean exit. Pictures are read back with ImageMagick; keys are sent with xdotool.
+# descent, opens the canopy, steers, cuts the canopy away, and checks the crash screen, the end
+# screen after it and a clean exit by Esc. Pictures are read back with ImageMagick; keys are
+# sent with xdotool.
 #
 # Usage: tests/window_end_to_end.sh <path-to-plummet>
 # The screenshots are kept when a check fails, or always with KEEP_SCREENSHOTS=1.
@@ -151,6 +152,20 @@ crash_seen() {
     (($(percent "$red") >= 90))
 }
 
+# The end screen after a run: the picture dimmed, the text in white; Esc ends the program.
+end_seen() {
+    classify end
+    [[ $shown == end ]]
+}
+leave_end_screen() {
+    poll 60 end_seen || fail "no end screen after the run (last seen: $shown)"
+    echo "end screen: $(count_color '#FFFFFF') white text pixels over the dimmed picture"
+    sleep 0.7 # the end screen takes no choice in its first half second
+    echo "sending key Escape"
+    xdotool key --window "$window_id" Escape 2>/dev/null || true # gone before the key-up
+    check_exit
+}
+
 # Waits for the program to end and checks how it ended.
 check_exit() {
     poll 30 bash -c "! kill -0 $game_pid 2>/dev/null" || fail "plummet did not exit"
@@ -260,11 +275,11 @@ for attempt in $(seq 1 $attempts); do
     echo "--- run $attempt"
     if play_once; then break; fi
     echo "run $attempt turned red before all keys were checked"
-    check_exit
+    leave_end_screen
     ((attempt < attempts)) || fail "every run turned red early, the last while checking $step"
 done
 
 poll 90 crash_seen || fail "no crash screen: red #AA0000 over $(percent "$red")%"
 echo "crash: red #AA0000 over $(percent "$red")% of the picture"
-check_exit
+leave_end_screen
 echo "PASS"

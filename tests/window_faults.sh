@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Faults thrown at the real plummet program in its SDL window on a private Xvfb server: the
 # window closed, SIGTERM and SIGINT at the title picture, the aircraft's flight, the descent,
-# the crash screen and the landing; no display; closed standard streams; the X connection cut
-# and the window destroyed by another client; a flood of key events. Every case checks the
-# exit status, that the program ends at once, and that neither its window nor a process of its
-# session is left.
+# the crash screen, the landing and the end screen; no display; closed standard streams; the X
+# connection cut and the window destroyed by another client; a flood of key events. Every case
+# checks the exit status, that the program ends at once, and that neither its window nor a
+# process of its session is left; a fault at a point of a run, that the run's recording in the
+# replays folder is a script that plays.
 #
 # Usage: tests/window_faults.sh PLUMMET CLOSE_WINDOW CASE...
 #   CLOSE_WINDOW  the helper that sends a window WM_DELETE_WINDOW (tests/close_window.cpp)
 #   CASE          FAULT@POINT, FAULT one of close sigterm sigint xkill destroy, POINT one of
-#                 picture aircraft descent crash landing; or one of no-display,
+#                 picture aircraft descent crash landing end (the end screen after the run);
+#                 or one of no-display,
 #                 no-display-terminal, no-display-stdout-closed, stdout-closed, streams-closed,
 #                 flood@title, flood@descent
 # The landing and the flood cases freeze the time of day with libfaketime (package faketime):
@@ -91,13 +93,15 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # --- Starting the game ------------------------------------------------------------------------
 
-# With the time of day frozen at these times and no other key than the named ones, the runs go
-# the same way every time: at 02:00:00 a space read in the first descent frame lands safely
-# (after 1108 frames); at 08:28:00 no obstacle touches the jumper, so without a space the ground
-# ends the descent in frame 300, and a space read in any of the first 40 frames leaves at least
-# 100 frames before any ending.
-landing_clock="2024-01-01 02:00:00"
-flood_clock="2024-01-01 08:28:00"
+# A frozen wall clock fixes the run's starting time of day, and with it every roll of a run whose
+# virtual timeline the keys do not move (none in the title picture's wait, which a key cuts
+# short). With no other key than the named ones the runs go the same way every time: starting at
+# 00:00:20, a space sent during the aircraft's flight (and so read in the first descent frame)
+# lands safely after 1108 frames; starting at 00:02:00 no obstacle touches the jumper, so
+# without a space the ground ends the descent in frame 300, keys that steer nothing or not.
+# (Found with headless runs of those scripts.)
+landing_clock="2024-01-01 00:00:20"
+flood_clock="2024-01-01 00:02:00"
 frozen_env=()
 frozen_clock() {
     local library
@@ -111,57 +115,28 @@ frozen_clock() {
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0")
 }
 
+# What the game is started with: --once for the cases that need its run's own end.
+game_options=()
+
 # Starts the game in a session of its own, so that anything it leaves behind can be found;
 # SIGINT and SIGTERM at their defaults, as from a desktop or a terminal (a background job of a
 # script would otherwise ignore SIGINT). streams: open, stdout-closed or all-closed.
 start_game() {
     local streams=$1
     shift
-    local -a command=(env "--default-signal=INT,TERM" "$@" setsid "$binary")
+    local -a command=(env "--default-signal=INT,TERM" "$@" setsid "$binary" "${game_options[@]}")
     case $streams in
         open) "${command[@]}" </dev/null >"$work_dir/stdout" 2>"$work_dir/stderr" & ;;
         stdout-closed) "${command[@]}" </dev/null >&- 2>"$work_dir/stderr" & ;;
         all-closed) "${command[@]}" <&- >&- 2>&- & ;;
     esac
     game_pid=$!
+    touch "$work_dir/started"
     window_id=$(timeout 30 xdotool search --sync --name '^plummet$' 2>/dev/null | head -n 1) || true
     [[ -n $window_id ]] || fail "no plummet window appeared; stderr: $(cat "$work_dir/stderr" 2>/dev/null)"
 }
 
 # --- What the window shows --------------------------------------------------------------------
-
-# The act the latest screenshot shows: picture (white and the yellow face), aircraft (blue sky
-# without the altitude line), descent (blue sky and the grey altitude line), crash (red),
-# landing (green ground under the blue sky), or none (black, or between pictures).
-shown=none
-classify() {
-    shown=none
-    take_shot "$1" || return 0
-    local white blue red green yellow
-    read -r white blue red green yellow < <(convert "$picture" -format '%c' histogram:info:- 2>/dev/null |
-        awk '{ for (i = 1; i <= NF; ++i) if ($i ~ /^#/ && length($i) == 7) c[toupper($i)] += $1 }
-             END { print c["#FFFFFF"] + 0, c["#0000FF"] + 0, c["#AA0000"] + 0, c["#00AA00"] + 0, c["#FFFF55"] + 0 }')
-    if (($(percent "$red") >= 90)); then
-        shown=crash
-    elif (($(percent "$white") >= 25 && $(percent "$yellow") >= 10)); then
-        shown=picture
-    elif (($(percent "$green") >= 25 && $(percent "$blue") >= 30)); then
-        shown=landing
-    elif (($(percent "$blue") >= 60)); then
-        if (($(count_color '#AAAAAA' 0 0 112 14) >= 20)); then shown=descent; else shown=aircraft; fi
-    fi
-}
-
-# The order in which a run shows its acts; the crash and the landing are both last.
-act_rank() {
-    case $1 in
-        picture) echo 1 ;;
-        aircraft) echo 2 ;;
-        descent) echo 3 ;;
-        crash | landing) echo 4 ;;
-        *) echo 0 ;;
-    esac
-}
 
 # Polls the window until it shows the act. Returns 1 when the run went past it (or ended)
 # first, 2 when the seconds ran out.
@@ -206,6 +181,26 @@ check_ended() {
     return 0
 }
 
+# The run's recording in the replays folder, however the run was stopped, is a script that a
+# headless run plays to its end.
+recording_note=""
+check_recording() {
+    local what=$1 newest
+    newest=$(find "$XDG_DATA_HOME/plummet/replays" -name '*.txt' -newer "$work_dir/started" 2>/dev/null |
+        sort | tail -n 1)
+    if [[ -z $newest ]]; then
+        case_failed "$what: no recording in the replays folder"
+        return
+    fi
+    local status=0
+    "$binary" --headless --script "$newest" >/dev/null 2>"$work_dir/replay-stderr" || status=$?
+    ((status == 0)) || case_failed "$what: the recording $(basename "$newest") does not replay" \
+        "(status $status: $(cat "$work_dir/replay-stderr"))"
+    local keys
+    keys=$(grep -c '^key ' "$newest" || true)
+    recording_note="recording $(basename "$newest") of $keys keys replays"
+}
+
 apply_fault() {
     case $1 in
         close) "$close_window" "$window_id" ;;
@@ -228,13 +223,16 @@ fault_at() {
     local attempt
     for attempt in 1 2 3; do
         start_game open "${env[@]}"
+        local result=0
         if [[ $act == landing ]]; then
-            xdotool key --window "$window_id" space # read in the first descent frame
+            # Sent during the aircraft's flight, the space is queued until the first descent
+            # frame reads it.
+            reach aircraft 30 || result=$?
+            ((result == 0)) && xdotool key --window "$window_id" space
         fi
         local seconds=30
-        [[ $act == landing ]] && seconds=120
-        local result=0
-        reach "$act" "$seconds" || result=$?
+        [[ $act == landing || $act == end ]] && seconds=120
+        ((result == 0)) && reach "$act" "$seconds" || result=$?
         if ((result == 0)); then
             local started_ms
             started_ms=$(now_ms)
@@ -250,8 +248,9 @@ fault_at() {
                         case_failed "$fault at the $act: exit status $exit_status"
                     ;;
             esac
+            check_recording "$fault at the $act"
             echo "  $fault at the $act: exit status $exit_status after ${ended_after_ms} ms," \
-                "no window and no process left"
+                "no window and no process left; $recording_note"
             return 0
         fi
         stop_game
@@ -273,6 +272,7 @@ no_display() {
     local holder=$!
     local started_ms status=0
     started_ms=$(now_ms)
+    touch "$work_dir/started"
     timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY "$binary" <"$work_dir/stdin" \
         >"$work_dir/stdout" 2>"$work_dir/stderr" || status=$?
     local took_ms=$(($(now_ms) - started_ms))
@@ -282,6 +282,9 @@ no_display() {
     ((took_ms < 5000)) || case_failed "no display: took $took_ms ms (a key wait?)"
     if [[ $(wc -l <"$work_dir/stdout") -ne 1 ]] || ! grep -qE "$report_pattern" "$work_dir/stdout"; then
         case_failed "no display: standard output is not the one-line report: $(cat "$work_dir/stdout")"
+    fi
+    if find "$XDG_DATA_HOME/plummet/replays" -name '*.txt' -newer "$work_dir/started" 2>/dev/null | grep -q .; then
+        case_failed "no display: a run that showed nothing was kept as a recording"
     fi
     echo "  no display: exit status $status after $took_ms ms; standard output: $(cat "$work_dir/stdout")"
 }
@@ -333,7 +336,9 @@ stream_is_socket() {
 # Started with standard output closed, the game plays its whole run without a key (to the
 # crash ending) and ends normally.
 stdout_closed() {
+    game_options=(--once)
     start_game stdout-closed
+    game_options=()
     reach descent 30 || true
     if stream_is_socket 1; then
         case_failed "stdout closed: the X connection took standard output's number" \
@@ -401,8 +406,22 @@ start_flood() {
 # Thousands of keys during the title picture's wait and the aircraft's flight, where nothing
 # reads them: the queue keeps 15 and drops the rest, so a space sent after them is read within
 # 15 frames and opens the canopy. An unbounded queue would hold it behind the thousands.
+# The flood cuts the title picture's wait short at a moment of its own, and with it moves every
+# roll: an obstacle may end a run before the canopy opens. Such a run is played again; at this
+# clock that is rare (four runs in five, whatever the moment, last 150 frames).
+flood_title_clock="2024-01-01 21:52:00"
 flood_title() {
-    frozen_clock "$flood_clock"
+    local attempt
+    for attempt in 1 2 3; do
+        flood_title_once && return 0
+        echo "  attempt $attempt: an obstacle ended the run before the canopy opened"
+    done
+    case_failed "flood in the title: every run ended before the canopy opened"
+}
+
+# Returns 1 when an obstacle ended the run before the canopy was seen.
+flood_title_once() {
+    frozen_clock "$flood_title_clock"
     start_game open "${frozen_env[@]}"
     local rss_before hwm_before
     rss_before=$(memory_kb VmRSS)
@@ -433,6 +452,10 @@ flood_title() {
             seen_ms=$(($(now_ms) - space_ms))
             break
         fi
+        if (($(percent "$(count_color '#AA0000')") >= 90)); then
+            stop_game
+            return 1
+        fi
         sleep 0.05
     done
     ((seen_ms > 0)) ||
@@ -446,6 +469,7 @@ flood_title() {
     "$close_window" "$window_id"
     check_ended "$started_ms" "flood in the title" || return 0
     ((exit_status == 0)) || case_failed "flood in the title: exit status $exit_status"
+    return 0
 }
 
 # Thousands of keys through the descent: the frames keep their pace of 50 ms (no obstacle at
@@ -453,7 +477,9 @@ flood_title() {
 # flood's next key then ends the crash screen's wait at once) and memory stays flat.
 flood_descent() {
     frozen_clock "$flood_clock"
+    game_options=(--once)
     start_game open "${frozen_env[@]}"
+    game_options=()
     local result=0
     reach descent 30 || result=$?
     ((result == 0)) || {

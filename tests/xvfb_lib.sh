@@ -111,3 +111,44 @@ color_box() {
 percent() { echo $(($1 * 100 / (640 * 350))); }
 
 window_gone() { ! xdotool search --name '^plummet$' >/dev/null 2>&1; }
+
+# The act the latest screenshot shows: picture (white and the yellow face), aircraft (blue sky
+# without the altitude line), descent (blue sky and the grey altitude line), crash (red),
+# landing (green ground under the blue sky), end (the end screen: white text on a dimmed
+# picture, none of the game's bright colours), or none (black, or between pictures).
+shown=none
+classify() {
+    shown=none
+    take_shot "$1" || return 0
+    local white blue red green yellow
+    read -r white blue red green yellow < <(convert "$picture" -format '%c' histogram:info:- 2>/dev/null |
+        awk '{ for (i = 1; i <= NF; ++i) if ($i ~ /^#/ && length($i) == 7) c[toupper($i)] += $1 }
+             END { print c["#FFFFFF"] + 0, c["#0000FF"] + 0, c["#AA0000"] + 0, c["#00AA00"] + 0, c["#FFFF55"] + 0 }')
+    if (($(percent "$red") >= 90)); then
+        shown=crash
+    elif (($(percent "$white") >= 25 && $(percent "$yellow") >= 10)); then
+        shown=picture
+    elif (($(percent "$green") >= 25 && $(percent "$blue") >= 30)); then
+        shown=landing
+    elif (($(percent "$blue") >= 60)); then
+        if (($(count_color '#AAAAAA' 0 0 112 14) >= 20)); then shown=descent; else shown=aircraft; fi
+    elif ((blue == 0 && red == 0 && green == 0 && yellow == 0 && white >= 500 && white < 20000)); then
+        shown=end
+    fi
+}
+
+# The order in which a run shows its acts; the crash and the landing are both last, and the end
+# screen follows them.
+act_rank() {
+    case $1 in
+        picture) echo 1 ;;
+        aircraft) echo 2 ;;
+        descent) echo 3 ;;
+        crash | landing) echo 4 ;;
+        end) echo 5 ;;
+        *) echo 0 ;;
+    esac
+}
+
+# Each window test keeps its recordings in its own data folder, not the user's.
+export XDG_DATA_HOME="$work_dir/data"

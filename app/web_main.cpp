@@ -26,8 +26,8 @@ extern "C" __attribute__((used)) void plummet_start() {
         RunSetup{&observers, nullptr, DisplayAtEnd::keep});
     if (outcome.end() == RunEnd::normal) {
         const bool landed = outcome.last_act() == Act::landing;
-        const EndScreen end = compose_end_screen(
-            screen_state(), {landed ? "You survived!" : "You crashed."}, kEndTextRow);
+        const EndText text{landed ? "You survived!" : "You crashed.", {}};
+        const EndScreen end = compose_end_screen(screen_state(), text, kEndTextRow);
         platform.present(end.frame());
     }
     g_running = false;

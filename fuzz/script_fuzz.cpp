@@ -1,9 +1,11 @@
 // libFuzzer target: the script reader on arbitrary bytes, and the whole program run on every
 // script it accepts. A rejected script must name a line and hold no keys; an accepted one must
-// stay within the script limits and play a whole run that ends normally, in a bounded number
-// of waits.
+// stay within the script limits, read back the same when written, and play a whole run that ends
+// normally, in a bounded number of waits.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "game/descent.h"
@@ -59,6 +61,29 @@ void check_accepted(const RunScript& script) {
     }
 }
 
+// What the script's writer makes of the keys reads back as the same keys at the same times.
+void check_written(const RunScript& script) {
+    constexpr size_t kKeysChecked = 2000;  // a repeat may give a million of one key
+    std::string text = script_start_line(script.start_time);
+    const size_t checked = std::min(script.keys.size(), kKeysChecked);
+    for (size_t i = 0; i < checked; ++i) {
+        const std::optional<std::string> name = key_name(script.keys[i].input);
+        if (!name) fail("a key the reader gave has no name");
+        text += script_key_line(script.keys[i].time_ns, *name);
+    }
+    const ParsedScript again = parse_script(text);
+    if (again.error) fail("the written script does not read");
+    if (hundredths_of_day(again.script.start_time) != hundredths_of_day(script.start_time))
+        fail("the written start time reads otherwise");
+    if (again.script.keys.size() != checked) fail("the written script has other keys");
+    for (size_t i = 0; i < checked; ++i) {
+        if (again.script.keys[i].time_ns != script.keys[i].time_ns)
+            fail("a written time reads otherwise");
+        if (!(again.script.keys[i].input == script.keys[i].input))
+            fail("a written key name reads as another key");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -69,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     check_accepted(script.script);
+    check_written(script.script);
 
     HeadlessPlatform platform;
     WaitCount count;

@@ -1,7 +1,7 @@
 #include "runtime/timeline.h"
 
 #include <algorithm>
-#include <deque>
+#include <array>
 
 #include "runtime/program.h"
 #include "runtime/run_observer.h"
@@ -10,8 +10,30 @@ namespace {
 
 constexpr int64_t kNsPerHundredth = 10'000'000;
 // Key-downs that come while the run is in no wait, kept for the next one; and key-downs kept
-// for the front end between runs. Either is bounded like the key queue that follows it.
+// for the front end between runs. Either is bounded, like the key queue that follows it.
 constexpr size_t kMaxKeptKeys = 64;
+
+// A bounded first-in first-out list of key-downs; one that finds it full is dropped.
+class KeptKeys {
+  public:
+    bool empty() const { return length_ == 0; }
+    void clear() { length_ = 0; }
+    void push(const KeyInput& input) {
+        if (length_ == kMaxKeptKeys) return;
+        keys_[(head_ + length_++) % kMaxKeptKeys] = input;
+    }
+    KeyInput pop() {
+        const KeyInput input = keys_[head_];
+        head_ = (head_ + 1) % kMaxKeptKeys;
+        --length_;
+        return input;
+    }
+
+  private:
+    std::array<KeyInput, kMaxKeptKeys> keys_{};
+    size_t head_ = 0;
+    size_t length_ = 0;
+};
 
 // The wait in progress.
 struct Wait {
@@ -37,10 +59,10 @@ struct Timeline {
     bool holding = false;
     bool hold_ended = false;
     Wait wait;
-    std::deque<KeyInput> outside_wait;
+    KeptKeys outside_wait;
 };
 Timeline g_timeline;
-std::deque<KeyInput> g_front_end_keys;
+KeptKeys g_front_end_keys;
 
 // The real clock the waits follow: the platform's, which stands still while its display is
 // held (minimised, hidden), without the Pause key's holds.
@@ -51,10 +73,6 @@ int64_t real_ns() {
 bool is_modifier(ScanCode scan) {
     return scan == ScanCode::left_shift || scan == ScanCode::right_shift ||
            scan == ScanCode::ctrl || scan == ScanCode::alt;
-}
-
-void keep_bounded(std::deque<KeyInput>& keys, const KeyInput& input) {
-    if (keys.size() < kMaxKeptKeys) keys.push_back(input);
 }
 
 // Gives a key-down to the game: the observer hears of it with its stamp, then it is queued.
@@ -204,10 +222,8 @@ void timeline_wait(int64_t length_ns, WakeOnKey wake) {
 
     // A wait of no length takes no events: what comes meanwhile is for the next wait.
     if (length_ns > 0) {
-        while (!t.outside_wait.empty() && !t.wait.ended_ns) {
-            take_in_wait(t.outside_wait.front());
-            t.outside_wait.pop_front();
-        }
+        while (!t.outside_wait.empty() && !t.wait.ended_ns)
+            take_in_wait(t.outside_wait.pop());
         pace(length_ns);
     }
     t.virtual_ns = start_ns + current_length_ns(t.wait);
@@ -217,7 +233,7 @@ void timeline_wait(int64_t length_ns, WakeOnKey wake) {
 void take_platform_key(const KeyInput& input) {
     Timeline& t = g_timeline;
     if (!t.running) {
-        keep_bounded(g_front_end_keys, input);
+        g_front_end_keys.push(input);
         queue_key(input);
         return;
     }
@@ -231,7 +247,7 @@ void take_platform_key(const KeyInput& input) {
     }
     if (t.scripted) return;  // the keyboard does not steer a scripted run
     if (!t.wait.active || t.wait.length_ns == 0) {
-        keep_bounded(t.outside_wait, input);
+        t.outside_wait.push(input);
         return;
     }
     // After the key-down that ended the wait, the wait takes the rest at that key's stamp.
@@ -244,11 +260,7 @@ bool is_hold_key(const KeyInput& input) {
 
 std::optional<KeyInput> wait_for_key(Platform& platform) {
     for (;;) {
-        if (!g_front_end_keys.empty()) {
-            const KeyInput input = g_front_end_keys.front();
-            g_front_end_keys.pop_front();
-            return input;
-        }
+        if (!g_front_end_keys.empty()) return g_front_end_keys.pop();
         if (platform.wait_until(kNoDeadline, WakeOnKey::yes) == WaitEnd::quit) return std::nullopt;
     }
 }

@@ -1,6 +1,7 @@
 // The browser test of the web build: plays runs of the page in Debian's Chromium and reads the
 // canvas back. It checks the pictures of each act, that keys sent through the page reach the
-// game, the end in the blank start-up state with "Play again", the pause of a hidden tab, and
+// game, the end (the last picture dimmed, with what happened) with "Play again", the pause of a
+// hidden tab, and
 // that the canvas shows exactly the frames of the native headless build where the run is
 // deterministic (the title act and the first descent frame).
 //
@@ -35,6 +36,7 @@ const kColours = {
   yellow: [0xff, 0xff, 0x55],
   white: [0xff, 0xff, 0xff],
   sky: [0, 0, 0xff],
+  dimRed: [0x55, 0, 0],
 };
 
 // --- The native reference ---------------------------------------------------------------------
@@ -267,12 +269,11 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
 
     // Keys can only be checked while no obstacle has ended the run; a run that crashes early is
     // replayed with "Play again".
-    await t.test('space and the arrow keys reach the game; the run ends in red, then blank', async () => {
+    await t.test('space and the arrow keys reach the game; the run ends in red, then dimmed', async () => {
       let played = false;
       for (let attempt = 1; attempt <= 4 && !played; ++attempt) {
         if (attempt > 1) {
           t.diagnostic(`run ${attempt - 1} ended by an obstacle before the keys were checked`);
-          await until('the crash screen', () => seeCrash(page));
           await until('"Play again"', () => page.isVisible('#again'), 30);
           await page.click('#again');
           await until('the descent', () => seeDescent(page), 60);
@@ -283,8 +284,13 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       const red = await until('the red crash screen', () => seeCrash(page), 120);
       t.diagnostic(`crash: ${JSON.stringify(red)}`);
       await until('"Play again"', () => page.isVisible('#again'), 30);
-      const [black] = await census(page, [region('black')]);
-      assert.equal(black.count, kAll, 'the canvas is blank (black) after the end');
+      // The end: the red screen dimmed, and "You crashed." in white on a black band (text row 6).
+      const [dim, bright, text, band] = await census(page, [region('dimRed'), region('red'),
+        region('white', 0, 5 * 14, kWidth, 14), region('black', 0, 4 * 14, kWidth, 3 * 14)]);
+      assert.ok(dim.count > 0.8 * kAll, `dimmed red over ${dim.count} pixels`);
+      assert.equal(bright.count, 0, 'bright red left after the end');
+      assert.ok(text.count >= 100 && text.left >= 200 && text.right < 440, `the end's text: ${JSON.stringify(text)}`);
+      assert.ok(band.count + text.count > 14 * 3 * 8 * 12, `the band under the text: ${band.count}`);
       const keys = await page.evaluate(() => window.__plummet.keys);
       assert.deepEqual(keys.filter((key) => key.code === 'ArrowRight').slice(-2).map((key) => key.repeat), [false, true]);
       for (const code of ['Space', 'ArrowRight', 'ArrowLeft', 'KeyC']) {

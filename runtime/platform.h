@@ -1,6 +1,7 @@
 // The port the run-time services need from the machine: a display that shows finished frames, a
 // monotonic clock, a wait that takes input events (handing key-downs to deliver_key), and the
-// local time of day. Each backend implements it; nothing else in the program knows which.
+// local time of day. Each backend implements it; nothing else in the program knows which. The
+// run's virtual timeline (runtime/timeline.h) is built on it, the same for every backend.
 #pragma once
 
 #include <cstdint>
@@ -46,16 +47,24 @@ class Platform {
   public:
     virtual ~Platform() = default;
 
-    // Opens the display; false when there is none that can show the picture.
+    // Opens the display; false when there is none that can show the picture. Called again
+    // while it is open (a front end keeps it between runs), it returns true.
     virtual bool open_display() = 0;
     // Closes the display so that nothing of the game's picture stays visible.
     virtual void close_display() = 0;
-    // Shows a finished frame; the display keeps it for redraws until the next one.
+    // Shows a finished frame; the display keeps it for redraws until the next one. A front end
+    // may show frames of its own between runs.
     virtual void present(const Frame& frame) = 0;
-    // Monotonic time in nanoseconds since an arbitrary fixed start.
+    // Monotonic time in nanoseconds since an arbitrary fixed start. It stands still while the
+    // display is held from view (a minimised window, a hidden page), so that no wait runs out
+    // unseen.
     virtual int64_t now_ns() = 0;
     // Takes input events until now_ns() >= deadline_ns, handing key-downs to deliver_key
-    // (runtime/keyboard.h). Returns early on a key-down when asked, and on quit.
+    // (runtime/keyboard.h), and only here. With WakeOnKey::yes it returns as soon as it has
+    // handed over a key-down, those already pending when it was called included (several read
+    // together may all be handed over first); the timeline decides what a key-down does to the
+    // wait it came in. Returns on quit at once.
     virtual WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake) = 0;
+    // The local time of day; a run reads it once, at its start.
     virtual TimeOfDay time_of_day() = 0;
 };

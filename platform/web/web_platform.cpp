@@ -155,7 +155,8 @@ int64_t WebPlatform::now_ns() {
 }
 
 WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
-    // Keys that arrived before the wait began are queued already and do not end it.
+    // Key events come only while a wait has given control back to the page; one handed over in
+    // an earlier call has had its effect already.
     key_arrived_ = false;
     waiting_for_key_ = wake == WakeOnKey::yes;
     for (;;) {

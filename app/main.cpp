@@ -1,7 +1,12 @@
 // The program's entry: the game in its window, or a scripted headless run with frame capture.
-#include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#else
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -12,10 +17,10 @@
 #include <string_view>
 
 #include "app/capture.h"
+#include "app/window.h"
 #include "game/descent.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/script.h"
-#include "platform/sdl/sdl_platform.h"
 #include "runtime/program.h"
 
 #ifndef PLUMMET_VERSION
@@ -103,15 +108,39 @@ bool read_file(const std::string& path, std::string& text) {
     return !file.bad();
 }
 
-// Makes the folder and its parents; true when it exists afterwards.
-bool make_folder(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) break;
-    }
+#ifdef _WIN32
+// Either slash separates folders; a drive ("C:") is not made.
+constexpr const char* kFolderSeparators = "/\\";
+bool is_drive(const std::string& part) {
+    return part.size() == 2 && part[1] == ':';
+}
+int make_one_folder(const std::string& path) {
+    return is_drive(path) ? 0 : _mkdir(path.c_str());
+}
+bool is_folder(const std::string& path) {
+    struct _stat info {};
+    return _stat(path.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) != 0;
+}
+#else
+constexpr const char* kFolderSeparators = "/";
+int make_one_folder(const std::string& path) {
+    return mkdir(path.c_str(), 0777);
+}
+bool is_folder(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+#endif
+
+// Makes the folder and its parents; true when it exists afterwards.
+bool make_folder(const std::string& path) {
+    for (size_t slash = path.find_first_of(kFolderSeparators, 1);;
+         slash = path.find_first_of(kFolderSeparators, slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (!part.empty() && make_one_folder(part) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    return is_folder(path);
 }
 
 int run_headless(const Options& options) {
@@ -148,12 +177,28 @@ int run_headless(const Options& options) {
 // them closed. Otherwise the next file or socket opened takes its number, and writing the
 // fatal error report to "standard output" would go into it: into the X server's connection,
 // which then stalls the program with its window open, or into a capture's frames.csv.
+// Windows never gives those numbers to other files; a stream started without a handle is given
+// the NUL device, so that writing to it goes nowhere rather than failing.
 void fill_closed_standard_streams() {
+#ifdef _WIN32
+    constexpr intptr_t kNoHandle = -2;  // what the C runtime holds for a stream without one
+    struct Stream {
+        std::FILE* file;
+        const char* mode;
+    };
+    for (const Stream& stream : {Stream{stdin, "r"}, Stream{stdout, "w"}, Stream{stderr, "w"}}) {
+        const int fd = _fileno(stream.file);
+        const intptr_t handle = fd < 0 ? kNoHandle : _get_osfhandle(fd);
+        if (handle != kNoHandle && handle != -1) continue;
+        [[maybe_unused]] std::FILE* reopened = std::freopen("NUL", stream.mode, stream.file);
+    }
+#else
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // open takes the lowest free number: fd, since those below it are open by now.
         [[maybe_unused]] const int opened = open("/dev/null", O_RDWR);
     }
+#endif
 }
 
 }  // namespace
@@ -174,6 +219,6 @@ int main(int argc, char** argv) {
     }
     if (options.headless) return run_headless(options);
     const std::unique_ptr<Platform> window =
-        make_sdl_platform(options.fullscreen ? WindowStart::fullscreen : WindowStart::windowed);
+        make_window_platform(options.fullscreen ? WindowStart::fullscreen : WindowStart::windowed);
     return run_program(*window, [] { play_plummet(); });
 }

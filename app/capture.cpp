@@ -15,7 +15,7 @@ const char* const kFramesCsvHeader =
 
 FrameCapture::FrameCapture(std::string folder) : folder_(std::move(folder)) {
     const std::string path = folder_ + "/frames.csv";
-    csv_ = std::fopen(path.c_str(), "w");
+    csv_ = std::fopen(path.c_str(), "wb");  // "\n" ends a row on Windows too
     if (csv_ == nullptr) {
         error_ = "cannot write " + path;
         return;

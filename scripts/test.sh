@@ -2,7 +2,7 @@
 # Installs what is missing, then builds and runs every test: a Release build with the window's
 # end-to-end and fault tests under Xvfb and whole runs under Valgrind, the browser page's test in
 # Chromium, a build with AddressSanitizer and UndefinedBehaviorSanitizer that runs the same tests
-# but the Valgrind ones, and a short fuzzing run.
+# but the Valgrind ones, a short fuzzing run, and the Windows build's tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
@@ -33,4 +33,8 @@ run_tests build/sanitize
 
 # A few seconds of each fuzz target (scripts/fuzz.sh runs longer on request).
 scripts/fuzz.sh 10
+
+# Windows: plummet.exe and the unit tests cross-built with mingw-w64 and run under Wine, the
+# captures compared with the Release build's, and the window in Xvfb.
+scripts/windows-test.sh build/test
 echo "All tests passed."

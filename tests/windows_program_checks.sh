@@ -33,10 +33,10 @@ echo "$resources"
 grep -q -- '--type=14' <<<"$resources" || fail "no icon"
 grep -q -- '--type=16' <<<"$resources" || fail "no version resource"
 grep -q -- '--type=24' <<<"$resources" || fail "no manifest"
-manifest=$(wrestool -x --type=24 "$exe")
+manifest=$(wrestool -x --raw --type=24 "$exe")
 grep -q '<dpiAwareness[^>]*>PerMonitorV2' <<<"$manifest" || fail "the manifest lacks per-monitor DPI awareness"
 grep -q '<dpiAware[^>]*>true/pm<' <<<"$manifest" || fail "the manifest lacks the older per-monitor DPI flag"
-wrestool -x --type=16 "$exe" | iconv -f UTF-16LE -t UTF-8 2>/dev/null | tr -d '\0' >"$work/version.txt"
+wrestool -x --raw --type=16 "$exe" | iconv -f UTF-16LE -t UTF-8 2>/dev/null | tr -d '\0' >"$work/version.txt"
 grep -q "FileVersion.*$version" "$work/version.txt" || fail "the version resource lacks FileVersion $version"
 wrestool -x --type=group_icon --output="$work/plummet.ico" "$exe" || fail "cannot read the icon"
 sizes=$(icotool -l "$work/plummet.ico" 2>/dev/null | sed -E 's/.*--width=([0-9]+).*/\1/' | sort -n | tr '\n' ' ')

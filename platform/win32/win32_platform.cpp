@@ -5,8 +5,9 @@
 // the whole monitor and back. This is the only file of the program that includes Windows' API.
 #include "platform/win32/win32_platform.h"
 
-#include <timeapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <timeapi.h>
 
 #include <algorithm>
 #include <array>
@@ -30,9 +31,11 @@ constexpr DWORD kFullscreenStyle = WS_POPUP;
 constexpr UINT kPointsPerInch = USER_DEFAULT_SCREEN_DPI;  // 96: one pixel per point
 constexpr int64_t kNsPer100Ns = 100;
 constexpr int64_t kNsPerMs = 1'000'000;
-// A timer wait shorter than this is a remainder after an early wake; its lateness is not learnt.
-constexpr int64_t kShortestLearntWaitNs = 2 * kNsPerMs;
-constexpr int64_t kLongestLeadNs = 2 * kNsPerMs;
+// The message wait stops this much before the deadline at most, and this much until it knows
+// how late its timer is; the rest is slept without taking messages.
+constexpr int64_t kLongestRestNs = 2 * kNsPerMs;
+// Added to the worst lateness of the message wait seen lately.
+constexpr int64_t kRestAllowanceNs = kNsPerMs / 5;
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 constexpr DWORD CREATE_WAITABLE_TIMER_HIGH_RESOLUTION = 0x00000002;  // Windows 10 1803
 #endif
@@ -80,30 +83,41 @@ void leave_console_of_our_own() {
     if (GetConsoleProcessList(processes, 2) == 1) FreeConsole();
 }
 
-// --- Learning how late the timer is ------------------------------------------------------------
+// --- Learning how late the waits end --------------------------------------------------------
 
-// The waitable timer ends its waits a little late, by an amount the system decides (Windows'
-// high-resolution timers by tens of microseconds, Wine's by up to a millisecond, since its
-// server counts in whole milliseconds). The waits aim that much early: by the least lateness
-// of the last waits, so that most still end just after their deadline and few before it, which
-// then wait again for the rest.
-class TimerLead {
+// The lateness of the last few waits of one kind, in nanoseconds.
+class Lateness {
   public:
-    void learn(int64_t lateness_ns) {
-        lateness_ns_[next_] = std::clamp<int64_t>(lateness_ns, 0, kLongestLeadNs);
-        next_ = (next_ + 1) % lateness_ns_.size();
-        count_ = std::min(count_ + 1, lateness_ns_.size());
+    static constexpr size_t kKept = 16;
+    void add(int64_t lateness_ns) {
+        kept_ns_[next_] = std::max<int64_t>(lateness_ns, 0);
+        next_ = (next_ + 1) % kKept;
+        count_ = std::min(count_ + 1, kKept);
     }
-    int64_t lead_ns() const {
-        if (count_ < lateness_ns_.size()) return 0;
-        return *std::min_element(lateness_ns_.begin(), lateness_ns_.end());
+    size_t count() const { return count_; }
+    int64_t worst_ns() const {
+        return *std::max_element(kept_ns_.begin(),
+                                 kept_ns_.begin() + static_cast<ptrdiff_t>(count_));
+    }
+    int64_t median_ns() const {
+        std::array<int64_t, kKept> sorted = kept_ns_;
+        std::sort(sorted.begin(), sorted.begin() + static_cast<ptrdiff_t>(count_));
+        return sorted[count_ / 2];
     }
 
   private:
-    std::array<int64_t, 16> lateness_ns_{};
+    std::array<int64_t, kKept> kept_ns_{};
     size_t next_ = 0;
     size_t count_ = 0;
 };
+
+// How the last stretch of a wait is slept, after the message wait has stopped short of the
+// deadline: by the high-resolution timer alone, which Windows 10 ends within tens of
+// microseconds, or by ntdll's NtDelayExecution, which Wine ends as precisely while its timers
+// end on whole milliseconds of its server's. The first rests try both in turn; the rest use the
+// one that ended closer to its time.
+enum class RestWay : uint8_t { timer, delay };
+using DelayExecution = LONG(NTAPI*)(BOOLEAN alertable, PLARGE_INTEGER interval);
 
 // --- The backend ---------------------------------------------------------------------------------
 
@@ -138,6 +152,8 @@ class Win32Platform final : public Platform {
     void take_key_down(const MSG& message);
     bool take_messages(WakeOnKey wake);
     bool arm_timer(int64_t aim_ns);
+    int64_t rest_ns() const;
+    void sleep_rest(int64_t deadline_ns);
 
     WindowStart start_ = WindowStart::windowed;
     int64_t counts_per_second_ = 1;
@@ -159,7 +175,9 @@ class Win32Platform final : public Platform {
     HANDLE timer_ = nullptr;
     HANDLE quit_event_ = nullptr;
     bool coarse_timer_ = false;  // no high-resolution timer: the system's 1 ms period is asked
-    TimerLead lead_;
+    DelayExecution delay_execution_ = nullptr;
+    Lateness message_wait_lateness_;         // of the message waits that the timer ended
+    std::array<Lateness, 2> rest_lateness_;  // of each way to sleep the rest
     bool quit_ = false;
     bool key_arrived_ = false;  // a key-down reached the queue while messages were taken
     WindowTrace trace_;
@@ -192,6 +210,8 @@ bool Win32Platform::open_display() {
         coarse_timer_ = timer_ != nullptr && timeBeginPeriod(1) == TIMERR_NOERROR;
     }
     quit_event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    delay_execution_ = reinterpret_cast<DelayExecution>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDelayExecution")));
     if (timer_ == nullptr || quit_event_ == nullptr) {
         std::fprintf(stderr, "plummet: no timer: error %lu\n", GetLastError());
         close_display();
@@ -503,6 +523,37 @@ bool Win32Platform::arm_timer(int64_t aim_ns) {
     return SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE) != FALSE;
 }
 
+// How long before the deadline the message wait stops: as long as it has lately been late, and a
+// little more, so that it ends before the deadline.
+int64_t Win32Platform::rest_ns() const {
+    if (message_wait_lateness_.count() < Lateness::kKept) return kLongestRestNs;
+    return std::min(message_wait_lateness_.worst_ns() + kRestAllowanceNs, kLongestRestNs);
+}
+
+// Sleeps until the deadline, which is at most kLongestRestNs away, without taking messages.
+void Win32Platform::sleep_rest(int64_t deadline_ns) {
+    const std::array<size_t, 2> counts = {rest_lateness_[0].count(), rest_lateness_[1].count()};
+    RestWay way = RestWay::timer;
+    if (delay_execution_ != nullptr) {
+        if (counts[0] < Lateness::kKept || counts[1] < Lateness::kKept) {
+            way = counts[0] <= counts[1] ? RestWay::timer : RestWay::delay;  // trying both
+        } else {
+            way = rest_lateness_[1].median_ns() < rest_lateness_[0].median_ns() ? RestWay::delay
+                                                                                : RestWay::timer;
+        }
+    }
+    const int64_t left_ns = deadline_ns - now_ns();
+    if (left_ns <= 0) return;
+    if (way == RestWay::delay) {
+        LARGE_INTEGER interval{};
+        interval.QuadPart = -((left_ns + kNsPer100Ns - 1) / kNsPer100Ns);
+        delay_execution_(FALSE, &interval);
+    } else if (arm_timer(deadline_ns)) {
+        WaitForSingleObject(timer_, INFINITE);
+    }
+    rest_lateness_[static_cast<size_t>(way)].add(now_ns() - deadline_ns);
+}
+
 WaitEnd Win32Platform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
     if (window_ == nullptr) return WaitEnd::quit;
     const int64_t begin_ns = trace_.on() ? now_ns() : 0;
@@ -513,19 +564,21 @@ WaitEnd Win32Platform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
     while (!quit_) {
         const int64_t now = now_ns();
         if (now >= deadline_ns) break;
-        const HANDLE handles[2] = {quit_event_, timer_};
-        DWORD count = 1;
-        int64_t aim_ns = deadline_ns;
-        if (deadline_ns != kNoDeadline) {
-            const int64_t lead_ns = lead_.lead_ns();
-            if (deadline_ns - lead_ns > now) aim_ns = deadline_ns - lead_ns;
-            if (arm_timer(aim_ns)) count = 2;
+        // The last stretch is slept precisely; a key that comes in it is taken right after.
+        const int64_t stop_ns = deadline_ns == kNoDeadline ? kNoDeadline : deadline_ns - rest_ns();
+        if (now >= stop_ns) {
+            sleep_rest(deadline_ns);
+            if (take_messages(wake)) {
+                end = quit_ ? WaitEnd::quit : WaitEnd::key_down;
+                break;
+            }
+            continue;
         }
-        const DWORD woken = MsgWaitForMultipleObjectsEx(
-            count, handles, count == 2 ? INFINITE : (deadline_ns == kNoDeadline ? INFINITE : 1),
-            QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (woken == WAIT_OBJECT_0 + 1 && aim_ns - now >= kShortestLearntWaitNs)
-            lead_.learn(now_ns() - aim_ns);
+        const HANDLE handles[2] = {quit_event_, timer_};
+        const DWORD count = stop_ns != kNoDeadline && arm_timer(stop_ns) ? 2 : 1;
+        const DWORD woken =
+            MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woken == WAIT_OBJECT_0 + 1) message_wait_lateness_.add(now_ns() - stop_ns);
         if (take_messages(wake)) {
             end = quit_ ? WaitEnd::quit : WaitEnd::key_down;
             break;

@@ -4,7 +4,7 @@
 # another shape; Alt+Enter to full screen over the whole screen and back; a space sent by
 # xdotool opens the canopy; closing the window (WM_DELETE_WINDOW, as a close button sends it)
 # ends the program with exit status 0 and leaves no window. Then Ctrl+C (SIGINT, which Wine
-# turns into the console's Ctrl+C) during the descent ends a second run the same way.
+# turns into the console's Ctrl+C event) during the descent ends a second run the same way.
 #
 # Usage: tests/wine_window.sh PREFIX PLUMMET_EXE CLOSE_WINDOW
 # The screenshots are kept when a check fails, or always with KEEP_SCREENSHOTS=1.
@@ -129,7 +129,7 @@ check_exit() {
 }
 
 start_game() {
-    "$wine" "$prefix" "$exe" >"$work_dir/stdout" 2>"$work_dir/stderr" &
+    PLUMMET_TRACE=$work_dir/trace.txt "$wine" "$prefix" "$exe" >"$work_dir/stdout" 2>"$work_dir/stderr" &
     game_pid=$!
     window_id=$(timeout 60 xdotool search --sync --name '^plummet$' 2>/dev/null | head -n 1) || true
     [[ -n $window_id ]] || fail "no plummet window appeared; stderr: $(cat "$work_dir/stderr")"
@@ -189,9 +189,14 @@ for attempt in $(seq 1 $attempts); do
     ((attempt < attempts)) || fail "every run turned red early"
 done
 
+# Wine ends a program that takes no Ctrl+C with status 0 too; the timing trace, which the backend
+# writes when it closes its display, shows that the program ended through its normal end.
 echo "--- Ctrl+C during the descent"
+rm -f "$work_dir/trace.txt"
 start_game
 poll 20 descent_seen || fail "no descent in the second run"
 kill -INT "$game_pid"
 check_exit
+grep -q '^wait ' "$work_dir/trace.txt" 2>/dev/null || fail "Ctrl+C did not end the program through its normal end (no trace written)"
+echo "Ctrl+C: the program closed its window and ended normally"
 echo "PASS"

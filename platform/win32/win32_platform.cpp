@@ -236,7 +236,9 @@ bool Win32Platform::create_window() {
     window_class.lpfnWndProc = window_procedure;
     window_class.hInstance = instance;
     window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
-    window_class.hIconSm = window_class.hIcon;
+    window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
+                                                         IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                         GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     window_class.hbrBackground = nullptr;  // the framebuffer paints every pixel, bars included
     window_class.lpszClassName = kWindowClass;
@@ -576,8 +578,13 @@ WaitEnd Win32Platform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
         }
         const HANDLE handles[2] = {quit_event_, timer_};
         const DWORD count = stop_ns != kNoDeadline && arm_timer(stop_ns) ? 2 : 1;
-        const DWORD woken =
-            MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        // Should the timer fail, the wait counts whole milliseconds itself.
+        DWORD timeout_ms = INFINITE;
+        if (count == 1 && stop_ns != kNoDeadline)
+            timeout_ms = static_cast<DWORD>(
+                std::clamp<int64_t>((stop_ns - now) / kNsPerMs, 1, INFINITE - 1));
+        const DWORD woken = MsgWaitForMultipleObjectsEx(count, handles, timeout_ms, QS_ALLINPUT,
+                                                        MWMO_INPUTAVAILABLE);
         if (woken == WAIT_OBJECT_0 + 1) message_wait_lateness_.add(now_ns() - stop_ns);
         if (take_messages(wake)) {
             end = quit_ ? WaitEnd::quit : WaitEnd::key_down;

@@ -16,7 +16,8 @@ case $what in
         ;;
 esac
 scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    console-setup-linux libbenchmark-dev libsdl2-gfx-dev xvfb xdotool libxtst6 python3
+    libgif-dev console-setup-linux libbenchmark-dev libsdl2-gfx-dev xvfb xdotool libxtst6 \
+    python3
 
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DPLUMMET_TESTS=OFF -DPLUMMET_BENCH=ON >/dev/null
 cmake --build build/bench --parallel "$(nproc)"

@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    console-setup-linux googletest libgtest-dev xvfb xdotool imagemagick x11-utils valgrind \
-    libx11-dev faketime
+    libgif-dev console-setup-linux googletest libgtest-dev xvfb xdotool imagemagick x11-utils \
+    valgrind libx11-dev faketime
 jobs=$(nproc)
 
 # The window tests drive a real X server with real timing; a machine loaded by other work can

@@ -10,7 +10,7 @@ scripts/web-build.sh
 scripts/install-packages.sh chromium
 native=${1:-}
 if [[ -z $native ]]; then
-    scripts/install-packages.sh libsdl2-dev libpng-dev pkg-config
+    scripts/install-packages.sh libsdl2-dev libpng-dev libgif-dev pkg-config
     cmake -S . -B build/native-for-web/cmake -DCMAKE_BUILD_TYPE=Release -DPLUMMET_TESTS=OFF >/dev/null
     cmake --build build/native-for-web/cmake --parallel "$(nproc)" --target plummet
     native=build/native-for-web/cmake/plummet

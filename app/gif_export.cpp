@@ -40,6 +40,14 @@ struct ColourMapDeleter {
     void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
 };
 
+// giflib keeps a copy of the last image's own colour table and frees it neither when the next
+// image has none nor when the file is closed.
+void release_image_colour_map(GifFileType* gif) {
+    if (gif->Image.ColorMap == nullptr) return;
+    GifFreeMapObject(gif->Image.ColorMap);
+    gif->Image.ColorMap = nullptr;
+}
+
 }  // namespace
 
 GifExport::GifExport(std::string path) : path_(std::move(path)) {
@@ -158,6 +166,7 @@ bool GifExport::write_image(int delay_cs, bool whole_rectangle_unchanged) {
     const size_t extension_length = EGifGCBToExtension(&control, extension);
     const std::unique_ptr<ColorMapObject, ColourMapDeleter> local(
         pending_.rgb == global_rgb_ ? nullptr : make_colour_map(pending_.rgb));
+    release_image_colour_map(gif_);
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extension_length),
                          extension) == GIF_ERROR ||
         EGifPutImageDesc(gif_, left, top, width, height, false, local.get()) == GIF_ERROR) {
@@ -200,6 +209,7 @@ void GifExport::close_file(bool remove) {
     if (gif_ != nullptr) {
         // Writes the trailer and frees the encoder; a write that failed shows in the stream.
         int error = 0;
+        release_image_colour_map(gif_);
         if (EGifCloseFile(gif_, &error) == GIF_ERROR && !remove) fail_encoder(error);
         gif_ = nullptr;
     }

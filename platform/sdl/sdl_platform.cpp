@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/scaling/scaled_frame_writer.h"
+#include "platform/sdl/window_icon.h"
 #include "runtime/keyboard.h"
 
 namespace {
@@ -587,6 +588,7 @@ bool SdlPlatform::create_window() {
     window_ = SDL_CreateWindow("plummet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                size.width, size.height, flags);
     if (window_ == nullptr) return false;
+    set_window_icon(window_);
     if (start_ == WindowStart::fullscreen) SDL_ShowCursor(SDL_DISABLE);
     return true;
 }

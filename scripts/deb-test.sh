@@ -76,6 +76,7 @@ echo "the page renders without warnings, with every section; man 6 plummet finds
 echo "--- apt-get install in a fresh Debian root"
 # The root holds Debian's essential packages and apt, from this machine's apt sources; the
 # package's dependencies come from the same sources, so a missing one shows.
+# shellcheck source=/dev/null
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 sources=()
 for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do

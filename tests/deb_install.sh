@@ -28,7 +28,7 @@ echo "--- a whole headless game, as that user"
 printf 'start 07:45:00.00\nkey 300 space\n' >/tmp/jump.txt
 setpriv --reuid=65534 --regid=65534 --clear-groups env -i HOME=/tmp sh -l -c \
     'plummet --headless --script /tmp/jump.txt --capture /tmp/frames' || fail "the headless game failed"
-echo "the headless game ended with status 0 after $(ls /tmp/frames | grep -c png) frames"
+echo "the headless game ended with status 0 after $(find /tmp/frames -name "*.png" | wc -l) frames"
 
 echo "--- apt-get purge plummet"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -q plummet

@@ -37,6 +37,7 @@ expect() {
 
 expect 0 'Space.*canopy' '' -- --help
 expect 0 'Left/Right' '' -- --help
+expect 0 '^  c +cut an open canopy away \(lower case only' '' -- --help
 expect 0 '^plummet [0-9]+\.[0-9]+\.[0-9]+$' '' -- --version
 expect 2 '' "unknown option '--bogus'" -- --bogus
 expect 2 '' '--headless needs --script' -- --headless
@@ -97,7 +98,9 @@ cmp -s "$work/deep/frames/frames.csv" "$work/again/frames.csv" || fail "captures
 cmp -s "$work/deep/frames/000100.png" "$work/again/000100.png" || fail "frame 100 differs between captures"
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null || fail "cmake --install"
-for f in bin/plummet share/applications/plummet.desktop share/icons/hicolor/scalable/apps/plummet.svg; do
+for f in games/plummet share/applications/plummet.desktop share/icons/hicolor/scalable/apps/plummet.svg \
+    share/icons/hicolor/48x48/apps/plummet.png share/man/man6/plummet.6.gz \
+    share/metainfo/io.github.plummet.plummet.metainfo.xml share/doc/plummet/copyright; do
     [[ -e $work/prefix/$f ]] || fail "install lacks $f"
 done
 if command -v desktop-file-validate >/dev/null; then

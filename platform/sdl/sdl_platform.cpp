@@ -21,6 +21,7 @@
 #include "platform/scaling/scaled_frame_writer.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_trace.h"
+#include "platform/sdl/window_icon.h"
 #include "runtime/keyboard.h"
 
 namespace {
@@ -232,6 +233,7 @@ bool SdlPlatform::create_window() {
     window_ = SDL_CreateWindow("plummet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                size.width, size.height, flags);
     if (window_ == nullptr) return false;
+    set_window_icon(window_);
     if (start_ == WindowStart::fullscreen) SDL_ShowCursor(SDL_DISABLE);
     return true;
 }

@@ -12,12 +12,17 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/capture.h"
 #include "app/window.h"
+#ifdef PLUMMET_GIF_EXPORT  // giflib; the Windows build has none
+#include "app/gif_export.h"
+#endif
 #include "game/descent.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/script.h"
@@ -33,13 +38,18 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kHelp =
     "Usage: plummet [--fullscreen]\n"
+#ifdef PLUMMET_GIF_EXPORT
+    "       plummet --headless --script FILE [--capture DIR] [--gif FILE]\n"
+#else
     "       plummet --headless --script FILE [--capture DIR]\n"
+#endif
     "\n"
     "A parachute jump. Open your canopy in time, dodge what crosses the sky and land.\n"
     "\n"
     "Controls:\n"
     "  Space       open a canopy (you have two)\n"
-    "  C           cut an open canopy away\n"
+    "  c           cut an open canopy away (lower case only: Shift+C, or c with\n"
+    "              Caps Lock on, types C, which does nothing)\n"
     "  Left/Right  steer\n"
     "  Alt+Enter   full screen on or off\n"
     "\n"
@@ -48,6 +58,9 @@ constexpr const char* kHelp =
     "  --headless       run without a window, on virtual time, as fast as possible\n"
     "  --script FILE    key-downs and the time of day for a headless run\n"
     "  --capture DIR    write every shown frame to DIR as PNG, and DIR/frames.csv\n"
+#ifdef PLUMMET_GIF_EXPORT
+    "  --gif FILE       write the run to FILE as a looping animated GIF\n"
+#endif
     "  --help           show this help\n"
     "  --version        show the version\n";
 
@@ -58,6 +71,21 @@ struct Options {
     bool headless = false;
     std::string script;
     std::string capture;
+    std::string gif;
+};
+
+// Hands each wait to every tool that follows the run, in turn.
+class RunObservers final : public RunObserver {
+  public:
+    void add(RunObserver* observer) { observers_.push_back(observer); }
+    bool empty() const { return observers_.empty(); }
+    void wait_started(const WaitStart& wait) override {
+        for (RunObserver* observer : observers_)
+            observer->wait_started(wait);
+    }
+
+  private:
+    std::vector<RunObserver*> observers_;
 };
 
 int usage_error(const std::string& message) {
@@ -86,6 +114,11 @@ std::string parse_arguments(int argc, char** argv, Options& options) {
             if (!value(options.script)) return "--script needs a file";
         } else if (arg == "--capture") {
             if (!value(options.capture)) return "--capture needs a folder";
+        } else if (arg == "--gif") {
+#ifndef PLUMMET_GIF_EXPORT
+            return "--gif is not in this build (it has no giflib)";
+#endif
+            if (!value(options.gif)) return "--gif needs a file";
         } else {
             return "unknown option '" + std::string(arg) + "'";
         }
@@ -94,6 +127,7 @@ std::string parse_arguments(int argc, char** argv, Options& options) {
     if (options.headless && options.script.empty()) return "--headless needs --script FILE";
     if (!options.headless && !options.script.empty()) return "--script needs --headless";
     if (!options.headless && !options.capture.empty()) return "--capture needs --headless";
+    if (!options.headless && !options.gif.empty()) return "--gif needs --headless";
     if (options.headless && options.fullscreen)
         return "--fullscreen has no window to fill in --headless";
     return {};
@@ -154,20 +188,55 @@ int run_headless(const Options& options) {
                      script.error->message.c_str());
         return kExitUsage;
     }
-    if (!options.capture.empty() && !make_folder(options.capture)) {
-        return usage_error("cannot make capture folder '" + options.capture +
-                           "': " + std::strerror(errno));
+#ifdef PLUMMET_GIF_EXPORT
+    // The GIF is opened first: it is one file to take back if the capture folder fails.
+    std::optional<GifExport> gif;
+    if (!options.gif.empty()) {
+        gif.emplace(options.gif);
+        if (!gif->error().empty()) return usage_error(gif->error());
     }
+    const auto discard_gif = [&gif] {
+        if (gif) gif->discard();
+    };
+#else
+    const auto discard_gif = [] {};
+#endif
+    if (!options.capture.empty() && !make_folder(options.capture)) {
+        const std::string reason = std::strerror(errno);
+        discard_gif();
+        return usage_error("cannot make capture folder '" + options.capture + "': " + reason);
+    }
+    std::optional<FrameCapture> capture;
+    if (!options.capture.empty()) {
+        capture.emplace(options.capture);
+        if (!capture->error().empty()) {
+            discard_gif();
+            return usage_error(capture->error());
+        }
+    }
+    RunObservers observers;
+    if (capture) observers.add(&*capture);
+#ifdef PLUMMET_GIF_EXPORT
+    if (gif) observers.add(&*gif);
+#endif
+    PlayObserver* play_observer = capture ? &*capture : nullptr;
     HeadlessPlatform platform(std::move(script.setup));
-    if (options.capture.empty()) return run_program(platform, [] { play_plummet(); });
-
-    FrameCapture capture(options.capture);
-    if (!capture.error().empty()) return usage_error(capture.error());
     const int status = run_program(
-        platform, [&capture] { play_plummet(&capture); }, &capture);
-    capture.finish();
-    if (!capture.error().empty()) {
-        std::fprintf(stderr, "plummet: %s\n", capture.error().c_str());
+        platform, [play_observer] { play_plummet(play_observer); },
+        observers.empty() ? nullptr : &observers);
+    std::string error;
+    if (capture) {
+        capture->finish();
+        error = capture->error();
+    }
+#ifdef PLUMMET_GIF_EXPORT
+    if (gif) {
+        gif->finish();
+        if (error.empty()) error = gif->error();
+    }
+#endif
+    if (!error.empty()) {
+        std::fprintf(stderr, "plummet: %s\n", error.c_str());
         return kExitUsage;
     }
     return status;

@@ -187,6 +187,20 @@ def run_once(binary, display, keys=0, wine=None):
             "helpers_ns": helpers_ns}
 
 
+def progress(message):
+    """A line on standard error while the runs go on: each whole run takes up to half a
+    minute, and the report comes only at the end."""
+    print(message, file=sys.stderr, flush=True)
+
+
+def timed_run(binary, display, what, keys=0, wine=None):
+    progress(f"  {what} ...")
+    started_ns = time.monotonic_ns()
+    run = run_once(binary, display, keys, wine)
+    progress(f"  {what}: {(time.monotonic_ns() - started_ns) / 1e9:.1f} s")
+    return run
+
+
 def percentile(values, fraction):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
@@ -275,11 +289,16 @@ def main():
     results = {"machine": machine(), "sizes": {}, "wine": wine is not None}
     # A desktop of 800 x 600 leaves room only for the 640 x 480 window; 1920 x 1080 takes the
     # default 1280 x 960.
-    for label, (width, height) in {"640x480": (800, 600), "1280x960": (1920, 1080)}.items():
+    sizes = {"640x480": (800, 600), "1280x960": (1920, 1080)}
+    progress(f"measuring whole runs in the window: {args.runs} without keys in each of "
+             f"{len(sizes)} window sizes, then runs with {args.keys} keys")
+    for label, (width, height) in sizes.items():
         with Xvfb(width, height) as server:
             if wine:  # Wine starts its services with the first window of a display
-                run_once(binary, server.display, wine=wine)
-            runs = [run_once(binary, server.display, wine=wine) for _ in range(args.runs)]
+                timed_run(binary, server.display, f"{label} window, Wine's first run", wine=wine)
+            runs = [timed_run(binary, server.display, f"{label} window, run {i + 1} of {args.runs}",
+                              wine=wine)
+                    for i in range(args.runs)]
         cpu = [cpu_figures(run) for run in runs]
         shown, handed = [], []
         for run in runs:
@@ -294,11 +313,13 @@ def main():
     # An obstacle may end a run early: runs follow one another until enough keys were sent.
     sent_to_queue, seen_to_queue, outside, lost = [], [], 0, 0
     with Xvfb(800, 600) as server:
-        for _ in range(10):
+        for attempt in range(10):
             if len(sent_to_queue) >= args.keys:
                 break
-            key_run = run_once(binary, server.display, keys=args.keys - len(sent_to_queue),
-                               wine=wine)
+            key_run = timed_run(binary, server.display,
+                                f"key run {attempt + 1}, {len(sent_to_queue)} of {args.keys} "
+                                "keys measured so far", keys=args.keys - len(sent_to_queue),
+                                wine=wine)
             run_sent, run_seen, run_outside, run_lost = key_delays_ms(key_run)
             sent_to_queue += run_sent
             seen_to_queue += run_seen

@@ -27,9 +27,9 @@ case $what in
         ;;
 esac
 scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    console-setup-linux libbenchmark-dev libsdl2-gfx-dev xvfb xdotool libxtst6 python3
+    libgif-dev console-setup-linux librsvg2-bin libbenchmark-dev libsdl2-gfx-dev xvfb xdotool libxtst6 python3
 
-cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DPLUMMET_TESTS=OFF -DPLUMMET_BENCH=ON >/dev/null
+cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DPLUMMET_BENCH=ON >/dev/null
 cmake --build build/bench --parallel "$(nproc)"
 
 if [[ $what != window ]]; then
@@ -39,5 +39,6 @@ if [[ $what != window ]]; then
 fi
 if [[ $what != micro ]]; then
     echo
+    echo "Measuring whole runs in the real window under Xvfb (a few minutes; progress below)."
     python3 bench/measure_window.py build/bench/plummet
 fi

@@ -13,9 +13,9 @@ scripts/install-packages.sh wine64 xvfb xdotool imagemagick icoutils
 native=${1:-}
 if [[ -z $native ]]; then
     scripts/install-packages.sh libsdl2-dev libx11-dev pkg-config googletest libgtest-dev \
-        libpng-dev
+        libpng-dev libgif-dev librsvg2-bin
     native=build/native-for-windows
-    cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DPLUMMET_TESTS=ON >/dev/null
     cmake --build "$native" --parallel "$(nproc)" --target plummet close_window
 fi
 native=$(cd "$native" && pwd)

@@ -11,6 +11,7 @@
 #include "game/descent.h"
 #include "platform/headless/script.h"
 #include "runtime/program.h"
+#include "tests/png_file.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -77,43 +78,6 @@ CapturedRun capture_script(const std::string& script_text) {
         run.rows.push_back(row);
     }
     return run;
-}
-
-struct Png {
-    int width = 0, height = 0, bit_depth = 0, color_type = 0;
-    std::vector<png_color> palette;
-    std::vector<uint8_t> pixels;
-    uint8_t at(int x, int y) const { return pixels[y * width + x]; }
-    uint32_t rgb(int x, int y) const {
-        const png_color& c = palette[at(x, y)];
-        return c.red << 16 | c.green << 8 | c.blue;
-    }
-};
-
-Png read_png(const std::filesystem::path& path) {
-    Png png;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return png;
-    png_structp read = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(read);
-    if (setjmp(png_jmpbuf(read)) == 0) {
-        png_init_io(read, file);
-        png_read_info(read, info);
-        png.width = static_cast<int>(png_get_image_width(read, info));
-        png.height = static_cast<int>(png_get_image_height(read, info));
-        png.bit_depth = png_get_bit_depth(read, info);
-        png.color_type = png_get_color_type(read, info);
-        png_colorp colors = nullptr;
-        int count = 0;
-        png_get_PLTE(read, info, &colors, &count);
-        png.palette.assign(colors, colors + count);
-        png.pixels.resize(static_cast<size_t>(png.width) * png.height);
-        for (int y = 0; y < png.height; ++y)
-            png_read_row(read, png.pixels.data() + y * png.width, nullptr);
-    }
-    png_destroy_read_struct(&read, &info, nullptr);
-    std::fclose(file);
-    return png;
 }
 
 std::filesystem::path frame_file(const CapturedRun& run, size_t row) {

@@ -76,6 +76,8 @@ expect 2 '' "cannot read script '$work/missing.txt'" -- --headless --script "$wo
 printf 'key 10 space\n' >"$work/run.txt"
 touch "$work/a-file"
 expect 2 '' "cannot make capture folder" -- --headless --script "$work/run.txt" --capture "$work/a-file/frames"
+expect 2 '' "--gif is not in this build" -- --headless --script "$work/run.txt" --gif "$work/run.gif"
+[[ ! -e $work/run.gif ]] || fail "--gif wrote a file"
 expect 0 '' '' -- --headless --script "$work/run.txt" --capture "$work/deep/er/frames"
 [[ -f $work/deep/er/frames/000001.png ]] || fail "the capture did not make its folders"
 

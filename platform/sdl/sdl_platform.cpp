@@ -1,6 +1,6 @@
-// The SDL2 window backend: shows each frame letterboxed at 4:3 in a resizable window, turns
-// SDL's key events into PC key inputs, and waits on SDL's event queue between frames.
-// This is the only file of the program that includes SDL.
+// The SDL2 window backend: shows each frame letterboxed at 4:3 in a resizable window, hands
+// SDL's key events to the key translation (sdl_keys.h), and waits on SDL's event queue between
+// frames. Only the files of this folder include SDL.
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
@@ -15,12 +15,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/scaling/scaled_frame_writer.h"
 #include "platform/scaling/window_size.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_trace.h"
+#include "platform/sdl/window_icon.h"
 #include "runtime/keyboard.h"
 
 namespace {
@@ -30,256 +32,6 @@ constexpr int kDefaultWindowWidthPx = 1280;
 constexpr int kDefaultWindowHeightPx = 960;
 // Room left on the desktop for the window's title bar and frame.
 constexpr int kDecorationAllowancePx = 64;
-
-// --- Key translation ------------------------------------------------------------------------
-
-// PC set-1 make codes of the physical keys; keys the PC keyboard does not have are left out.
-struct ScanPair {
-    SDL_Scancode sdl = SDL_SCANCODE_UNKNOWN;
-    ScanCode pc = ScanCode::none;
-};
-constexpr ScanPair kScanPairs[] = {
-    {SDL_SCANCODE_ESCAPE, ScanCode::escape},
-    {SDL_SCANCODE_1, ScanCode::digit_1},
-    {SDL_SCANCODE_2, ScanCode::digit_2},
-    {SDL_SCANCODE_3, ScanCode::digit_3},
-    {SDL_SCANCODE_4, ScanCode::digit_4},
-    {SDL_SCANCODE_5, ScanCode::digit_5},
-    {SDL_SCANCODE_6, ScanCode::digit_6},
-    {SDL_SCANCODE_7, ScanCode::digit_7},
-    {SDL_SCANCODE_8, ScanCode::digit_8},
-    {SDL_SCANCODE_9, ScanCode::digit_9},
-    {SDL_SCANCODE_0, ScanCode::digit_0},
-    {SDL_SCANCODE_MINUS, ScanCode::minus},
-    {SDL_SCANCODE_EQUALS, ScanCode::equals},
-    {SDL_SCANCODE_BACKSPACE, ScanCode::backspace},
-    {SDL_SCANCODE_TAB, ScanCode::tab},
-    {SDL_SCANCODE_Q, ScanCode::q},
-    {SDL_SCANCODE_W, ScanCode::w},
-    {SDL_SCANCODE_E, ScanCode::e},
-    {SDL_SCANCODE_R, ScanCode::r},
-    {SDL_SCANCODE_T, ScanCode::t},
-    {SDL_SCANCODE_Y, ScanCode::y},
-    {SDL_SCANCODE_U, ScanCode::u},
-    {SDL_SCANCODE_I, ScanCode::i},
-    {SDL_SCANCODE_O, ScanCode::o},
-    {SDL_SCANCODE_P, ScanCode::p},
-    {SDL_SCANCODE_LEFTBRACKET, ScanCode::left_bracket},
-    {SDL_SCANCODE_RIGHTBRACKET, ScanCode::right_bracket},
-    {SDL_SCANCODE_RETURN, ScanCode::enter},
-    {SDL_SCANCODE_KP_ENTER, ScanCode::enter},
-    {SDL_SCANCODE_LCTRL, ScanCode::ctrl},
-    {SDL_SCANCODE_RCTRL, ScanCode::ctrl},
-    {SDL_SCANCODE_A, ScanCode::a},
-    {SDL_SCANCODE_S, ScanCode::s},
-    {SDL_SCANCODE_D, ScanCode::d},
-    {SDL_SCANCODE_F, ScanCode::f},
-    {SDL_SCANCODE_G, ScanCode::g},
-    {SDL_SCANCODE_H, ScanCode::h},
-    {SDL_SCANCODE_J, ScanCode::j},
-    {SDL_SCANCODE_K, ScanCode::k},
-    {SDL_SCANCODE_L, ScanCode::l},
-    {SDL_SCANCODE_SEMICOLON, ScanCode::semicolon},
-    {SDL_SCANCODE_APOSTROPHE, ScanCode::apostrophe},
-    {SDL_SCANCODE_GRAVE, ScanCode::grave},
-    {SDL_SCANCODE_LSHIFT, ScanCode::left_shift},
-    {SDL_SCANCODE_BACKSLASH, ScanCode::backslash},
-    {SDL_SCANCODE_NONUSHASH, ScanCode::backslash},  // the ISO key beside Enter sits where \ does
-    {SDL_SCANCODE_Z, ScanCode::z},
-    {SDL_SCANCODE_X, ScanCode::x},
-    {SDL_SCANCODE_C, ScanCode::c},
-    {SDL_SCANCODE_V, ScanCode::v},
-    {SDL_SCANCODE_B, ScanCode::b},
-    {SDL_SCANCODE_N, ScanCode::n},
-    {SDL_SCANCODE_M, ScanCode::m},
-    {SDL_SCANCODE_COMMA, ScanCode::comma},
-    {SDL_SCANCODE_PERIOD, ScanCode::period},
-    {SDL_SCANCODE_SLASH, ScanCode::slash},
-    {SDL_SCANCODE_KP_DIVIDE, ScanCode::slash},
-    {SDL_SCANCODE_RSHIFT, ScanCode::right_shift},
-    {SDL_SCANCODE_KP_MULTIPLY, ScanCode::keypad_multiply},
-    {SDL_SCANCODE_LALT, ScanCode::alt},
-    {SDL_SCANCODE_RALT, ScanCode::alt},
-    {SDL_SCANCODE_SPACE, ScanCode::space},
-    {SDL_SCANCODE_CAPSLOCK, ScanCode::caps_lock},
-    {SDL_SCANCODE_F1, ScanCode::f1},
-    {SDL_SCANCODE_F2, ScanCode::f2},
-    {SDL_SCANCODE_F3, ScanCode::f3},
-    {SDL_SCANCODE_F4, ScanCode::f4},
-    {SDL_SCANCODE_F5, ScanCode::f5},
-    {SDL_SCANCODE_F6, ScanCode::f6},
-    {SDL_SCANCODE_F7, ScanCode::f7},
-    {SDL_SCANCODE_F8, ScanCode::f8},
-    {SDL_SCANCODE_F9, ScanCode::f9},
-    {SDL_SCANCODE_F10, ScanCode::f10},
-    {SDL_SCANCODE_NUMLOCKCLEAR, ScanCode::num_lock},
-    {SDL_SCANCODE_SCROLLLOCK, ScanCode::scroll_lock},
-    {SDL_SCANCODE_KP_7, ScanCode::home},
-    {SDL_SCANCODE_HOME, ScanCode::home},
-    {SDL_SCANCODE_KP_8, ScanCode::up},
-    {SDL_SCANCODE_UP, ScanCode::up},
-    {SDL_SCANCODE_KP_9, ScanCode::page_up},
-    {SDL_SCANCODE_PAGEUP, ScanCode::page_up},
-    {SDL_SCANCODE_KP_MINUS, ScanCode::keypad_minus},
-    {SDL_SCANCODE_KP_4, ScanCode::left},
-    {SDL_SCANCODE_LEFT, ScanCode::left},
-    {SDL_SCANCODE_KP_5, ScanCode::keypad_5},
-    {SDL_SCANCODE_KP_6, ScanCode::right},
-    {SDL_SCANCODE_RIGHT, ScanCode::right},
-    {SDL_SCANCODE_KP_PLUS, ScanCode::keypad_plus},
-    {SDL_SCANCODE_KP_1, ScanCode::end},
-    {SDL_SCANCODE_END, ScanCode::end},
-    {SDL_SCANCODE_KP_2, ScanCode::down},
-    {SDL_SCANCODE_DOWN, ScanCode::down},
-    {SDL_SCANCODE_KP_3, ScanCode::page_down},
-    {SDL_SCANCODE_PAGEDOWN, ScanCode::page_down},
-    {SDL_SCANCODE_KP_0, ScanCode::insert},
-    {SDL_SCANCODE_INSERT, ScanCode::insert},
-    {SDL_SCANCODE_KP_PERIOD, ScanCode::delete_key},
-    {SDL_SCANCODE_DELETE, ScanCode::delete_key},
-    {SDL_SCANCODE_NONUSBACKSLASH, ScanCode::iso_backslash},  // the ISO key left of Z
-    {SDL_SCANCODE_F11, ScanCode::f11},
-    {SDL_SCANCODE_F12, ScanCode::f12},
-    {SDL_SCANCODE_PAUSE, ScanCode::pause},
-    {SDL_SCANCODE_PRINTSCREEN, ScanCode::print_screen},
-};
-
-constexpr std::array<ScanCode, SDL_NUM_SCANCODES> make_scan_table() {
-    std::array<ScanCode, SDL_NUM_SCANCODES> table{};
-    for (const ScanPair& pair : kScanPairs)
-        table[pair.sdl] = pair.pc;
-    return table;
-}
-constexpr std::array<ScanCode, SDL_NUM_SCANCODES> kPcScanCode = make_scan_table();
-
-// The PC make code of a physical key; 0 for keys the PC keyboard does not have.
-ScanCode pc_scan_code(SDL_Scancode code) {
-    if (code < 0 || code >= SDL_NUM_SCANCODES) return ScanCode::none;
-    return kPcScanCode[code];
-}
-
-// What a key of the main block types on a US PC keyboard, without and with Shift.
-struct UsKeyChars {
-    uint8_t plain = 0;
-    uint8_t shifted = 0;
-};
-
-UsKeyChars us_key_chars(SDL_Scancode code) {
-    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
-        const int letter = code - SDL_SCANCODE_A;
-        return {static_cast<uint8_t>('a' + letter), static_cast<uint8_t>('A' + letter)};
-    }
-    struct UsPair {
-        SDL_Scancode sdl = SDL_SCANCODE_UNKNOWN;
-        UsKeyChars chars;
-    };
-    static constexpr UsPair kUsPairs[] = {
-        {SDL_SCANCODE_1, {'1', '!'}},
-        {SDL_SCANCODE_2, {'2', '@'}},
-        {SDL_SCANCODE_3, {'3', '#'}},
-        {SDL_SCANCODE_4, {'4', '$'}},
-        {SDL_SCANCODE_5, {'5', '%'}},
-        {SDL_SCANCODE_6, {'6', '^'}},
-        {SDL_SCANCODE_7, {'7', '&'}},
-        {SDL_SCANCODE_8, {'8', '*'}},
-        {SDL_SCANCODE_9, {'9', '('}},
-        {SDL_SCANCODE_0, {'0', ')'}},
-        {SDL_SCANCODE_MINUS, {'-', '_'}},
-        {SDL_SCANCODE_EQUALS, {'=', '+'}},
-        {SDL_SCANCODE_LEFTBRACKET, {'[', '{'}},
-        {SDL_SCANCODE_RIGHTBRACKET, {']', '}'}},
-        {SDL_SCANCODE_BACKSLASH, {'\\', '|'}},
-        {SDL_SCANCODE_NONUSHASH, {'\\', '|'}},
-        {SDL_SCANCODE_SEMICOLON, {';', ':'}},
-        {SDL_SCANCODE_APOSTROPHE, {'\'', '"'}},
-        {SDL_SCANCODE_GRAVE, {'`', '~'}},
-        {SDL_SCANCODE_COMMA, {',', '<'}},
-        {SDL_SCANCODE_PERIOD, {'.', '>'}},
-        {SDL_SCANCODE_SLASH, {'/', '?'}},
-        {SDL_SCANCODE_NONUSBACKSLASH, {'\\', '|'}},
-    };
-    for (const UsPair& pair : kUsPairs)
-        if (pair.sdl == code) return pair.chars;
-    return {};
-}
-
-// The keypad's digit keys type their digit while Num Lock is on, Shift reversing it; the
-// operator keys always type.
-uint8_t keypad_char(SDL_Scancode code, bool digits) {
-    switch (code) {
-        case SDL_SCANCODE_KP_DIVIDE:
-            return '/';
-        case SDL_SCANCODE_KP_MULTIPLY:
-            return '*';
-        case SDL_SCANCODE_KP_MINUS:
-            return '-';
-        case SDL_SCANCODE_KP_PLUS:
-            return '+';
-        default:
-            break;
-    }
-    if (!digits) return 0;
-    if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9)
-        return static_cast<uint8_t>('1' + (code - SDL_SCANCODE_KP_1));
-    if (code == SDL_SCANCODE_KP_0) return '0';
-    if (code == SDL_SCANCODE_KP_PERIOD) return '.';
-    return 0;
-}
-
-bool is_keypad_key(SDL_Scancode code) {
-    return code >= SDL_SCANCODE_KP_DIVIDE && code <= SDL_SCANCODE_KP_PERIOD &&
-           code != SDL_SCANCODE_KP_ENTER;
-}
-
-bool is_ascii_letter(SDL_Keycode sym) {
-    return sym >= 'a' && sym <= 'z';
-}
-
-bool is_ascii_printable(SDL_Keycode sym) {
-    return sym >= '!' && sym <= '~';
-}
-
-uint8_t with_case(uint8_t lower_letter, bool upper) {
-    return upper ? static_cast<uint8_t>(lower_letter - 'a' + 'A') : lower_letter;
-}
-
-// The character a key-down types. Letters follow the user's layout (keysym.sym names the
-// layout's unshifted character); digits and punctuation give the US PC's shifted symbols,
-// since SDL does not tell what the layout's Shift level holds.
-uint8_t typed_char(const SDL_Keysym& key) {
-    const bool shift = (key.mod & KMOD_SHIFT) != 0;
-    const bool caps = (key.mod & KMOD_CAPS) != 0;
-    const bool num = (key.mod & KMOD_NUM) != 0;
-    if (is_keypad_key(key.scancode)) return keypad_char(key.scancode, num != shift);
-    if (key.scancode == SDL_SCANCODE_SPACE) return ' ';
-    if (is_ascii_letter(key.sym)) return with_case(static_cast<uint8_t>(key.sym), shift != caps);
-    const UsKeyChars us = us_key_chars(key.scancode);
-    if (us.plain == 0) return 0;  // Enter, Esc, Tab, Backspace and keys that type nothing
-    const bool us_letter = us.plain >= 'a' && us.plain <= 'z';
-    // A letter key whose layout character SDL cannot name (not ASCII) types the US letter.
-    if (us_letter && !is_ascii_printable(key.sym)) return with_case(us.plain, shift != caps);
-    if (shift) return us.shifted;
-    if (is_ascii_printable(key.sym)) return static_cast<uint8_t>(key.sym);
-    return us.plain;
-}
-
-uint8_t modifier_bits(uint16_t mod) {
-    uint8_t bits = 0;
-    if (mod & KMOD_SHIFT) bits |= kModShift;
-    if (mod & KMOD_CTRL) bits |= kModCtrl;
-    if (mod & KMOD_ALT) bits |= kModAlt;
-    return bits;
-}
-
-KeyInput key_input_of(const SDL_Keysym& key) {
-    return {pc_scan_code(key.scancode), modifier_bits(key.mod), typed_char(key)};
-}
-
-bool is_alt_enter(const SDL_KeyboardEvent& key) {
-    const bool enter =
-        key.keysym.scancode == SDL_SCANCODE_RETURN || key.keysym.scancode == SDL_SCANCODE_KP_ENTER;
-    return enter && (key.keysym.mod & KMOD_ALT) != 0;
-}
 
 // --- Window geometry --------------------------------------------------------------------------
 
@@ -316,112 +68,6 @@ int x11_connection_fd(SDL_Window* window) {
 #endif
     return -1;
 }
-
-// --- The trace ---------------------------------------------------------------------------------
-
-int64_t monotonic_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// CPU time of the whole process (all its threads), for the share spent inside SDL's calls.
-int64_t process_cpu_ns() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-// With PLUMMET_TRACE=FILE in the environment, the backend notes the times of its presents, key
-// events and waits (CLOCK_MONOTONIC nanoseconds) in memory and writes them to FILE when the
-// display closes; bench/measure_window.py reads them. Without it, nothing is noted.
-class Trace {
-  public:
-    enum class Kind : uint8_t { present, redraw, key_seen, key_queued, wait, path };
-
-    // Reads the variable once; the trace is on when it names a file.
-    void start() {
-        const char* path = SDL_getenv("PLUMMET_TRACE");
-        if (path == nullptr || *path == '\0') return;
-        path_ = path;
-        records_.reserve(1 << 16);
-        on_ = true;
-    }
-    bool on() const { return on_; }
-    void note(Kind kind, int64_t a, int64_t b = 0, int64_t c = 0, int64_t d = 0, int64_t e = 0) {
-        if (on_) records_.push_back({kind, a, b, c, d, e});
-    }
-    void write() {
-        if (!on_) return;
-        std::FILE* out = std::fopen(path_.c_str(), "w");
-        if (out == nullptr) return;
-        for (const Record& r : records_) {
-            switch (r.kind) {
-                // begin, end, ns inside SDL's display calls, CPU ns there, the process's CPU
-                // ns at the end
-                case Kind::present:
-                    std::fprintf(out, "present %lld %lld %lld %lld %lld\n", ll(r.a), ll(r.b),
-                                 ll(r.c), ll(r.d), ll(r.e));
-                    break;
-                case Kind::redraw:  // the same for a redraw that an event asked for
-                    std::fprintf(out, "redraw %lld %lld %lld %lld %lld\n", ll(r.a), ll(r.b),
-                                 ll(r.c), ll(r.d), ll(r.e));
-                    break;
-                case Kind::key_seen:  // SDL made a key-down event out of the system's
-                    std::fprintf(out, "key_seen %lld\n", ll(r.a));
-                    break;
-                case Kind::key_queued:  // the key-down reached the key queue
-                    std::fprintf(out, "key_queued %lld\n", ll(r.a));
-                    break;
-                case Kind::wait:  // a wait began, ended, and its deadline (-1 for none)
-                    std::fprintf(out, "wait %lld %lld %lld\n", ll(r.a), ll(r.b), ll(r.c));
-                    break;
-                case Kind::path:  // how frames reach the window: 0 its framebuffer, 1 a renderer
-                    std::fprintf(out, "path %lld\n", ll(r.a));
-                    break;
-            }
-        }
-        std::fclose(out);
-        records_.clear();
-        on_ = false;  // written once, when the display closes
-    }
-
-  private:
-    struct Record {
-        Kind kind = Kind::present;
-        int64_t a = 0, b = 0, c = 0, d = 0, e = 0;
-    };
-    static long long ll(int64_t v) { return static_cast<long long>(v); }
-
-    bool on_ = false;
-    std::string path_;
-    std::vector<Record> records_;
-};
-
-// Adds up the wall and CPU time spent inside SDL's display calls while tracing.
-class DisplayTime {
-  public:
-    explicit DisplayTime(const Trace& trace) : on_(trace.on()) {}
-    template <typename Call>
-    void measure(Call&& call) {
-        if (!on_) {
-            call();
-            return;
-        }
-        const int64_t wall_ns = monotonic_ns();
-        const int64_t cpu_ns = process_cpu_ns();
-        call();
-        wall_ns_ += monotonic_ns() - wall_ns;
-        cpu_ns_ += process_cpu_ns() - cpu_ns;
-    }
-    int64_t wall_ns() const { return wall_ns_; }
-    int64_t cpu_ns() const { return cpu_ns_; }
-
-  private:
-    bool on_ = false;
-    int64_t wall_ns_ = 0;
-    int64_t cpu_ns_ = 0;
-};
 
 // --- The backend ------------------------------------------------------------------------------
 
@@ -490,7 +136,7 @@ class SdlPlatform final : public Platform {
     std::vector<ColorIndex> last_pixels_;
     std::array<uint32_t, 16> last_rgb_{};
     bool have_frame_ = false;
-    Trace trace_;
+    SdlTrace trace_;
 };
 
 bool SdlPlatform::open_display() {
@@ -536,7 +182,7 @@ bool SdlPlatform::open_display() {
         }
     }
     connection_fd_ = x11_connection_fd(window_);
-    trace_.note(Trace::Kind::path, static_cast<int64_t>(path_));
+    trace_.note(SdlTrace::Kind::path, static_cast<int64_t>(path_));
     if (trace_.on()) SDL_AddEventWatch(note_key_event, this);
     // Only key-downs, quit and window events concern the program; the rest would only wake
     // the waits for nothing.
@@ -564,7 +210,7 @@ bool SdlPlatform::shows_a_picture() {
 // Called by SDL as it makes each event, before the program takes it from SDL's queue.
 int SdlPlatform::note_key_event(void* self, SDL_Event* event) {
     if (event->type == SDL_KEYDOWN)
-        static_cast<SdlPlatform*>(self)->trace_.note(Trace::Kind::key_seen, monotonic_ns());
+        static_cast<SdlPlatform*>(self)->trace_.note(SdlTrace::Kind::key_seen, monotonic_ns());
     return 0;
 }
 
@@ -575,6 +221,7 @@ bool SdlPlatform::create_window() {
     window_ = SDL_CreateWindow("plummet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                size.width_px, size.height_px, flags);
     if (window_ == nullptr) return false;
+    set_window_icon(window_);
     if (start_ == WindowStart::fullscreen) SDL_ShowCursor(SDL_DISABLE);
     return true;
 }
@@ -634,8 +281,8 @@ void SdlPlatform::present(const Frame& frame) {
         show_with_renderer(time);
     }
     if (trace_.on())
-        trace_.note(Trace::Kind::present, begin_ns, monotonic_ns(), time.wall_ns(), time.cpu_ns(),
-                    process_cpu_ns());
+        trace_.note(SdlTrace::Kind::present, begin_ns, monotonic_ns(), time.wall_ns(),
+                    time.cpu_ns(), process_cpu_ns());
 }
 
 // Scales the frame into the window's framebuffer and sends what changed since the frame before.
@@ -724,7 +371,7 @@ void SdlPlatform::redraw() {
         show_with_renderer(time);
     }
     if (trace_.on())
-        trace_.note(Trace::Kind::redraw, begin_ns, monotonic_ns(), time.wall_ns(), time.cpu_ns(),
+        trace_.note(SdlTrace::Kind::redraw, begin_ns, monotonic_ns(), time.wall_ns(), time.cpu_ns(),
                     process_cpu_ns());
 }
 
@@ -745,9 +392,9 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event) {
         case SDL_QUIT:  // the window closed, or SIGINT / SIGTERM
             return EventEffect::quit;
         case SDL_KEYDOWN:
-            if (is_alt_enter(event.key) && event.key.repeat == 0) toggle_fullscreen();
-            deliver_key(key_input_of(event.key.keysym));
-            if (trace_.on()) trace_.note(Trace::Kind::key_queued, monotonic_ns());
+            if (is_alt_enter(event.key.keysym) && event.key.repeat == 0) toggle_fullscreen();
+            deliver_key(sdl_key_input(event.key.keysym));
+            if (trace_.on()) trace_.note(SdlTrace::Kind::key_queued, monotonic_ns());
             return EventEffect::key_down;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -782,7 +429,7 @@ WaitEnd SdlPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
     const int64_t begin_ns = trace_.on() ? now_ns() : 0;
     const WaitEnd end = wait_for_events(deadline_ns, wake);
     if (trace_.on())
-        trace_.note(Trace::Kind::wait, begin_ns, now_ns(),
+        trace_.note(SdlTrace::Kind::wait, begin_ns, now_ns(),
                     deadline_ns == kNoDeadline ? -1 : deadline_ns);
     return end;
 }

@@ -4,7 +4,8 @@
 # another shape; Alt+Enter to full screen over the whole screen and back; a space sent by
 # xdotool opens the canopy; closing the window (WM_DELETE_WINDOW, as a close button sends it)
 # ends the program with exit status 0 and leaves no window. Then Ctrl+C (SIGINT, which Wine
-# turns into the console's Ctrl+C event) during the descent ends a second run the same way.
+# turns into the console's Ctrl+C event) during the descent ends a second run the same way, and
+# a third starts with --fullscreen over the whole screen.
 #
 # Usage: tests/wine_window.sh PREFIX PLUMMET_EXE CLOSE_WINDOW
 # The screenshots are kept when a check fails, or always with KEEP_SCREENSHOTS=1.
@@ -129,7 +130,7 @@ check_exit() {
 }
 
 start_game() {
-    PLUMMET_TRACE=$work_dir/trace.txt "$wine" "$prefix" "$exe" >"$work_dir/stdout" 2>"$work_dir/stderr" &
+    PLUMMET_TRACE=$work_dir/trace.txt "$wine" "$prefix" "$exe" "$@" >"$work_dir/stdout" 2>"$work_dir/stderr" &
     game_pid=$!
     window_id=$(timeout 60 xdotool search --sync --name '^plummet$' 2>/dev/null | head -n 1) || true
     [[ -n $window_id ]] || fail "no plummet window appeared; stderr: $(cat "$work_dir/stderr")"
@@ -199,4 +200,12 @@ kill -INT "$game_pid"
 check_exit
 grep -q '^wait ' "$work_dir/trace.txt" 2>/dev/null || fail "Ctrl+C did not end the program through its normal end (no trace written)"
 echo "Ctrl+C: the program closed its window and ended normally"
+
+echo "--- --fullscreen"
+start_game --fullscreen
+poll 10 geometry_is 1280 1024 || fail "--fullscreen: the window is ${window_width}x${window_height}, not the screen's 1280x1024"
+poll 20 bars_seen fullscreen-start top || fail "--fullscreen: no letterbox over the screen: $bar_pixels bar pixels"
+echo "--fullscreen: 1280x1024 from the start, picture ${picture_rect[0]}x${picture_rect[1]}, bars above and below"
+"$close_window" "$window_id" || fail "the window did not take WM_DELETE_WINDOW"
+check_exit
 echo "PASS"

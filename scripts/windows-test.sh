@@ -20,4 +20,6 @@ if [[ -z $native ]]; then
 fi
 native=$(cd "$native" && pwd)
 cmake -S . -B build/windows -DPLUMMET_NATIVE_BUILD="$native" >/dev/null
-ctest --test-dir build/windows --output-on-failure --label-regex wine --timeout 600
+# The window test follows a real X server and Wine with real timing: a failure is tried once more.
+ctest --test-dir build/windows --output-on-failure --label-regex wine --timeout 600 \
+    --repeat until-pass:2

@@ -48,6 +48,11 @@ fail() {
 }
 
 start_xvfb
+# Wine's desktop takes its size from the display of its first program; the prefix's server may
+# still hold one from the headless runs, which had no display. This test runs alone (ctest's
+# RUN_SERIAL): the server is ended, and the game's run starts a desktop on this X server.
+WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+WINEPREFIX=$prefix timeout 30 /usr/lib/wine/wineserver -w 2>/dev/null || true
 
 # --- The checks, each polling for its picture --------------------------------------------------
 
@@ -144,6 +149,9 @@ start_game() {
 # An obstacle can end a run in red at any moment; the checks after the descent then start again.
 play_once() {
     start_game
+    # The first usual 4:3 size whose window, frame included, fits the 1280 x 1024 screen.
+    ((window_width == 1024 && window_height == 768)) ||
+        fail "the window opened at ${window_width}x${window_height}, not 1024x768"
     poll 10 title_seen || fail "no title picture: white $(percent "$white")%, yellow $(percent "$yellow")%"
     echo "title: white #FFFFFF over $(percent "$white")%, yellow #FFFF55 over $(percent "$yellow")% of the picture"
     poll 10 aircraft_seen || fail "no aircraft on the sky: sky $(percent "$sky")%, $aircraft_white white pixels at the top"
@@ -151,6 +159,13 @@ play_once() {
     poll 10 descent_seen || fail "no descent: sky $(percent "$sky")%, grey text pixels $text_grey"
     echo "descent: sky #0000FF over $(percent "$sky")%, $text_grey grey #AAAAAA pixels in the altitude text"
 
+    echo "sending key space"
+    xdotool key --window "$window_id" space 2>/dev/null
+    poll 10 canopy_seen || fail "no canopy: $canopy_cyan light cyan, $canopy_white white pixels"
+    crashed && return 1
+    echo "canopy: $canopy_white white #FFFFFF pixels above the jumper, $canopy_cyan light cyan line pixels"
+
+    # Under the canopy the jumper falls slowly, which leaves the time for the window's checks.
     local old_width=$window_width old_height=$window_height
     xdotool windowsize "$window_id" 1100 500
     poll 10 geometry_is 1100 500 || fail "the window did not take the size 1100 x 500"
@@ -168,12 +183,6 @@ play_once() {
     xdotool key --window "$window_id" alt+Return 2>/dev/null
     poll 10 geometry_is "$old_width" "$old_height" || fail "Alt+Enter again: the window is ${window_width}x${window_height}"
     echo "Alt+Enter again: back to ${window_width}x${window_height}"
-
-    echo "sending key space"
-    xdotool key --window "$window_id" space 2>/dev/null
-    poll 10 canopy_seen || fail "no canopy: $canopy_cyan light cyan, $canopy_white white pixels"
-    crashed && return 1
-    echo "canopy: $canopy_white white #FFFFFF pixels above the jumper, $canopy_cyan light cyan line pixels"
 
     echo "closing the window"
     "$close_window" "$window_id" || fail "the window did not take WM_DELETE_WINDOW"

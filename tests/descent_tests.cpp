@@ -463,4 +463,50 @@ TEST(Descent, InvariantsHoldUnderRandomKeysAndTimes) {
     EXPECT_GT(frames_checked, 200);
 }
 
+// The real main program after its title act: the descent starts from the initial state, under
+// the bright blue sky with the altitude line in light grey, one frame drawn from an empty screen.
+TEST(MainProgram, StartsTheDescentUnderTheSkyFromTheInitialState) {
+    struct FirstFrame final : PlayObserver {
+        bool in_descent = false;
+        const DescentState* state = nullptr;
+        void act_started(Act act) override { in_descent = act == Act::descent; }
+        void descent_frame_starting(const DescentState& s) override {
+            if (state == nullptr) {
+                EXPECT_EQ(s.jumper_x, 320);
+                EXPECT_EQ(s.jumper_y, 150);
+                EXPECT_EQ(s.altitude, 15000);
+                EXPECT_EQ(s.fall_period, -1);
+                EXPECT_EQ(s.frame_count, 0);
+                EXPECT_EQ(s.canopies_left, 2);
+                EXPECT_FALSE(s.canopy_open);
+                EXPECT_EQ(s.open_timer, 0);
+                EXPECT_FALSE(s.canopy_cut);
+                EXPECT_EQ(s.cloud_1.left_x, 0);
+                EXPECT_EQ(s.cloud_1.y, 100);
+                EXPECT_EQ(s.cloud_2.left_x, 0);
+                EXPECT_EQ(s.cloud_2.y, 300);
+                for (const Obstacle* o : {&s.obstacle_a, &s.obstacle_b}) {
+                    EXPECT_EQ(o->x, -100);
+                    EXPECT_EQ(o->y, -100);
+                    EXPECT_FALSE(o->active);
+                }
+            }
+            state = &s;
+        }
+    } observer;
+    HeadlessPlatform platform(HeadlessSetup{});
+    int descent_pauses = 0;
+    run_checked(
+        platform, [&observer] { play_plummet(&observer); }, ExpectedEnd::program_ends,
+        [&](const WaitRecord& wait) {
+            if (!observer.in_descent || wait.kind != WaitKind::pause) return;
+            EXPECT_EQ(wait.background, 9) << "descent pause " << descent_pauses;
+            EXPECT_EQ(screen_state().foreground, 7);
+            if (descent_pauses++ == 0) {
+                EXPECT_EQ(text_on_row(screen_state(), 1, 14), " 15000  feet  ");
+            }
+        });
+    EXPECT_GT(descent_pauses, 10);
+}
+
 }  // namespace

@@ -14,8 +14,8 @@
 #include "game/descent.h"
 #include "platform/headless/script.h"
 #include "runtime/program.h"
+#include "tests/checked_run.h"
 #include "tests/png_file.h"
-#include "tests/test_support.h"
 
 namespace {
 
@@ -124,7 +124,8 @@ struct ExportedRun {
     }
 };
 
-// Runs the script with both the capture and the GIF export, as --capture with --gif does.
+// Runs the script with both the capture and the GIF export, as --capture with --gif does; the
+// test fails unless the program ends normally.
 ExportedRun export_run(const std::string& script_text) {
     ExportedRun run;
     char folder_template[] = "/tmp/plummet-gif-XXXXXX";
@@ -139,8 +140,18 @@ ExportedRun export_run(const std::string& script_text) {
         EXPECT_EQ(gif.error(), "");
         Observers observers;
         observers.next = {&capture, &gif};
-        run_program(
-            platform, [&capture] { play_plummet(&capture); }, &observers);
+        bool body_returned = false;
+        testing::internal::CaptureStdout();
+        const int exit_status = run_program(
+            platform,
+            [&] {
+                play_plummet(&capture);
+                body_returned = true;
+            },
+            &observers);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ended_as(ExpectedEnd::program_ends, body_returned, exit_status, output));
+        EXPECT_FALSE(platform.display_open());
         capture.finish();
         gif.finish();
         EXPECT_EQ(capture.error(), "");
@@ -256,7 +267,7 @@ TEST_P(GifOfWholeRun, ImagesAreTheCapturedFramesForTheirTime) {
             const int64_t shown_until_ns = run.frame_times_ns[shown[k + 1]];
             EXPECT_LE(std::abs(elapsed_cs * kNsPerCs - shown_until_ns), kNsPerCs / 2);
         } else {
-            EXPECT_EQ(image.delay_cs, kGifLastFrameHoldCs);
+            EXPECT_EQ(image.delay_cs, 300);
         }
     }
     // The palette changes in every run (the sky turns blue): that image brings its own table.
@@ -265,7 +276,7 @@ TEST_P(GifOfWholeRun, ImagesAreTheCapturedFramesForTheirTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Runs, GifOfWholeRun,
+    GifExport, GifOfWholeRun,
     testing::Values(
         RunCase{"SafeJumpOfTheReadme", read_text(PLUMMET_SOURCE_DIR "/docs/pictures/demo.txt"), {}},
         RunCase{"CrashAfterAFloodAcrossMidnight",
@@ -314,7 +325,7 @@ TEST_P(GifTiming, DelaysCarryTheRounding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Waits, GifTiming,
+    GifExport, GifTiming,
     testing::Values(
         // Boundaries at 0, 1.4, 2.8, 4.2 and 5.6 cs round to 0, 1, 3, 4 and 6.
         TimingCase{"CarriedRounding", {0, ms(14), ms(28), ms(42), ms(56)}, {1, 2, 1, 2, 300}},
@@ -324,13 +335,13 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"LongerThanOneDelay", {0, ms(700'000)}, {65535, 4465, 300}}),
     [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
 
-TEST(GifExportTest, FileThatCannotBeMadeIsReportedAtOnce) {
+TEST(GifExport, FileThatCannotBeMadeIsReportedAtOnce) {
     const GifExport gif("/nonexistent-folder/run.gif");
     EXPECT_EQ(gif.error(),
               "cannot write GIF '/nonexistent-folder/run.gif': No such file or directory");
 }
 
-TEST(GifExportTest, WriteErrorIsReportedAtTheEnd) {
+TEST(GifExport, WriteErrorIsReportedAtTheEnd) {
     GifExport gif("/dev/full");
     ASSERT_EQ(gif.error(), "");
     gif.wait_started({WaitKind::pause, 0, 0});

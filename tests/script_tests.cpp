@@ -15,7 +15,7 @@ Text two(uint8_t scan) {
     return Text{'\0', static_cast<char>(scan)};
 }
 
-TEST(ScriptTest, KeyNamesGiveTheirKeyTexts) {
+TEST(Script, KeyNamesGiveTheirKeyTexts) {
     struct Case {
         const char* name;
         Text text;
@@ -79,7 +79,7 @@ TEST(ScriptTest, KeyNamesGiveTheirKeyTexts) {
     }
 }
 
-TEST(ScriptTest, DirectivesMakeTheTimeline) {
+TEST(Script, DirectivesMakeTheTimeline) {
     const ParsedScript script = parse_script(
         "# a run\n"
         "start 23:59:58.50   # near midnight\n"
@@ -98,7 +98,7 @@ TEST(ScriptTest, DirectivesMakeTheTimeline) {
     EXPECT_EQ(script.setup.keys[4].input.typed, 'c');
 }
 
-TEST(ScriptTest, DefaultStartIsNoon) {
+TEST(Script, DefaultStartIsNoon) {
     const ParsedScript script = parse_script("");
     ASSERT_FALSE(script.error.has_value());
     EXPECT_EQ(script.setup.start_time.hours, 12);
@@ -106,7 +106,7 @@ TEST(ScriptTest, DefaultStartIsNoon) {
     EXPECT_TRUE(script.setup.keys.empty());
 }
 
-TEST(ScriptTest, BadLinesAreNamedByNumber) {
+TEST(Script, BadLinesAreNamedByNumber) {
     struct Case {
         const char* text;
         int line;

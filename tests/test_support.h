@@ -41,7 +41,8 @@ struct RunResult {
     std::vector<WaitRecord> waits;
 };
 
-// Runs body as the program's main procedure on the platform; on_wait sees every wait.
+// Runs body as the program's main procedure on the platform; on_wait sees every wait. The tests
+// call it through run_checked (tests/checked_run.h), which also checks how the run ended.
 RunResult run_headless(HeadlessPlatform& platform, std::function<void()> body,
                        std::function<void(const WaitRecord&)> on_wait = {});
 

@@ -11,7 +11,7 @@
 #include "app/png_writer.h"
 #include "game/descent.h"
 #include "platform/headless/script.h"
-#include "runtime/program.h"
+#include "tests/checked_run.h"
 #include "tests/test_support.h"
 
 #ifdef PLUMMET_HAVE_LIBPNG
@@ -86,7 +86,7 @@ TestFrame test_frame(int kind) {
     return t;
 }
 
-TEST(PngWriterTest, TheFileHoldsTheFrameAsAnIndexedPicture) {
+TEST(PngWriter, TheFileHoldsTheFrameAsAnIndexedPicture) {
     for (int kind = 0; kind < 3; ++kind) {
         const TestFrame t = test_frame(kind);
         const std::vector<uint8_t> png = encode_indexed_png(t.frame);
@@ -163,7 +163,7 @@ std::vector<uint8_t> libpng_file(const Frame& frame) {
     return out;
 }
 
-TEST(PngWriterTest, TheBytesAreLibpngsForTestPictures) {
+TEST(PngWriter, TheBytesAreLibpngsForTestPictures) {
     for (int kind = 0; kind < 3; ++kind) {
         const TestFrame t = test_frame(kind);
         const std::vector<uint8_t> expected = libpng_file(t.frame);
@@ -172,7 +172,7 @@ TEST(PngWriterTest, TheBytesAreLibpngsForTestPictures) {
     }
 }
 
-TEST(PngWriterTest, TheBytesAreLibpngsForEveryFrameOfARun) {
+TEST(PngWriter, TheBytesAreLibpngsForEveryFrameOfARun) {
     ParsedScript script =
         parse_script("start 07:45:00.00\nkey 300 space\nrepeat 5000 5100 100 right\nkey 9000 c\n");
     ASSERT_FALSE(script.error);
@@ -183,7 +183,7 @@ TEST(PngWriterTest, TheBytesAreLibpngsForEveryFrameOfARun) {
         ++frames;
         if (encode_indexed_png(frame) != libpng_file(frame)) ++differing;
     };
-    run_program(platform, [] { play_plummet(); });
+    run_checked(platform, [] { play_plummet(); }, ExpectedEnd::program_ends);
     EXPECT_GT(frames, 100);
     EXPECT_EQ(differing, 0) << "of " << frames << " frames";
 }

@@ -52,7 +52,7 @@ Text two(uint8_t scan) {
     return Text{'\0', static_cast<char>(scan)};
 }
 
-TEST(Win32KeysTest, MakeCodesGiveTheirPcScanCodes) {
+TEST(Win32Keys, MakeCodesGiveTheirPcScanCodes) {
     const struct {
         uint16_t vk;
         uint32_t data;
@@ -113,7 +113,7 @@ TEST(Win32KeysTest, MakeCodesGiveTheirPcScanCodes) {
             << "vk " << c.vk << " make " << int(scan_of(c.data)) << " e0 " << is_extended(c.data);
 }
 
-TEST(Win32KeysTest, KeysThePcLacksHaveNoScanCode) {
+TEST(Win32Keys, KeysThePcLacksHaveNoScanCode) {
     EXPECT_EQ(win32_scan_code(kVkLwin, key_data(0x5B, kExtended)), ScanCode::none);
     EXPECT_EQ(win32_scan_code(kVkApps, key_data(0x5D, kExtended)), ScanCode::none);
     EXPECT_EQ(win32_scan_code(kVkVolumeUp, key_data(0x30, kExtended)), ScanCode::none);
@@ -123,7 +123,7 @@ TEST(Win32KeysTest, KeysThePcLacksHaveNoScanCode) {
     EXPECT_EQ(win32_scan_code(0, key_data(0x1E, kExtended)), ScanCode::none);
 }
 
-TEST(Win32KeysTest, TheKeyDataFieldsAreRead) {
+TEST(Win32Keys, TheKeyDataFieldsAreRead) {
     const uint32_t data = key_data(0x39, kExtended, kRepeat, 3) | 1u << 29;  // Alt context bit
     EXPECT_EQ(repeat_count(data), 3);
     EXPECT_EQ(scan_of(data), 0x39);
@@ -133,7 +133,7 @@ TEST(Win32KeysTest, TheKeyDataFieldsAreRead) {
     EXPECT_FALSE(is_extended(key_data(0x39)));
 }
 
-TEST(Win32KeysTest, CharacterMessagesGiveTheTypedCharacter) {
+TEST(Win32Keys, CharacterMessagesGiveTheTypedCharacter) {
     const struct {
         char16_t typed;
         uint8_t pc;
@@ -163,7 +163,7 @@ TEST(Win32KeysTest, CharacterMessagesGiveTheTypedCharacter) {
             << "U+" << std::hex << int(c.typed);
 }
 
-TEST(Win32KeysTest, CtrlWithALetterTypesTheLayoutsLetter) {
+TEST(Win32Keys, CtrlWithALetterTypesTheLayoutsLetter) {
     // Windows gives Ctrl+C as control character 3; on a French layout the A key, where the US
     // Q is, gives 1.
     EXPECT_EQ(win32_typed_char(key('C', key_data(0x2E), 0x03, kCtrl)), 'c');
@@ -174,7 +174,7 @@ TEST(Win32KeysTest, CtrlWithALetterTypesTheLayoutsLetter) {
     EXPECT_EQ(win32_typed_char(key('C', key_data(0x2E), 0x03, kNone)), 0);
 }
 
-TEST(Win32KeysTest, ModifiersBecomeModifierBits) {
+TEST(Win32Keys, ModifiersBecomeModifierBits) {
     const KeyInput plain = win32_key_input(key('C', key_data(0x2E), u'c'));
     EXPECT_EQ(plain.scan_code, ScanCode::c);
     EXPECT_EQ(plain.modifiers, 0);
@@ -183,7 +183,7 @@ TEST(Win32KeysTest, ModifiersBecomeModifierBits) {
     EXPECT_EQ(all.modifiers, kModShift | kModCtrl | kModAlt);
 }
 
-TEST(Win32KeysTest, GameKeysReadAsThePcGivesThem) {
+TEST(Win32Keys, GameKeysReadAsThePcGivesThem) {
     EXPECT_EQ(text_of(key(kVkSpace, key_data(0x39), u' ')), " ");
     EXPECT_EQ(text_of(key(kVkSpace, key_data(0x39, false, kRepeat), u' ')), " ");  // held
     EXPECT_EQ(text_of(key('C', key_data(0x2E), u'c')), "c");
@@ -203,7 +203,7 @@ TEST(Win32KeysTest, GameKeysReadAsThePcGivesThem) {
     EXPECT_EQ(text_of(key(kVkLwin, key_data(0x5B, kExtended))), std::nullopt);
 }
 
-TEST(Win32KeysTest, AltEnterTogglesFullScreenOncePerPress) {
+TEST(Win32Keys, AltEnterTogglesFullScreenOncePerPress) {
     EXPECT_TRUE(toggles_fullscreen(key(kVkReturn, key_data(0x1C), u'\r', kAlt)));
     EXPECT_TRUE(toggles_fullscreen(key(kVkReturn, key_data(0x1C, kExtended), u'\r', kAlt)));
     EXPECT_FALSE(toggles_fullscreen(key(kVkReturn, key_data(0x1C, false, kRepeat), u'\r', kAlt)));

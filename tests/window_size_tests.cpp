@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(WindowSizeTest, TheFirstUsualSizeThatFits) {
+TEST(WindowSize, TheFirstUsualSizeThatFits) {
     const struct {
         int room_width_px, room_height_px;
         double scale;
@@ -26,7 +26,7 @@ TEST(WindowSizeTest, TheFirstUsualSizeThatFits) {
     }
 }
 
-TEST(WindowSizeTest, AnySmallerRoomTakesTheLargest43SizeThatFits) {
+TEST(WindowSize, AnySmallerRoomTakesTheLargest43SizeThatFits) {
     const WindowSize narrow = initial_window_size(600, 1000);
     EXPECT_EQ(narrow.width_px, 600);
     EXPECT_EQ(narrow.height_px, 450);

@@ -1,10 +1,10 @@
 #include "app/capture.h"
 
-#include <png.h>
-
 #include <cinttypes>
 #include <cmath>
+#include <vector>
 
+#include "app/png_writer.h"
 #include "runtime/screen.h"
 
 const char* const kFramesCsvHeader =
@@ -15,7 +15,7 @@ const char* const kFramesCsvHeader =
 
 FrameCapture::FrameCapture(std::string folder) : folder_(std::move(folder)) {
     const std::string path = folder_ + "/frames.csv";
-    csv_ = std::fopen(path.c_str(), "w");
+    csv_ = std::fopen(path.c_str(), "wb");  // "\n" ends a row on Windows too
     if (csv_ == nullptr) {
         error_ = "cannot write " + path;
         return;
@@ -89,34 +89,11 @@ void FrameCapture::wait_started(const WaitStart& wait) {
     }
 }
 
-namespace {
-// libpng reports errors by longjmp, so this function keeps no state that needs unwinding.
-bool encode_png(png_structp png, png_infop info, std::FILE* file, const Frame& frame) {
-    if (setjmp(png_jmpbuf(png)) != 0) return false;
-    png_init_io(png, file);
-    png_set_IHDR(png, info, kScreenWidthPx, kScreenHeightPx, 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[16];
-    for (int i = 0; i < 16; ++i) {
-        palette[i] = {static_cast<png_byte>(frame.rgb[i] >> 16),
-                      static_cast<png_byte>(frame.rgb[i] >> 8),
-                      static_cast<png_byte>(frame.rgb[i])};
-    }
-    png_set_PLTE(png, info, palette, 16);
-    png_write_info(png, info);
-    for (int y = 0; y < kScreenHeightPx; ++y)
-        png_write_row(png, frame.pixels + y * kScreenWidthPx);
-    png_write_end(png, nullptr);
-    return true;
-}
-}  // namespace
-
 bool FrameCapture::write_png(const std::string& path) {
+    const std::vector<uint8_t> png = encode_indexed_png(current_frame());
+    if (png.empty()) return false;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    const bool ok = info != nullptr && encode_png(png, info, file, current_frame());
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && ok;
+    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    return std::fclose(file) == 0 && written;
 }

@@ -102,9 +102,8 @@ int run_window_session(Platform& platform, WindowSession session) {
         Outcome outcome;
         observers.add(static_cast<RunObserver*>(&outcome));
         observers.add(static_cast<PlayObserver*>(&outcome));
-        std::unique_ptr<FrameCapture> capture;
-        if (first && !session.capture.empty()) {
-            capture = std::make_unique<FrameCapture>(session.capture);
+        std::unique_ptr<FrameCapture> capture = std::move(session.capture);
+        if (capture) {
             observers.add(static_cast<RunObserver*>(capture.get()));
             observers.add(static_cast<PlayObserver*>(capture.get()));
         }

@@ -4,17 +4,19 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "app/capture.h"
 #include "runtime/platform.h"
 #include "runtime/timeline.h"
 
 struct WindowSession {
-    bool once = false;                // end with the first run, as a script wants
-    std::optional<RunScript> replay;  // the first run watches this script
-    std::string capture;              // a made folder for the first run's frames, or empty
-    std::FILE* record = nullptr;      // the first run's recording, taken over by the session
+    bool once = false;                      // end with the first run, as a script wants
+    std::optional<RunScript> replay;        // the first run watches this script
+    std::unique_ptr<FrameCapture> capture;  // the first run's, or none
+    std::FILE* record = nullptr;            // the first run's recording, taken over by the session
     std::string record_path;
 };
 

@@ -1,13 +1,21 @@
 // The program's entry: the game in its window (run after run, or once), a replay watched in it,
-// or a scripted headless run; with frame capture and recording.
-#include <fcntl.h>
+// or a scripted headless run; with frame capture, recording and GIF export.
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#else
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -15,9 +23,12 @@
 #include "app/front_end.h"
 #include "app/observers.h"
 #include "app/recording.h"
+#include "app/window.h"
+#ifdef PLUMMET_GIF_EXPORT  // giflib; the Windows build has none
+#include "app/gif_export.h"
+#endif
 #include "game/descent.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/sdl/sdl_platform.h"
 #include "runtime/program.h"
 #include "script/script.h"
 
@@ -32,15 +43,20 @@ constexpr int kExitUsage = 2;
 constexpr const char* kHelp =
     "Usage: plummet [--fullscreen] [--once] [--record FILE] [--capture DIR]\n"
     "       plummet --replay FILE [--fullscreen] [--once] [--capture DIR]\n"
+#ifdef PLUMMET_GIF_EXPORT
+    "       plummet --headless --script FILE [--capture DIR] [--gif FILE] [--record FILE]\n"
+#else
     "       plummet --headless --script FILE [--capture DIR] [--record FILE]\n"
+#endif
     "\n"
     "A parachute jump. Open your canopy in time, dodge what crosses the sky and land.\n"
     "When a jump ends, Space or Enter jumps again, R watches it again and Esc quits.\n"
-    "Every jump is kept as a replay in $XDG_DATA_HOME/plummet/replays (the last 100).\n"
+    "Every jump is kept as a replay in the user's data folder (the last 100).\n"
     "\n"
     "Controls:\n"
     "  Space       open a canopy (you have two)\n"
-    "  C           cut an open canopy away\n"
+    "  c           cut an open canopy away (lower case only: Shift+C, or c with\n"
+    "              Caps Lock on, types C, which does nothing)\n"
     "  Left/Right  steer\n"
     "  Pause       hold the jump until the next key\n"
     "  Alt+Enter   full screen on or off\n"
@@ -54,6 +70,9 @@ constexpr const char* kHelp =
     "  --script FILE    key-downs and the time of day for a headless run\n"
     "  --capture DIR    write every shown frame of the first run to DIR as PNG, and\n"
     "                   DIR/frames.csv\n"
+#ifdef PLUMMET_GIF_EXPORT
+    "  --gif FILE       write the headless run to FILE as a looping animated GIF\n"
+#endif
     "  --help           show this help\n"
     "  --version        show the version\n";
 
@@ -67,6 +86,7 @@ struct Options {
     std::string replay;
     std::string record;
     std::string capture;
+    std::string gif;
 };
 
 int usage_error(const std::string& message) {
@@ -101,6 +121,11 @@ std::string parse_arguments(int argc, char** argv, Options& options) {
             if (!value(options.record)) return "--record needs a file";
         } else if (arg == "--capture") {
             if (!value(options.capture)) return "--capture needs a folder";
+        } else if (arg == "--gif") {
+#ifndef PLUMMET_GIF_EXPORT
+            return "--gif is not in this build (it has no giflib)";
+#endif
+            if (!value(options.gif)) return "--gif needs a file";
         } else {
             return "unknown option '" + std::string(arg) + "'";
         }
@@ -108,6 +133,7 @@ std::string parse_arguments(int argc, char** argv, Options& options) {
     if (options.help || options.version) return {};
     if (options.headless && options.script.empty()) return "--headless needs --script FILE";
     if (!options.headless && !options.script.empty()) return "--script needs --headless";
+    if (!options.headless && !options.gif.empty()) return "--gif needs --headless";
     if (options.headless && !options.replay.empty())
         return "--replay plays in the window; a headless run takes --script";
     if (options.headless && options.fullscreen)
@@ -116,32 +142,59 @@ std::string parse_arguments(int argc, char** argv, Options& options) {
     return {};
 }
 
+#ifdef _WIN32
+// Either slash separates folders; a drive ("C:") is not made.
+constexpr const char* kFolderSeparators = "/\\";
+bool is_drive(const std::string& part) {
+    return part.size() == 2 && part[1] == ':';
+}
+int make_one_folder(const std::string& path) {
+    return is_drive(path) ? 0 : _mkdir(path.c_str());
+}
+bool is_folder(const std::string& path) {
+    struct _stat info {};
+    return _stat(path.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) != 0;
+}
+#else
+constexpr const char* kFolderSeparators = "/";
+int make_one_folder(const std::string& path) {
+    return mkdir(path.c_str(), 0777);
+}
+bool is_folder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+#endif
+
+// Makes the folder and its parents; true when it exists afterwards.
+bool make_folder(const std::string& path) {
+    for (size_t slash = path.find_first_of(kFolderSeparators, 1);;
+         slash = path.find_first_of(kFolderSeparators, slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (!part.empty() && make_one_folder(part) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    return is_folder(path);
+}
+
 // Reads a whole file; false with the reason in error. A folder is no file to read.
 bool read_file(const std::string& path, std::string& text, std::string& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        close(fd);
+    if (is_folder(path)) {
         error = std::strerror(EISDIR);
         return false;
     }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            error = std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        text.append(buffer, static_cast<size_t>(got));
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = std::strerror(errno);
+        return false;
     }
-    close(fd);
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (file.bad()) {
+        error = std::strerror(errno);
+        return false;
+    }
+    text = content.str();
     return true;
 }
 
@@ -163,44 +216,100 @@ bool load_script(const std::string& path, const char* what, RunScript& script) {
     return true;
 }
 
-// Makes the folder and its parents; true when it exists afterwards.
-bool make_folder(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) break;
+// What a run writes, each opened before anything runs, so that one that cannot be written stops
+// the program first; those already opened are then taken back.
+struct Outputs {
+#ifdef PLUMMET_GIF_EXPORT
+    std::optional<GifExport> gif;
+#endif
+    std::FILE* record = nullptr;
+    bool record_made = false;  // the file did not exist before
+    std::unique_ptr<FrameCapture> capture;
+
+    // Takes back what was opened, with the message; the program's exit status.
+    int fail(const Options& options, const std::string& message) {
+#ifdef PLUMMET_GIF_EXPORT
+        if (gif) gif->discard();
+#endif
+        if (record != nullptr) {
+            std::fclose(record);
+            if (record_made) std::remove(options.record.c_str());
+        }
+        return usage_error(message);
     }
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+};
 
-// Opens the recording's file for writing (O_CLOEXEC: no child process inherits it).
+// Opens the recording's file for writing; on POSIX systems no child process inherits it.
 std::FILE* open_record_file(const std::string& path) {
+#ifdef _WIN32
+    return std::fopen(path.c_str(), "w");
+#else
     return std::fopen(path.c_str(), "we");
+#endif
 }
 
-int run_headless(const Options& options, RunScript script, std::FILE* record) {
+// Opens the outputs the options ask for; the exit status when one fails, else nothing.
+std::optional<int> open_outputs(const Options& options, Outputs& outputs) {
+#ifdef PLUMMET_GIF_EXPORT
+    if (!options.gif.empty()) {
+        outputs.gif.emplace(options.gif);
+        if (!outputs.gif->error().empty()) {
+            const std::string error = outputs.gif->error();
+            outputs.gif.reset();
+            return outputs.fail(options, error);
+        }
+    }
+#endif
+    if (!options.record.empty()) {
+        struct stat info {};
+        outputs.record_made = stat(options.record.c_str(), &info) != 0;
+        outputs.record = open_record_file(options.record);
+        if (outputs.record == nullptr) {
+            return outputs.fail(options, "cannot write recording '" + options.record +
+                                             "': " + std::strerror(errno));
+        }
+    }
+    if (!options.capture.empty()) {
+        if (!make_folder(options.capture)) {
+            return outputs.fail(options, "cannot make capture folder '" + options.capture +
+                                             "': " + std::strerror(errno));
+        }
+        outputs.capture = std::make_unique<FrameCapture>(options.capture);
+        if (!outputs.capture->error().empty())
+            return outputs.fail(options, outputs.capture->error());
+    }
+    return std::nullopt;
+}
+
+int run_headless(const Options& options, const RunScript& script, Outputs& outputs) {
     HeadlessPlatform platform;
     Observers observers;
-    std::unique_ptr<FrameCapture> capture;
-    if (!options.capture.empty()) {
-        capture = std::make_unique<FrameCapture>(options.capture);
-        observers.add(static_cast<RunObserver*>(capture.get()));
-        observers.add(static_cast<PlayObserver*>(capture.get()));
+    if (outputs.capture) {
+        observers.add(static_cast<RunObserver*>(outputs.capture.get()));
+        observers.add(static_cast<PlayObserver*>(outputs.capture.get()));
     }
+#ifdef PLUMMET_GIF_EXPORT
+    if (outputs.gif) observers.add(&*outputs.gif);
+#endif
     Recording recording;
-    if (record != nullptr) {
-        recording.add_file(record, options.record);
+    if (outputs.record != nullptr) {
+        recording.add_file(outputs.record, options.record);
         observers.add(&recording);
     }
     const int status = run_program(
         platform, [&observers] { play_plummet(&observers); }, RunSetup{&observers, &script});
     recording.finish();
     std::string error = recording.error();
-    if (capture) {
-        capture->finish();
-        if (!capture->error().empty()) error = capture->error();
+    if (outputs.capture) {
+        outputs.capture->finish();
+        if (error.empty()) error = outputs.capture->error();
     }
+#ifdef PLUMMET_GIF_EXPORT
+    if (outputs.gif) {
+        outputs.gif->finish();
+        if (error.empty()) error = outputs.gif->error();
+    }
+#endif
     if (!error.empty()) {
         std::fprintf(stderr, "plummet: %s\n", error.c_str());
         return kExitUsage;
@@ -212,12 +321,28 @@ int run_headless(const Options& options, RunScript script, std::FILE* record) {
 // them closed. Otherwise the next file or socket opened takes its number, and writing the
 // fatal error report to "standard output" would go into it: into the X server's connection,
 // which then stalls the program with its window open, or into a capture's frames.csv.
+// Windows never gives those numbers to other files; a stream started without a handle is given
+// the NUL device, so that writing to it goes nowhere rather than failing.
 void fill_closed_standard_streams() {
+#ifdef _WIN32
+    constexpr intptr_t kNoHandle = -2;  // what the C runtime holds for a stream without one
+    struct Stream {
+        std::FILE* file;
+        const char* mode;
+    };
+    for (const Stream& stream : {Stream{stdin, "r"}, Stream{stdout, "w"}, Stream{stderr, "w"}}) {
+        const int fd = _fileno(stream.file);
+        const intptr_t handle = fd < 0 ? kNoHandle : _get_osfhandle(fd);
+        if (handle != kNoHandle && handle != -1) continue;
+        [[maybe_unused]] std::FILE* reopened = std::freopen("NUL", stream.mode, stream.file);
+    }
+#else
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // open takes the lowest free number: fd, since those below it are open by now.
         [[maybe_unused]] const int opened = open("/dev/null", O_RDWR);
     }
+#endif
 }
 
 }  // namespace
@@ -238,46 +363,19 @@ int main(int argc, char** argv) {
     }
     RunScript script;
     if (options.headless && !load_script(options.script, "script", script)) return kExitUsage;
+    if (!options.replay.empty() && !load_script(options.replay, "replay", script))
+        return kExitUsage;
+    Outputs outputs;
+    if (const std::optional<int> failed = open_outputs(options, outputs)) return *failed;
+    if (options.headless) return run_headless(options, script, outputs);
+
     WindowSession session;
     session.once = options.once;
-    if (!options.replay.empty()) {
-        if (!load_script(options.replay, "replay", script)) return kExitUsage;
-        session.replay = script;
-    }
-    // The recording's file is opened first, then the capture's folder made; should the folder
-    // fail, a recording file made just now goes again, so that nothing is left written.
-    std::FILE* record = nullptr;
-    bool record_existed = false;
-    if (!options.record.empty()) {
-        struct stat info {};
-        record_existed = stat(options.record.c_str(), &info) == 0;
-        record = open_record_file(options.record);
-        if (record == nullptr) {
-            return usage_error("cannot write recording '" + options.record +
-                               "': " + std::strerror(errno));
-        }
-    }
-    std::string capture_error;
-    if (!options.capture.empty() && !make_folder(options.capture)) {
-        capture_error =
-            "cannot make capture folder '" + options.capture + "': " + std::strerror(errno);
-    } else if (!options.capture.empty() && access(options.capture.c_str(), W_OK | X_OK) != 0) {
-        capture_error =
-            "cannot write in capture folder '" + options.capture + "': " + std::strerror(errno);
-    }
-    if (!capture_error.empty()) {
-        if (record != nullptr) {
-            std::fclose(record);
-            if (!record_existed) unlink(options.record.c_str());
-        }
-        return usage_error(capture_error);
-    }
-    if (options.headless) return run_headless(options, std::move(script), record);
-
-    session.capture = options.capture;
-    session.record = record;
+    if (!options.replay.empty()) session.replay = std::move(script);
+    session.capture = std::move(outputs.capture);
+    session.record = outputs.record;
     session.record_path = options.record;
     const std::unique_ptr<Platform> window =
-        make_sdl_platform(options.fullscreen ? WindowStart::fullscreen : WindowStart::windowed);
+        make_window_platform(options.fullscreen ? WindowStart::fullscreen : WindowStart::windowed);
     return run_window_session(*window, std::move(session));
 }

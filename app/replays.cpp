@@ -3,7 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -18,20 +23,54 @@ namespace {
 constexpr std::string_view kUnfinished = "_unfinished.txt";
 constexpr std::string_view kOutcomes[] = {"unfinished", "landed", "crashed", "quit", "error"};
 
-// Makes each missing folder of the path, private to the user as the XDG base directories ask.
-bool make_private_folders(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+#ifdef _WIN32
+constexpr const char* kSeparators = "/\\";
+// A drive ("C:") is not made.
+int make_one_folder(const std::string& path) {
+    return path.size() == 2 && path[1] == ':' ? 0 : _mkdir(path.c_str());
+}
+bool is_folder(const std::string& path) {
+    struct _stat info {};
+    return _stat(path.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) != 0;
+}
+#else
+constexpr const char* kSeparators = "/";
+// Private to the user, as the XDG base directories ask.
+int make_one_folder(const std::string& path) {
+    return mkdir(path.c_str(), 0700);
+}
+bool is_folder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+#endif
+
+// Makes each missing folder of the path.
+bool make_folders(const std::string& path) {
+    for (size_t slash = path.find_first_of(kSeparators, 1);;
+         slash = path.find_first_of(kSeparators, slash + 1)) {
         const std::string part = path.substr(0, slash);
-        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (!part.empty() && make_one_folder(part) != 0 && errno != EEXIST) return false;
         if (slash == std::string::npos) break;
     }
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return false;
-    if (!S_ISDIR(info.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
+    if (is_folder(path)) return true;
+    errno = ENOTDIR;
+    return false;
+}
+
+// A new file, made only when there is none of its name (nor a link planted in its place), for
+// writing; no child process inherits it.
+std::FILE* create_new_file(const std::string& path) {
+#ifdef _WIN32
+    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                         _S_IREAD | _S_IWRITE);
+#else
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+#endif
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) close(fd);
+    return file;
 }
 
 bool is_digits(std::string_view text) {
@@ -61,6 +100,14 @@ bool is_recording_name(std::string_view name) {
 }  // namespace
 
 std::string replays_folder(std::string& error) {
+#ifdef _WIN32
+    const char* local = std::getenv("LOCALAPPDATA");
+    if (local == nullptr || *local == '\0') {
+        error = "LOCALAPPDATA names no folder";
+        return {};
+    }
+    const std::string folder = std::string(local) + "\\plummet\\replays";
+#else
     std::string data;
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
@@ -74,7 +121,8 @@ std::string replays_folder(std::string& error) {
         return {};
     }
     const std::string folder = data + "/plummet/replays";
-    if (!make_private_folders(folder)) {
+#endif
+    if (!make_folders(folder)) {
         error = "cannot make '" + folder + "': " + std::strerror(errno);
         return {};
     }
@@ -83,22 +131,24 @@ std::string replays_folder(std::string& error) {
 
 ReplayFile create_replay_file(const std::string& folder, std::time_t started, std::string& error) {
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &started);
+#else
     localtime_r(&started, &local);
+#endif
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
     for (int n = 1; n <= 100; ++n) {
         std::string path = folder + "/" + stamp;
-        if (n > 1) path += "-" + std::to_string(n);
-        path += kUnfinished;
-        // O_EXCL: a recording never overwrites another, nor follows a link planted in its place.
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) break;
-        std::FILE* file = fdopen(fd, "w");
-        if (file == nullptr) {
-            close(fd);
-            break;
+        if (n > 1) {
+            path += '-';
+            path += std::to_string(n);
         }
+        path += kUnfinished;
+        // A recording never overwrites another.
+        std::FILE* file = create_new_file(path);
+        if (file == nullptr && errno == EEXIST) continue;
+        if (file == nullptr) break;
         return {file, std::move(path)};
     }
     error = "cannot make a recording in '" + folder + "': " + std::strerror(errno);
@@ -110,7 +160,11 @@ bool name_replay_outcome(const std::string& path, const std::string& outcome) {
     const std::string named =
         path.substr(0, path.size() - kUnfinished.size()) + "_" + outcome + ".txt";
     // Never over another recording (one of another plummet started in the same second).
+#ifdef _WIN32
+    return std::rename(path.c_str(), named.c_str()) == 0;  // Windows' never replaces
+#else
     return renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) == 0;
+#endif
 }
 
 void prune_replays(const std::string& folder, int kept) {
@@ -125,5 +179,5 @@ void prune_replays(const std::string& folder, int kept) {
     std::sort(names.begin(), names.end());  // the date and time lead: oldest first
     const size_t excess = names.size() - static_cast<size_t>(kept);
     for (size_t i = 0; i < excess; ++i)
-        unlink((folder + "/" + names[i]).c_str());
+        std::remove((folder + "/" + names[i]).c_str());
 }

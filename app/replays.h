@@ -1,6 +1,7 @@
 // The replays folder: every run played in the window kept as a script in the user's data folder
-// ($XDG_DATA_HOME/plummet/replays, by default ~/.local/share/plummet/replays), named by the date
-// and time of its start and by its outcome; the newest 100 are kept.
+// ($XDG_DATA_HOME/plummet/replays, by default ~/.local/share/plummet/replays; on Windows
+// %LOCALAPPDATA%\plummet\replays), named by the date and time of its start and by its outcome;
+// the newest 100 are kept.
 #pragma once
 
 #include <cstdio>

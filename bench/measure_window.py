@@ -3,12 +3,17 @@
 the descent frames, the time to the first presented frame and peak memory over whole runs with
 no key, and the delay from a key's sending to its entry in the key queue.
 
-Usage: bench/measure_window.py PLUMMET [--runs N] [--keys N] [--json FILE]
+Usage: bench/measure_window.py PLUMMET [--runs N] [--keys N] [--json FILE] [--wine PREFIX]
 Needs Xvfb, xdotool, libX11 and libXtst (bench/run.sh installs them).
+
+With --wine PREFIX, PLUMMET is plummet.exe, run under Wine in that prefix (tests/wine.sh); the
+CPU of Wine's own processes of the prefix (wineserver and the services it starts) is counted
+beside the program's.
 
 The program writes its own timestamps with PLUMMET_TRACE=FILE (see bench/README.md); CPU time and
 peak memory come from the kernel's accounting of the child (wait4). Every clock here is
-CLOCK_MONOTONIC, which this script and the program share.
+CLOCK_MONOTONIC, which this script and the program share (under Wine CLOCK_MONOTONIC_RAW, which
+Wine's QueryPerformanceCounter reads).
 """
 
 import argparse
@@ -22,7 +27,14 @@ import sys
 import tempfile
 import time
 
-PACE_NS = 50_000_000  # a descent frame's counted pause: 5000 counts of 10 us
+WINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine.sh")
+PACE_NS = 50_000_000
+clock_id = time.CLOCK_MONOTONIC  # the program's clock: CLOCK_MONOTONIC_RAW under Wine
+
+
+def now_ns():
+    return time.clock_gettime_ns(clock_id)
+  # a descent frame's counted pause: 5000 counts of 10 us
 TITLE_PRESENTS = 66  # the title picture's sleep and the 65 steps of the aircraft animation
 
 
@@ -82,7 +94,7 @@ class KeySender:
 
     def press(self, name):
         keycode = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(name.encode()))
-        sent_ns = time.monotonic_ns()
+        sent_ns = now_ns()
         self.xtst.XTestFakeKeyEvent(self.dpy, keycode, 1, 0)
         self.x11.XFlush(self.dpy)
         self.xtst.XTestFakeKeyEvent(self.dpy, keycode, 0, 0)
@@ -115,7 +127,26 @@ def running_out(pid):
     return os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None
 
 
-def run_once(binary, display, keys=0):
+def wine_helpers_cpu_ns(prefix, exclude):
+    """CPU time so far of every process of the Wine prefix but the one excluded, by pid."""
+    tick_ns = 1e9 / os.sysconf("SC_CLK_TCK")
+    found = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == exclude:
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if f"WINEPREFIX={prefix}".encode() not in environ.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            found[int(entry)] = (int(fields[11]) + int(fields[12])) * tick_ns
+        except OSError:
+            continue
+    return found
+
+
+def run_once(binary, display, keys=0, wine=None):
     """One whole run; with keys, that many "x" presses (a key the game ignores) during the
     descent, at random moments 100 to 200 ms apart."""
     with tempfile.TemporaryDirectory() as work:
@@ -123,31 +154,54 @@ def run_once(binary, display, keys=0):
         # The run's recording goes to the work folder, not the user's replays.
         env = dict(os.environ, DISPLAY=display, PLUMMET_TRACE=trace_path, SDL_VIDEODRIVER="x11",
                    XDG_DATA_HOME=work)
-        start_ns = time.monotonic_ns()
         # --once: the program ends with its run, without the end screen.
-        child = subprocess.Popen([binary, "--once"], env=env, stdout=subprocess.DEVNULL,
+        command = [WINE, wine, binary, "--once"] if wine else [binary, "--once"]
+        helpers_before = wine_helpers_cpu_ns(wine, -1) if wine else {}
+        start_ns = now_ns()
+        child = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.PIPE)
         sent = []
         if keys:
             sender = KeySender(display)
             sender.focus(find_window(display))
             # The title act lasts about 4.3 s; the descent at most 15 s after it.
-            time.sleep(max(0.0, 5.0 - (time.monotonic_ns() - start_ns) / 1e9))
+            time.sleep(max(0.0, 5.0 - (now_ns() - start_ns) / 1e9))
             for _ in range(keys):
                 if running_out(child.pid):
                     break
                 sent.append(sender.press("x"))
                 time.sleep(random.uniform(0.100, 0.200))
             sender.close()
+        helpers_ns = 0
+        if wine:
+            while not running_out(child.pid):
+                time.sleep(0.01)
+            helpers_after = wine_helpers_cpu_ns(wine, child.pid)
+            helpers_ns = sum(ns - helpers_before.get(pid, 0) for pid, ns in helpers_after.items())
         _, status, usage = os.wait4(child.pid, 0)
-        end_ns = time.monotonic_ns()
+        end_ns = now_ns()
         child.returncode = os.waitstatus_to_exitcode(status)
         stderr = child.stderr.read().decode(errors="replace")
         child.stderr.close()
         if child.returncode != 0:
             raise RuntimeError(f"plummet exited with {child.returncode}: {stderr}")
         trace = read_trace(trace_path)
-    return {"start_ns": start_ns, "end_ns": end_ns, "usage": usage, "trace": trace, "sent": sent}
+    return {"start_ns": start_ns, "end_ns": end_ns, "usage": usage, "trace": trace, "sent": sent,
+            "helpers_ns": helpers_ns}
+
+
+def progress(message):
+    """A line on standard error while the runs go on: each whole run takes up to half a
+    minute, and the report comes only at the end."""
+    print(message, file=sys.stderr, flush=True)
+
+
+def timed_run(binary, display, what, keys=0, wine=None):
+    progress(f"  {what} ...")
+    started_ns = time.monotonic_ns()
+    run = run_once(binary, display, keys, wine)
+    progress(f"  {what}: {(time.monotonic_ns() - started_ns) / 1e9:.1f} s")
+    return run
 
 
 def percentile(values, fraction):
@@ -165,6 +219,7 @@ def cpu_figures(run):
     return {
         "wall_s": wall_ns / 1e9,
         "cpu_percent": 100 * cpu_ns / wall_ns,
+        "wine_helpers_cpu_percent": 100 * run["helpers_ns"] / wall_ns,
         "cpu_without_display_percent": 100 * (cpu_ns - display_cpu_ns) / wall_ns,
         "display_cpu_percent": 100 * display_cpu_ns / wall_ns,
         "display_wall_ms_per_present": display_wall_ns / 1e6 / max(1, len(trace["present"])),
@@ -226,15 +281,27 @@ def main():
     parser.add_argument("--runs", type=int, default=3, help="no-key runs per window size")
     parser.add_argument("--keys", type=int, default=100, help="keys to send during pauses")
     parser.add_argument("--json", help="also write every figure to this file")
+    parser.add_argument("--wine", metavar="PREFIX", help="run plummet.exe under Wine in PREFIX")
     args = parser.parse_args()
     binary = os.path.abspath(args.binary)
+    wine = os.path.abspath(args.wine) if args.wine else None
+    if wine:
+        global clock_id
+        clock_id = time.CLOCK_MONOTONIC_RAW
 
-    results = {"machine": machine(), "sizes": {}}
+    results = {"machine": machine(), "sizes": {}, "wine": wine is not None}
     # A desktop of 800 x 600 leaves room only for the 640 x 480 window; 1920 x 1080 takes the
     # default 1280 x 960.
-    for label, (width, height) in {"640x480": (800, 600), "1280x960": (1920, 1080)}.items():
+    sizes = {"640x480": (800, 600), "1280x960": (1920, 1080)}
+    progress(f"measuring whole runs in the window: {args.runs} without keys in each of "
+             f"{len(sizes)} window sizes, then runs with {args.keys} keys")
+    for label, (width, height) in sizes.items():
         with Xvfb(width, height) as server:
-            runs = [run_once(binary, server.display) for _ in range(args.runs)]
+            if wine:  # Wine starts its services with the first window of a display
+                timed_run(binary, server.display, f"{label} window, Wine's first run", wine=wine)
+            runs = [timed_run(binary, server.display, f"{label} window, run {i + 1} of {args.runs}",
+                              wine=wine)
+                    for i in range(args.runs)]
         cpu = [cpu_figures(run) for run in runs]
         shown, handed = [], []
         for run in runs:
@@ -249,10 +316,13 @@ def main():
     # An obstacle may end a run early: runs follow one another until enough keys were sent.
     sent_to_queue, seen_to_queue, outside, lost = [], [], 0, 0
     with Xvfb(800, 600) as server:
-        for _ in range(10):
+        for attempt in range(10):
             if len(sent_to_queue) >= args.keys:
                 break
-            key_run = run_once(binary, server.display, keys=args.keys - len(sent_to_queue))
+            key_run = timed_run(binary, server.display,
+                                f"key run {attempt + 1}, {len(sent_to_queue)} of {args.keys} "
+                                "keys measured so far", keys=args.keys - len(sent_to_queue),
+                                wine=wine)
             run_sent, run_seen, run_outside, run_lost = key_delays_ms(key_run)
             sent_to_queue += run_sent
             seen_to_queue += run_seen
@@ -290,6 +360,9 @@ def print_report(results):
         "cpu_percent", "{:.2f}"))
     row("  of which inside the display's calls, %", "", over_runs("display_cpu_percent",
                                                                   "{:.2f}"))
+    if results["wine"]:
+        row("CPU of Wine's own processes (wineserver, ...), % of a core", "", over_runs(
+            "wine_helpers_cpu_percent", "{:.2f}"))
     row("display call, wall ms per present", "", over_runs("display_wall_ms_per_present",
                                                            "{:.3f}"))
     for key, name in (("period_shown_ms", "frame period (shown)"),
@@ -309,7 +382,8 @@ def print_report(results):
     print("|---|---|---|---|---|")
     print(f"| key sent (XTEST) to key queue, ms | {sent['median']:.3f} | {sent['p99']:.3f} | "
           f"{sent['worst']:.3f} | median <= 2, worst <= 10 |")
-    print(f"| SDL's key event to key queue, ms | {seen['median']:.3f} | {seen['p99']:.3f} | "
+    event = "the key message" if results["wine"] else "SDL's key event"
+    print(f"| {event} to key queue, ms | {seen['median']:.3f} | {seen['p99']:.3f} | "
           f"{seen['worst']:.3f} | |")
 
 

@@ -2,23 +2,34 @@
 # Installs what the benchmarks need, builds them in build/bench (Release) and runs them: the
 # drawing and presenting benchmarks beside SDL2_gfx and SDL_FillRect, then the measurement of
 # whole runs in the real window under Xvfb. Extra arguments go to the benchmark program.
+# "windows" measures plummet.exe's window under Wine instead (scripts/windows-build.sh builds it).
 #
-# Usage: bench/run.sh [micro|window|all] [benchmark flags...]
+# Usage: bench/run.sh [micro|window|all|windows] [benchmark flags...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
 [[ $# -gt 0 ]] && shift
 case $what in
     micro | window | all) ;;
+    windows)
+        scripts/windows-build.sh
+        scripts/install-packages.sh wine64 xvfb xdotool libxtst6 python3
+        prefix=$PWD/build/windows/wineprefix-bench
+        tests/wine_prefix.sh setup "$prefix"
+        status=0
+        python3 bench/measure_window.py build/windows/plummet.exe --wine "$prefix" || status=$?
+        tests/wine_prefix.sh stop "$prefix"
+        exit $status
+        ;;
     *)
-        echo "usage: $0 [micro|window|all] [benchmark flags...]" >&2
+        echo "usage: $0 [micro|window|all|windows] [benchmark flags...]" >&2
         exit 2
         ;;
 esac
 scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    console-setup-linux libbenchmark-dev libsdl2-gfx-dev xvfb xdotool libxtst6 python3
+    libgif-dev console-setup-linux librsvg2-bin libbenchmark-dev libsdl2-gfx-dev xvfb xdotool libxtst6 python3
 
-cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DPLUMMET_TESTS=OFF -DPLUMMET_BENCH=ON >/dev/null
+cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DPLUMMET_BENCH=ON >/dev/null
 cmake --build build/bench --parallel "$(nproc)"
 
 if [[ $what != window ]]; then
@@ -28,5 +39,6 @@ if [[ $what != window ]]; then
 fi
 if [[ $what != micro ]]; then
     echo
+    echo "Measuring whole runs in the real window under Xvfb (a few minutes; progress below)."
     python3 bench/measure_window.py build/bench/plummet
 fi

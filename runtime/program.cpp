@@ -1,7 +1,12 @@
 #include "runtime/program.h"
 
+#ifdef _WIN32
+#include <conio.h>
+#include <io.h>
+#else
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -41,6 +46,17 @@ uint16_t file_code(std::string_view file) {
 }
 
 // Waits for one key press on the terminal, not echoed, after discarding what was typed before.
+#ifdef _WIN32
+void wait_for_terminal_key() {
+    while (_kbhit())
+        _getch();
+    _getch();
+}
+
+bool on_terminal() {
+    return _isatty(_fileno(stdin)) && _isatty(_fileno(stdout));
+}
+#else
 void wait_for_terminal_key() {
     termios saved{};
     if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
@@ -55,17 +71,21 @@ void wait_for_terminal_key() {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
+bool on_terminal() {
+    // A browser page has no terminal to press a key in, though its standard streams claim to be.
+#ifndef __EMSCRIPTEN__
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+#else
+    return false;
+#endif
+}
+#endif
+
 void write_fatal_report(RunError error, const char* file, unsigned line) {
     std::printf("%s in module PLUMMET  at address %04X:%04X\n", error_message(error),
                 static_cast<unsigned>(file_code(file)), line & 0xFFFFu);
     std::fflush(stdout);
-    // A browser page has no terminal to press a key in, though its standard streams claim to be.
-#ifndef __EMSCRIPTEN__
-    const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-#else
-    const bool terminal = false;
-#endif
-    if (terminal) {
+    if (on_terminal()) {
         std::printf("\nHit any key to return to system");
         std::fflush(stdout);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

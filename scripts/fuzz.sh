@@ -14,7 +14,7 @@ jobs=${2:-$(nproc)}
     exit 2
 }
 scripts/install-packages.sh build-essential cmake clang-14 libclang-rt-14-dev zlib1g-dev \
-    libpng-dev console-setup-linux
+    libgif-dev libpng-dev console-setup-linux
 
 cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPLUMMET_FUZZ=ON -DPLUMMET_TESTS=OFF -DPLUMMET_WINDOW=OFF >/dev/null

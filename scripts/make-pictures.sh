@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Regenerates the README's pictures from docs/pictures/demo.txt: a headless capture of the
-# whole run, from which one frame of each act is kept, shown at 4:3.
+# whole run, from which one frame of each act is kept, shown at 4:3, and the whole run as an
+# animated GIF. Running it again gives the same files byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    console-setup-linux imagemagick
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DPLUMMET_TESTS=OFF >/dev/null
+    libgif-dev console-setup-linux librsvg2-bin imagemagick
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release --parallel --target plummet
 capture=$(mktemp -d)
 trap 'rm -rf "$capture"' EXIT
-build/release/plummet --headless --script docs/pictures/demo.txt --capture "$capture"
+build/release/plummet --headless --script docs/pictures/demo.txt --capture "$capture" \
+    --gif docs/pictures/jump.gif
+echo "docs/pictures/jump.gif: $(($(wc -l <"$capture/frames.csv") - 1)) frames"
 
 # frame number of the Nth row of an act (and, for the descent, with the canopy open)
 pick() {
@@ -20,8 +23,9 @@ pick() {
 keep() {
     local frame=$1 name=$2
     [[ -n $frame ]] || { echo "no frame for $name" >&2; exit 1; }
+    # Without the time chunks that ImageMagick adds, so that the file depends on the frame alone.
     convert "$capture/$(printf '%06d' "$frame").png" -filter point -resize '640x480!' \
-        "docs/pictures/$name.png"
+        -define png:exclude-chunks=date,time "docs/pictures/$name.png"
     echo "docs/pictures/$name.png: frame $frame"
 }
 keep "$(pick title 1)" title

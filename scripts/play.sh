@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    console-setup-linux
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DPLUMMET_TESTS=OFF >/dev/null
+    libgif-dev console-setup-linux librsvg2-bin
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release --parallel --target plummet
 exec build/release/plummet "$@"

@@ -2,12 +2,13 @@
 # Installs what is missing, then builds and runs every test: a Release build with the window's
 # end-to-end and fault tests under Xvfb and whole runs under Valgrind, the browser page's test in
 # Chromium, a build with AddressSanitizer and UndefinedBehaviorSanitizer that runs the same tests
-# but the Valgrind ones, and a short fuzzing run.
+# but the Valgrind ones, a short fuzzing run, the Debian package's checks and install test, and
+# the Windows build's tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    console-setup-linux googletest libgtest-dev xvfb xdotool imagemagick x11-utils valgrind \
-    libx11-dev faketime
+    libgif-dev console-setup-linux librsvg2-bin googletest libgtest-dev xvfb xdotool imagemagick x11-utils \
+    valgrind libx11-dev faketime
 jobs=$(nproc)
 
 # The window tests drive a real X server with real timing; a machine loaded by other work can
@@ -19,7 +20,9 @@ run_tests() {
         --repeat until-pass:2
 }
 
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The tests and benchmarks are off by default (the game alone needs neither GoogleTest nor
+# Google Benchmark); the benchmarks are built where their libraries are installed.
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release -DPLUMMET_TESTS=ON -DPLUMMET_BENCH=ON >/dev/null
 cmake --build build/test --parallel "$jobs"
 run_tests build/test
 
@@ -27,10 +30,19 @@ run_tests build/test
 # its measurements.
 scripts/web-test.sh build/test/plummet
 
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPLUMMET_SANITIZE=ON >/dev/null
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPLUMMET_SANITIZE=ON -DPLUMMET_TESTS=ON \
+    -DPLUMMET_BENCH=ON >/dev/null
 cmake --build build/sanitize --parallel "$jobs"
 run_tests build/sanitize
 
 # A few seconds of each fuzz target (scripts/fuzz.sh runs longer on request).
 scripts/fuzz.sh 10
+
+# The Debian package: lintian, the metainfo, the manual page, and apt-get install, a run from
+# PATH and the removal in a fresh Debian root.
+scripts/deb-test.sh
+
+# Windows: plummet.exe and the unit tests cross-built with mingw-w64 and run under Wine, the
+# captures compared with the Release build's, and the window in Xvfb.
+scripts/windows-test.sh build/test
 echo "All tests passed."

@@ -9,17 +9,10 @@ scripts/install-packages.sh build-essential cmake zlib1g-dev console-setup-linux
 export NODE_PATH=/usr/share/nodejs
 
 native=build/native-for-web
-font_file=/usr/share/consolefonts/Uni2-VGA14.psf.gz
-mkdir -p "$native"
-if [[ ! -x $native/make_font || tools/make_font.cpp -nt $native/make_font || runtime/cp437.h -nt $native/make_font ]]; then
-    c++ -std=c++20 -O2 -Wall -Wextra -I. -o "$native/make_font" tools/make_font.cpp -lz
-fi
-if [[ ! -f $native/font_data.cpp || $native/make_font -nt $native/font_data.cpp ]]; then
-    "$native/make_font" "$font_file" "$native/font_data.cpp"
-fi
+scripts/make-font-data.sh "$native"
 
 emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release \
-    -DPLUMMET_WEB_FONT_DATA="$PWD/$native/font_data.cpp" >/dev/null
+    -DPLUMMET_FONT_DATA="$PWD/$native/font_data.cpp" >/dev/null
 cmake --build build/web --parallel "$(nproc)"
 
 mkdir -p web/dist

@@ -1,27 +1,34 @@
+// Frame capture of whole runs: frames.csv against the timeline and the descent's state as the
+// program itself shows them through its observers, and the PNG frames.
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/capture.h"
 #include "game/descent.h"
 #include "runtime/program.h"
 #include "script/script.h"
-#include "tests/test_support.h"
+#include "tests/checked_run.h"
+#include "tests/png_file.h"
 
 namespace {
 
 using Row = std::map<std::string, std::string>;
 
 struct CapturedRun {
+    std::string script;  // the script the run followed
     std::filesystem::path folder;
     std::string header;
     std::vector<Row> rows;
-    int exit_status = -1;
 
     int number(size_t row, const std::string& column) const {
         return std::stoi(rows[row].at(column));
@@ -45,17 +52,30 @@ std::vector<std::string> split_csv(const std::string& line) {
     return cells;
 }
 
+// Runs the script with capture; the test fails unless the program ends normally.
 CapturedRun capture_script(const std::string& script_text) {
     CapturedRun run;
+    run.script = script_text;
     char folder_template[] = "/tmp/plummet-capture-XXXXXX";
     run.folder = mkdtemp(folder_template);
     ParsedScript script = parse_script(script_text);
     EXPECT_FALSE(script.error.has_value());
-    HeadlessPlatform platform;
+    HeadlessRun platform;
+    platform.script = std::move(script.script);
     {
         FrameCapture capture(run.folder.string());
-        run.exit_status = run_program(
-            platform, [&capture] { play_plummet(&capture); }, RunSetup{&capture, &script.script});
+        bool body_returned = false;
+        testing::internal::CaptureStdout();
+        const int exit_status = run_program(
+            platform.platform,
+            [&] {
+                play_plummet(&capture);
+                body_returned = true;
+            },
+            RunSetup{&capture, &platform.script});
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ended_as(ExpectedEnd::program_ends, body_returned, exit_status, output));
+        EXPECT_FALSE(platform.display_open());
         capture.finish();
         EXPECT_EQ(capture.error(), "");
         int png_files = 0;
@@ -79,69 +99,70 @@ CapturedRun capture_script(const std::string& script_text) {
     return run;
 }
 
-struct Png {
-    int width = 0, height = 0, bit_depth = 0, color_type = 0;
-    std::vector<png_color> palette;
-    std::vector<uint8_t> pixels;
-    uint8_t at(int x, int y) const { return pixels[y * width + x]; }
-    uint32_t rgb(int x, int y) const {
-        const png_color& c = palette[at(x, y)];
-        return c.red << 16 | c.green << 8 | c.blue;
-    }
-};
-
-Png read_png(const std::filesystem::path& path) {
-    Png png;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return png;
-    png_structp read = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(read);
-    if (setjmp(png_jmpbuf(read)) == 0) {
-        png_init_io(read, file);
-        png_read_info(read, info);
-        png.width = static_cast<int>(png_get_image_width(read, info));
-        png.height = static_cast<int>(png_get_image_height(read, info));
-        png.bit_depth = png_get_bit_depth(read, info);
-        png.color_type = png_get_color_type(read, info);
-        png_colorp colors = nullptr;
-        int count = 0;
-        png_get_PLTE(read, info, &colors, &count);
-        png.palette.assign(colors, colors + count);
-        png.pixels.resize(static_cast<size_t>(png.width) * png.height);
-        for (int y = 0; y < png.height; ++y)
-            png_read_row(read, png.pixels.data() + y * png.width, nullptr);
-    }
-    png_destroy_read_struct(&read, &info, nullptr);
-    std::fclose(file);
-    return png;
-}
-
 std::filesystem::path frame_file(const CapturedRun& run, size_t row) {
     char name[16];
     std::snprintf(name, sizeof name, "%06zu.png", row + 1);
     return run.folder / name;
 }
 
-enum class Ground : uint8_t { reached, not_reached };
+// What the program itself shows of a run without capture, through its observers.
+struct FollowedRun {
+    std::vector<Act> acts;                // in the order they began
+    std::vector<DescentState> at_pauses;  // the descent's state at each frame's pause
+    std::vector<int64_t> pause_times_ns;  // when each of those pauses began
+    int final_altitude = -1;              // at the program's end: 0 after reaching the ground
+};
 
-// The descent's altitude when the program ends: 0 after reaching the ground.
-int final_altitude(const std::string& script_text) {
+FollowedRun follow_script(const std::string& script_text) {
     ParsedScript script = parse_script(script_text);
+    EXPECT_FALSE(script.error.has_value());
     HeadlessRun platform;
     platform.script = std::move(script.script);
-    struct Descent final : PlayObserver {
-        const DescentState* state = nullptr;
+    FollowedRun run;
+    struct Follower final : PlayObserver {
+        explicit Follower(FollowedRun& run) : run(run) {}
+        void act_started(Act act) override { run.acts.push_back(act); }
         void descent_frame_starting(const DescentState& s) override { state = &s; }
-    } descent;
-    int altitude = -1;
-    run_headless(
-        platform, [&descent] { play_plummet(&descent); },
+        FollowedRun& run;
+        const DescentState* state = nullptr;
+    } follower(run);
+    run_checked(
+        platform, [&follower] { play_plummet(&follower); }, ExpectedEnd::program_ends,
         [&](const WaitRecord& wait) {
-            if (wait.kind == WaitKind::end && descent.state != nullptr)
-                altitude = descent.state->altitude;
+            if (follower.state == nullptr) return;
+            if (wait.kind == WaitKind::end) {
+                run.final_altitude = follower.state->altitude;
+            } else if (run.acts.back() == Act::descent) {
+                run.at_pauses.push_back(*follower.state);
+                run.pause_times_ns.push_back(wait.time_ns);
+            }
         });
-    return altitude;
+    return run;
 }
+
+// The state columns of frames.csv with the state's values.
+std::vector<std::pair<std::string, int>> state_columns(const DescentState& s) {
+    return {{"altitude", s.altitude},
+            {"jumper_x", s.jumper_x},
+            {"fall_period", s.fall_period},
+            {"frame_count", s.frame_count},
+            {"canopies_left", s.canopies_left},
+            {"canopy_open", s.canopy_open},
+            {"open_timer", s.open_timer},
+            {"canopy_cut", s.canopy_cut},
+            {"cloud_1_left_x", s.cloud_1.left_x},
+            {"cloud_1_y", s.cloud_1.y},
+            {"cloud_2_left_x", s.cloud_2.left_x},
+            {"cloud_2_y", s.cloud_2.y},
+            {"obstacle_a_x", s.obstacle_a.x},
+            {"obstacle_a_y", s.obstacle_a.y},
+            {"obstacle_a_active", s.obstacle_a.active},
+            {"obstacle_b_x", s.obstacle_b.x},
+            {"obstacle_b_y", s.obstacle_b.y},
+            {"obstacle_b_active", s.obstacle_b.active}};
+}
+
+enum class Ground : uint8_t { reached, not_reached };
 
 // Obstacles follow the clock: finds a start time at which the run ends as wanted (cheaply,
 // without capture), then captures that run.
@@ -152,16 +173,20 @@ CapturedRun capture_until(const std::string& keys, Ground wanted) {
         const TimeOfDay t = time_of_day_at(hundredths);
         std::snprintf(start, sizeof start, "start %02d:%02d:%02d.%02d\n", t.hours, t.minutes,
                       t.seconds, t.hundredths);
-        const bool reached = final_altitude(start + keys) == 0;
+        const bool reached = follow_script(start + keys).final_altitude == 0;
         if (reached == (wanted == Ground::reached)) return capture_script(start + keys);
     }
     ADD_FAILURE() << "no start time gave the wanted run";
     return {};
 }
 
-TEST(CaptureTest, KeyDuringTheTitleWaitAndTheTimeline) {
+TEST(Capture, KeyDuringTheTitleWaitAndTheTimeline) {
     const CapturedRun run = capture_script("key 300 space\n");
-    EXPECT_EQ(run.header, kFramesCsvHeader);
+    EXPECT_EQ(run.header,
+              "frame,virtual_ms,act,wait,count,descent_frame,altitude,jumper_x,fall_period,"
+              "frame_count,canopies_left,canopy_open,open_timer,canopy_cut,cloud_1_left_x,"
+              "cloud_1_y,cloud_2_left_x,cloud_2_y,obstacle_a_x,obstacle_a_y,obstacle_a_active,"
+              "obstacle_b_x,obstacle_b_y,obstacle_b_active");
     ASSERT_GT(run.rows.size(), 70u);
     EXPECT_EQ(run.rows[0].at("virtual_ms"), "0.000");
     EXPECT_EQ(run.rows[0].at("act"), "title");
@@ -182,7 +207,6 @@ TEST(CaptureTest, KeyDuringTheTitleWaitAndTheTimeline) {
     EXPECT_EQ(run.number(67, "open_timer"), 2);
     EXPECT_EQ(run.rows.back().at("act"), "end");
     EXPECT_EQ(run.rows.back().at("wait"), "end");
-    EXPECT_EQ(run.exit_status, 0);
 
     // The first frame is the title picture on white with the default palette.
     const Png picture = read_png(frame_file(run, 0));
@@ -202,7 +226,7 @@ TEST(CaptureTest, KeyDuringTheTitleWaitAndTheTimeline) {
     std::filesystem::remove_all(run.folder);
 }
 
-TEST(CaptureTest, SafeLandingEndsWithTheMessage) {
+TEST(Capture, SafeLandingEndsWithTheMessage) {
     const CapturedRun run = capture_until("key 300 space\n", Ground::reached);
     ASSERT_EQ(run.number(run.rows_of("descent").back(), "altitude"), 50);
     const std::vector<size_t> landing = run.rows_of("landing");
@@ -225,29 +249,40 @@ TEST(CaptureTest, SafeLandingEndsWithTheMessage) {
     std::filesystem::remove_all(run.folder);
 }
 
-TEST(CaptureTest, CollisionFollowsFromTheLastDescentRow) {
+TEST(Capture, DescentRowsHoldTheProgramsStateUpToACollision) {
     const CapturedRun run = capture_until("", Ground::not_reached);
+    // The same run followed through the program's observers: it ended in the crash act while
+    // above the ground, so an obstacle hit the jumper.
+    const FollowedRun program = follow_script(run.script);
+    EXPECT_EQ(program.acts, (std::vector<Act>{Act::title, Act::descent, Act::crash}));
+    EXPECT_GT(program.final_altitude, 0);
     const std::vector<size_t> descent = run.rows_of("descent");
+    ASSERT_EQ(descent.size(), program.at_pauses.size());
+    for (size_t f = 0; f < descent.size(); ++f) {
+        const size_t row = descent[f];
+        SCOPED_TRACE("descent frame " + std::to_string(f + 1));
+        ASSERT_EQ(row, descent.front() + f);  // one row a frame, with nothing between
+        EXPECT_EQ(run.number(row, "descent_frame"), static_cast<int>(f + 1));
+        const int64_t us = program.pause_times_ns[f] / 1000;
+        char virtual_ms[32];
+        std::snprintf(virtual_ms, sizeof virtual_ms, "%lld.%03lld",
+                      static_cast<long long>(us / 1000), static_cast<long long>(us % 1000));
+        EXPECT_EQ(run.rows[row].at("virtual_ms"), virtual_ms);
+        for (const auto& [column, value] : state_columns(program.at_pauses[f]))
+            ASSERT_EQ(run.number(row, column), value) << column;
+    }
     const size_t last = descent.back();
     ASSERT_EQ(run.rows[last + 1].at("act"), "crash");
+    EXPECT_EQ(run.rows[last + 1].at("wait"), "sleep");
     EXPECT_EQ(run.rows[last + 1].at("count"), "2");
-    // No key: every frame scrolls, so each obstacle moves once more before the test.
-    const int jumper_x = run.number(last, "jumper_x");
-    bool hit = false;
-    for (const char* name : {"obstacle_a", "obstacle_b"}) {
-        const std::string n = name;
-        if (run.number(last, n + "_active") == 0) continue;
-        const int x = run.number(last, n + "_x") + (n == "obstacle_a" ? 40 : -40);
-        const int y = run.number(last, n + "_y") - 10;
-        hit |= x - 30 <= jumper_x && jumper_x <= x + 30 && y - 30 <= 150 && 150 <= y + 10;
-    }
-    EXPECT_TRUE(hit);
+    EXPECT_EQ(run.rows[last + 2].at("act"), "end");
+    EXPECT_EQ(last + 3, run.rows.size());
     const Png red = read_png(frame_file(run, last + 1));
     EXPECT_EQ(red.rgb(320, 175), 0xAA0000u);
     std::filesystem::remove_all(run.folder);
 }
 
-TEST(CaptureTest, CutAwayCanopyRisesWithCloudOne) {
+TEST(Capture, CutAwayCanopyRisesWithCloudOne) {
     // Space cuts the title short; frame f's pause starts at 3550 + 50 (f - 1) ms.
     const CapturedRun run = capture_script("key 300 space\nkey 3701 c\n");
     const size_t frame_5 = 66 + 4;

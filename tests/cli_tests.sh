@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The command line of the real binary: help, version, wrong usage, bad scripts and replays and
-# recordings that cannot be written (exit 2, one message on standard error, nothing run or
-# written), scripted captures, a recording replayed, and the install.
+# The command line of the real binary: help, version, wrong usage, bad scripts and replays, and
+# outputs that cannot be written (exit 2, one message on standard error, nothing run or left
+# written), scripted captures and GIF, a recording replayed, and the install.
 # Usage: cli_tests.sh PLUMMET BUILD_DIR
 set -uo pipefail
 plummet=$1
@@ -37,6 +37,7 @@ expect() {
 
 expect 0 'Space.*canopy' '' -- --help
 expect 0 'Left/Right' '' -- --help
+expect 0 '^  c +cut an open canopy away \(lower case only' '' -- --help
 expect 0 '^plummet [0-9]+\.[0-9]+\.[0-9]+$' '' -- --version
 expect 2 '' "unknown option '--bogus'" -- --bogus
 expect 2 '' '--headless needs --script' -- --headless
@@ -79,6 +80,31 @@ expect 2 '' "cannot make capture folder '$work/a-file/frames'" -- --headless --s
 expect 2 '' "cannot make capture folder '$work/a-file/frames'" -- --headless --script "$work/ok.txt" --record "$work/new-recording.txt" --capture "$work/a-file/frames"
 [[ ! -e $work/new-recording.txt ]] || fail "a capture folder that cannot be made left a recording"
 
+# A GIF that cannot be written: nothing is run or left behind.
+expect 0 '--gif FILE' '' -- --help
+expect 2 '' '--gif needs a file' -- --headless --script "$work/none.txt" --gif
+expect 2 '' '--gif needs --headless' -- --gif "$work/window.gif"
+expect 2 '' "cannot write GIF '$work/no-folder/run.gif': No such file or directory" -- --headless --script "$work/none.txt" --gif "$work/no-folder/run.gif" --capture "$work/not-made"
+[[ ! -e $work/not-made ]] || fail "a GIF that cannot be written let the capture folder be made"
+expect 2 '' "cannot make capture folder '$work/a-file/frames'" -- --headless --script "$work/none.txt" --capture "$work/a-file/frames" --gif "$work/left.gif"
+[[ ! -e $work/left.gif ]] || fail "a capture folder that cannot be made left the GIF behind"
+expect 2 '' "bad.txt:3: unknown key name" -- --headless --script "$work/bad.txt" --gif "$work/bad.gif"
+[[ ! -e $work/bad.gif ]] || fail "a bad script made the GIF"
+# Writes that fail during the run: a full device, and the file size limit (with its signal
+# ignored, the write fails instead), after which the partial GIF is removed.
+expect 2 '' "cannot write GIF '/dev/full': No space left on device" -- --headless --script "$work/none.txt" --gif /dev/full
+[[ -c /dev/full ]] || fail "/dev/full is gone"
+(
+    ulimit -f 64
+    trap '' XFSZ
+    exec "$plummet" --headless --script "$work/none.txt" --gif "$work/partial.gif"
+) >"$work/out" 2>"$work/err" </dev/null
+status=$?
+[[ $status -eq 2 ]] || fail "a GIF over the file size limit: exit $status"
+grep -q "cannot write GIF '$work/partial.gif': File too large" "$work/err" || fail "file size limit: $(cat "$work/err")"
+[[ $(wc -l <"$work/err") -eq 1 ]] || fail "file size limit: more than one message"
+[[ ! -e $work/partial.gif ]] || fail "the partial GIF was left behind"
+
 printf 'start 08:30:00.00\nkey 300 space\nrepeat 4000 4400 100 right\n' >"$work/run.txt"
 expect 0 '' '' -- --headless --script "$work/run.txt" --capture "$work/deep/frames"
 [[ -f $work/deep/frames/000001.png && -f $work/deep/frames/frames.csv ]] || fail "capture wrote no frames"
@@ -86,6 +112,8 @@ rows=$(($(wc -l <"$work/deep/frames/frames.csv") - 1))
 pngs=$(find "$work/deep/frames" -name '*.png' | wc -l)
 [[ $rows -eq $pngs && $rows -gt 66 ]] || fail "capture: $rows rows for $pngs frames"
 expect 0 '' '' -- --headless --script "$work/run.txt"
+expect 0 '' '' -- --headless --script "$work/run.txt" --gif "$work/run.gif"
+[[ $(head -c 6 "$work/run.gif") == GIF89a ]] || fail "--gif wrote no GIF"
 
 # The same script gives the same frames.
 "$plummet" --headless --script "$work/run.txt" --capture "$work/again" || fail "second capture"
@@ -112,7 +140,9 @@ grep -q ' c$' "$work/recorded.txt" && fail "the recording holds a key past the r
 diff -r "$work/played" "$work/replayed" >/dev/null || fail "the recording does not replay the same frames"
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null || fail "cmake --install"
-for f in bin/plummet share/applications/plummet.desktop share/icons/hicolor/scalable/apps/plummet.svg; do
+for f in games/plummet share/applications/plummet.desktop share/icons/hicolor/scalable/apps/plummet.svg \
+    share/icons/hicolor/48x48/apps/plummet.png share/man/man6/plummet.6.gz \
+    share/metainfo/io.github.plummet.plummet.metainfo.xml share/doc/plummet/copyright; do
     [[ -e $work/prefix/$f ]] || fail "install lacks $f"
 done
 if command -v desktop-file-validate >/dev/null; then

@@ -1,3 +1,5 @@
+// The descent frame by frame from chosen states and keys: the fall and its slow-down, the canopy
+// keys, steering, obstacles and clouds, and the two endings, with the invariants of its state.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,7 +9,7 @@
 #include "runtime/keyboard.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
-#include "tests/test_support.h"
+#include "tests/checked_run.h"
 
 namespace {
 
@@ -21,24 +23,40 @@ ScriptedKey key_in_frame(int frame, KeyInput input) {
 struct DescentRun {
     std::vector<DescentState> starts;  // the state at the start of frame 1, 2, ...
     Ending ending = Ending::none;
-    bool crash_screen_red = false;  // every pixel 0 with background red during the wait
+    bool crash_screen_red = false;  // every pixel 0 with background red during its first wait
     int frames() const { return static_cast<int>(starts.size()); }
     bool reached_ground() const { return !starts.empty() && starts.back().altitude == 50; }
 };
 
 using PauseCheck = std::function<void(int frame, const DescentState&)>;
 
+// Hears which ending the descent frame announces.
+class EndingListener final : public PlayObserver {
+  public:
+    explicit EndingListener(Ending& ending) : ending_(ending) {}
+    void act_started(Act act) override {
+        EXPECT_EQ(ending_, Ending::none) << "a second ending";
+        if (act == Act::crash) ending_ = Ending::crash;
+        if (act == Act::landing) ending_ = Ending::safe_arrival;
+    }
+
+  private:
+    Ending& ending_;
+};
+
 // Plays up to max_frames descent frames from the given state, as the main program does after
 // the title act; when they all pass, starts ends with the state at the start of the next one.
+// The test fails unless the run ends either so or in one of the endings.
 DescentRun run_descent(TimeOfDay start_time, std::vector<ScriptedKey> keys,
                        const DescentState& initial = {}, int max_frames = 2000,
                        PauseCheck at_pause = {}) {
     HeadlessRun platform({start_time, std::move(keys)});
     DescentRun run;
     DescentState state = initial;
-    bool descent_over = false;
+    EndingListener listener(run.ending);
     bool stopped = false;
-    const RunResult result = run_headless(
+    bool ending_seen = false;
+    run_checked(
         platform,
         [&] {
             set_screen_mode();
@@ -50,27 +68,27 @@ DescentRun run_descent(TimeOfDay start_time, std::vector<ScriptedKey> keys,
                     stopped = true;
                     end_program();
                 }
-                descent_frame(state);
+                descent_frame(state, &listener);
             }
         },
+        ExpectedEnd::program_ends,
         [&](const WaitRecord& wait) {
-            if (descent_over || stopped) return;
-            if (wait.kind == WaitKind::pause && wait.count == 5000) {
+            if (stopped || wait.kind == WaitKind::end) return;
+            if (run.ending == Ending::none) {
+                EXPECT_EQ(wait.kind, WaitKind::pause) << "frame " << run.frames();
                 if (at_pause) at_pause(run.frames(), state);
                 return;
             }
-            descent_over = true;
-            if (wait.kind == WaitKind::sleep && wait.count == 2) {
-                run.ending = Ending::crash;
+            if (run.ending == Ending::crash && !ending_seen) {
                 const ScreenState& screen = screen_state();
                 run.crash_screen_red = screen.palette[0] == 4;
                 for (ColorIndex pixel : screen.pixels)
                     run.crash_screen_red &= pixel == 0;
-            } else {
-                run.ending = Ending::safe_arrival;
             }
+            ending_seen = true;
         });
-    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(stopped || run.ending != Ending::none)
+        << "the program ended in frame " << run.frames() << " without an ending";
     return run;
 }
 
@@ -89,7 +107,7 @@ TimeOfDay time_reaching_ground(const std::vector<ScriptedKey>& keys,
     return {};
 }
 
-TEST(DescentTest, NoKeyFallsOneStepAFrameAndCrashesAtFrame300) {
+TEST(Descent, NoKeyFallsOneStepAFrameAndCrashesAtFrame300) {
     const TimeOfDay t = time_reaching_ground({});
     std::vector<std::string> lines;
     const DescentRun run = run_descent(t, {}, {}, 2000, [&](int frame, const DescentState&) {
@@ -106,7 +124,7 @@ TEST(DescentTest, NoKeyFallsOneStepAFrameAndCrashesAtFrame300) {
               (std::vector<std::string>{" 15000  feet  ", " 14950  feet  ", " 50  feet     "}));
 }
 
-TEST(DescentTest, SpaceInFrameOneSlowsOnScheduleAndArrivesSafely) {
+TEST(Descent, SpaceInFrameOneSlowsOnScheduleAndArrivesSafely) {
     const std::vector<ScriptedKey> keys = {key_in_frame(1, space_key())};
     const DescentRun run = run_descent(time_reaching_ground(keys), keys);
     ASSERT_GE(run.frames(), 60);
@@ -130,7 +148,7 @@ TEST(DescentTest, SpaceInFrameOneSlowsOnScheduleAndArrivesSafely) {
     EXPECT_EQ(run.starts.back().fall_period, 4);
 }
 
-TEST(DescentTest, SlowDownNeedsThirtyFiveStepsAboveTheGround) {
+TEST(Descent, SlowDownNeedsThirtyFiveStepsAboveTheGround) {
     // With no key, frame f shows 15000 - 50 (f - 1): 35 steps (1750 feet) in frame 266.
     const std::vector<ScriptedKey> at_35 = {key_in_frame(266, space_key())};
     const std::vector<ScriptedKey> at_34 = {key_in_frame(267, space_key())};
@@ -144,7 +162,7 @@ TEST(DescentTest, SlowDownNeedsThirtyFiveStepsAboveTheGround) {
     EXPECT_EQ(late.starts.back().fall_period, 3);
 }
 
-TEST(DescentTest, SpaceInEveryFrameNeverSlowsTheFall) {
+TEST(Descent, SpaceInEveryFrameNeverSlowsTheFall) {
     std::vector<ScriptedKey> keys;
     for (int f = 1; f <= 300; ++f)
         keys.push_back(key_in_frame(f, space_key()));
@@ -155,7 +173,7 @@ TEST(DescentTest, SpaceInEveryFrameNeverSlowsTheFall) {
     EXPECT_EQ(run.ending, Ending::crash);
 }
 
-TEST(DescentTest, CutAwayCanopyRidesOnCloudOneUntilItReenters) {
+TEST(Descent, CutAwayCanopyRidesOnCloudOneUntilItReenters) {
     const std::vector<ScriptedKey> keys = {key_in_frame(1, space_key()), key_in_frame(3, c_key())};
     std::vector<int> canopy_rows;  // rows where a white canopy top shows above the jumper's column
     const DescentRun run =
@@ -207,7 +225,7 @@ DescentState slow_state() {
     return s;
 }
 
-TEST(DescentTest, CanopyKeysInEachCanopyState) {
+TEST(Descent, CanopyKeysInEachCanopyState) {
     struct Case {
         const char* name;
         int16_t canopies_left;
@@ -245,7 +263,7 @@ TEST(DescentTest, CanopyKeysInEachCanopyState) {
     }
 }
 
-TEST(DescentTest, SpaceRestartsAStageButNotOnceFullySlowed) {
+TEST(Descent, SpaceRestartsAStageButNotOnceFullySlowed) {
     DescentState s;
     s.canopy_open = true;
     s.fall_period = 2;
@@ -260,7 +278,7 @@ TEST(DescentTest, SpaceRestartsAStageButNotOnceFullySlowed) {
     EXPECT_EQ(r.after.open_timer, 0);
 }
 
-TEST(DescentTest, CutThenSpaceNeedsTheLastThreeStages) {
+TEST(Descent, CutThenSpaceNeedsTheLastThreeStages) {
     DescentState s;
     s.canopy_open = true;
     s.fall_period = 3;
@@ -275,7 +293,7 @@ TEST(DescentTest, CutThenSpaceNeedsTheLastThreeStages) {
     }
 }
 
-TEST(DescentTest, CollisionBoundsAreIncluded) {
+TEST(Descent, CollisionBoundsAreIncluded) {
     struct Case {
         int16_t x, y;
         bool hit;
@@ -295,7 +313,7 @@ TEST(DescentTest, CollisionBoundsAreIncluded) {
     }
 }
 
-TEST(DescentTest, CollisionUsesTheScrolledObstacleAndTheUnsteeredJumper) {
+TEST(Descent, CollisionUsesTheScrolledObstacleAndTheUnsteeredJumper) {
     DescentState s;  // scrolls every frame: A moves from (250, 160) to (290, 150)
     s.obstacle_a = {250, 160, true};
     EXPECT_EQ(one_frame(s, {left_key()}).ending, Ending::crash);
@@ -303,7 +321,7 @@ TEST(DescentTest, CollisionUsesTheScrolledObstacleAndTheUnsteeredJumper) {
     EXPECT_EQ(one_frame(s).ending, Ending::none);
 }
 
-TEST(DescentTest, ObstacleAtTheGroundStillCrashes) {
+TEST(Descent, ObstacleAtTheGroundStillCrashes) {
     DescentState s;
     s.altitude = 50;
     s.fall_period = 4;
@@ -314,7 +332,7 @@ TEST(DescentTest, ObstacleAtTheGroundStillCrashes) {
     EXPECT_EQ(one_frame(s).ending, Ending::crash);
 }
 
-TEST(DescentTest, ObstaclesRetireOutsideTheirBounds) {
+TEST(Descent, ObstaclesRetireOutsideTheirBounds) {
     struct Case {
         int16_t x, y;
         bool retired;
@@ -348,7 +366,7 @@ FrameResult first_entry(const DescentState& s, bool want_b) {
     return {};
 }
 
-TEST(DescentTest, ObstaclesEnterBelowTheirCloudsAtTheirEdges) {
+TEST(Descent, ObstaclesEnterBelowTheirCloudsAtTheirEdges) {
     DescentState s;  // one scroll step in the frame
     s.cloud_1.y = 100;
     s.cloud_2.y = 150;
@@ -366,7 +384,7 @@ TEST(DescentTest, ObstaclesEnterBelowTheirCloudsAtTheirEdges) {
     EXPECT_TRUE(b.x == 640 && b.y == 300);
 }
 
-TEST(DescentTest, SteeringStaysWithinBounds) {
+TEST(Descent, SteeringStaysWithinBounds) {
     struct Case {
         int16_t x;
         KeyInput key;
@@ -388,7 +406,7 @@ TEST(DescentTest, SteeringStaysWithinBounds) {
     }
 }
 
-TEST(DescentTest, KeysQueuedBeforeTheDescentAreReadOnePerFrame) {
+TEST(Descent, KeysQueuedBeforeTheDescentAreReadOnePerFrame) {
     const std::vector<ScriptedKey> keys = {{0, right_key()}, {0, right_key()}, {0, left_key()}};
     const DescentRun run = run_descent({12, 0, 0, 0}, keys, {}, 5);
     std::vector<int16_t> xs;
@@ -397,7 +415,7 @@ TEST(DescentTest, KeysQueuedBeforeTheDescentAreReadOnePerFrame) {
     EXPECT_EQ(xs, (std::vector<int16_t>{320, 340, 360, 340, 340, 340}));
 }
 
-TEST(DescentTest, CloudsStayAtTheLeftUntilTheyReenter) {
+TEST(Descent, CloudsStayAtTheLeftUntilTheyReenter) {
     const DescentRun run = run_descent({12, 0, 0, 0}, {}, {}, 8);
     for (int f = 0; f < 2; ++f)
         EXPECT_EQ(run.starts[f].cloud_1.left_x, 0);
@@ -409,7 +427,7 @@ TEST(DescentTest, CloudsStayAtTheLeftUntilTheyReenter) {
     EXPECT_GE(run.starts[6].cloud_2.left_x, 1);
 }
 
-TEST(DescentTest, InvariantsHoldUnderRandomKeysAndTimes) {
+TEST(Descent, InvariantsHoldUnderRandomKeysAndTimes) {
     const KeyInput keys[] = {space_key(),
                              c_key(),
                              left_key(),
@@ -443,6 +461,52 @@ TEST(DescentTest, InvariantsHoldUnderRandomKeysAndTimes) {
         ASSERT_NE(run.ending, Ending::none) << "run " << run_index << " did not end";
     }
     EXPECT_GT(frames_checked, 200);
+}
+
+// The real main program after its title act: the descent starts from the initial state, under
+// the bright blue sky with the altitude line in light grey, one frame drawn from an empty screen.
+TEST(MainProgram, StartsTheDescentUnderTheSkyFromTheInitialState) {
+    struct FirstFrame final : PlayObserver {
+        bool in_descent = false;
+        const DescentState* state = nullptr;
+        void act_started(Act act) override { in_descent = act == Act::descent; }
+        void descent_frame_starting(const DescentState& s) override {
+            if (state == nullptr) {
+                EXPECT_EQ(s.jumper_x, 320);
+                EXPECT_EQ(s.jumper_y, 150);
+                EXPECT_EQ(s.altitude, 15000);
+                EXPECT_EQ(s.fall_period, -1);
+                EXPECT_EQ(s.frame_count, 0);
+                EXPECT_EQ(s.canopies_left, 2);
+                EXPECT_FALSE(s.canopy_open);
+                EXPECT_EQ(s.open_timer, 0);
+                EXPECT_FALSE(s.canopy_cut);
+                EXPECT_EQ(s.cloud_1.left_x, 0);
+                EXPECT_EQ(s.cloud_1.y, 100);
+                EXPECT_EQ(s.cloud_2.left_x, 0);
+                EXPECT_EQ(s.cloud_2.y, 300);
+                for (const Obstacle* o : {&s.obstacle_a, &s.obstacle_b}) {
+                    EXPECT_EQ(o->x, -100);
+                    EXPECT_EQ(o->y, -100);
+                    EXPECT_FALSE(o->active);
+                }
+            }
+            state = &s;
+        }
+    } observer;
+    HeadlessRun platform;
+    int descent_pauses = 0;
+    run_checked(
+        platform, [&observer] { play_plummet(&observer); }, ExpectedEnd::program_ends,
+        [&](const WaitRecord& wait) {
+            if (!observer.in_descent || wait.kind != WaitKind::pause) return;
+            EXPECT_EQ(wait.background, 9) << "descent pause " << descent_pauses;
+            EXPECT_EQ(screen_state().foreground, 7);
+            if (descent_pauses++ == 0) {
+                EXPECT_EQ(text_on_row(screen_state(), 1, 14), " 15000  feet  ");
+            }
+        });
+    EXPECT_GT(descent_pauses, 10);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,8 +31,12 @@ std::string read_all(const std::filesystem::path& path) {
 // A fresh folder under the system's temporary one, removed at the end.
 struct TempFolder {
     TempFolder() {
-        char name[] = "/tmp/plummet-front-end-XXXXXX";
-        path = mkdtemp(name);
+        const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
+        for (int n = 0;; ++n) {
+            path = std::filesystem::temp_directory_path() /
+                   ("plummet-front-end-" + std::to_string(tick) + "-" + std::to_string(n));
+            if (std::filesystem::create_directory(path)) break;
+        }
     }
     ~TempFolder() { std::filesystem::remove_all(path); }
     std::filesystem::path path;
@@ -131,14 +136,14 @@ TEST(RecordingTest, EveryLineIsInTheFileAsItIsTaken) {
     TempFolder folder;
     const std::filesystem::path path = folder.path / "run.txt";
     Recording recording;
-    recording.add_file(std::fopen(path.c_str(), "w"), path.string());
+    recording.add_file(std::fopen(path.string().c_str(), "wb"), path.string());
     recording.run_started({7, 5, 0, 3});
     EXPECT_EQ(read_all(path), "start 07:05:00.03\n");
     recording.key_taken({4'338'512'731, key_input(ScanCode::space, ' ')});
     EXPECT_EQ(read_all(path), "start 07:05:00.03\nkey 4338.512731 space\n");
     // A file added later gets what was recorded before it.
     const std::filesystem::path later = folder.path / "later.txt";
-    recording.add_file(std::fopen(later.c_str(), "w"), later.string());
+    recording.add_file(std::fopen(later.string().c_str(), "wb"), later.string());
     recording.key_taken({5'000'000'000, key_input(ScanCode::q, 'a', kModAlt)});
     recording.finish();
     const std::string whole = "start 07:05:00.03\nkey 4338.512731 space\nkey 5000 alt+q\n";
@@ -149,6 +154,7 @@ TEST(RecordingTest, EveryLineIsInTheFileAsItIsTaken) {
     EXPECT_EQ(hundredths_of_day(recording.script().start_time), hundredths_of_day({7, 5, 0, 3}));
 }
 
+#ifndef _WIN32  // Windows has no full device
 TEST(RecordingTest, AFileThatCannotTakeALineIsReported) {
     Recording recording;
     recording.add_file(std::fopen("/dev/full", "w"), "/dev/full");
@@ -158,6 +164,7 @@ TEST(RecordingTest, AFileThatCannotTakeALineIsReported) {
         << recording.error();
 }
 
+// The folder of the XDG base directories; Windows takes %LOCALAPPDATA%.
 TEST(ReplaysTest, TheFolderFollowsXdgDataHomeAndIsPrivate) {
     TempFolder folder;
     const char* saved = std::getenv("XDG_DATA_HOME");
@@ -187,28 +194,34 @@ TEST(ReplaysTest, TheFolderFollowsXdgDataHomeAndIsPrivate) {
         unsetenv("XDG_DATA_HOME");
     }
 }
+#endif
 
 TEST(ReplaysTest, NamesCarryTheStartAndTheOutcomeAndNeverCollide) {
     TempFolder folder;
     const std::time_t started = 1'700'000'000;
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &started);
+#else
     localtime_r(&started, &local);
+#endif
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
     std::string error;
-    ReplayFile first = create_replay_file(folder.path.string(), started, error);
-    ReplayFile second = create_replay_file(folder.path.string(), started, error);
+    const std::string folder_path = folder.path.string();
+    ReplayFile first = create_replay_file(folder_path, started, error);
+    ReplayFile second = create_replay_file(folder_path, started, error);
     ASSERT_NE(first.file, nullptr) << error;
     ASSERT_NE(second.file, nullptr) << error;
     std::fclose(first.file);
     std::fclose(second.file);
-    EXPECT_EQ(first.path, (folder.path / (std::string(stamp) + "_unfinished.txt")).string());
-    EXPECT_EQ(second.path, (folder.path / (std::string(stamp) + "-2_unfinished.txt")).string());
+    EXPECT_EQ(first.path, folder_path + "/" + stamp + "_unfinished.txt");
+    EXPECT_EQ(second.path, folder_path + "/" + stamp + "-2_unfinished.txt");
     EXPECT_TRUE(name_replay_outcome(first.path, "landed"));
     EXPECT_TRUE(std::filesystem::exists(folder.path / (std::string(stamp) + "_landed.txt")));
     // A third run of the same second takes the first's unfinished name again, but its outcome
     // never replaces the first's recording.
-    ReplayFile third = create_replay_file(folder.path.string(), started, error);
+    ReplayFile third = create_replay_file(folder_path, started, error);
     ASSERT_NE(third.file, nullptr);
     std::fputs("start 12:00:00.00\n", third.file);
     std::fclose(third.file);

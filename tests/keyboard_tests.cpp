@@ -16,12 +16,12 @@ struct KeyCase {
     Queued queued;
 };
 
-class KeyboardTest : public ::testing::Test {
+class Keyboard : public ::testing::Test {
   protected:
     void SetUp() override { reset_key_queue(); }
 };
 
-TEST_F(KeyboardTest, KeysGiveTheirTexts) {
+TEST_F(Keyboard, KeysGiveTheirTexts) {
     const KeyCase cases[] = {
         {"space", key_input(ScanCode::space), " ", Queued::yes},
         {"c", key_input(ScanCode::c, 'c'), "c", Queued::yes},
@@ -98,7 +98,7 @@ TEST_F(KeyboardTest, KeysGiveTheirTexts) {
     }
 }
 
-TEST_F(KeyboardTest, QueueKeepsOrderAndStopsAtItsBound) {
+TEST_F(Keyboard, QueueKeepsOrderAndStopsAtItsBound) {
     EXPECT_EQ(poll_key(), "");
     deliver_key(key_input(ScanCode::space));
     deliver_key(key_input(ScanCode::c, 'c'));
@@ -108,18 +108,19 @@ TEST_F(KeyboardTest, QueueKeepsOrderAndStopsAtItsBound) {
     EXPECT_EQ(poll_key(), two('M'));
     EXPECT_EQ(poll_key(), "");
 
-    // A full buffer drops what arrives; the ring keeps working after wrapping.
-    for (int i = 0; i < kKeyQueueCapacity + 5; ++i)
+    // The queue holds 15 keys: a full one drops what arrives; the ring keeps working after
+    // wrapping.
+    for (int i = 0; i < 20; ++i)
         enqueue_key({static_cast<uint8_t>('a' + i), 0});
-    EXPECT_EQ(key_queue_length(), kKeyQueueCapacity);
-    for (int i = 0; i < kKeyQueueCapacity; ++i)
+    EXPECT_EQ(key_queue_length(), 15);
+    for (int i = 0; i < 15; ++i)
         EXPECT_EQ(poll_key(), Text(1, 'a' + i));
     EXPECT_EQ(poll_key(), "");
     enqueue_key({'z', 0});
     EXPECT_EQ(poll_key(), "z");
 }
 
-TEST_F(KeyboardTest, DiscardEmptiesTheQueue) {
+TEST_F(Keyboard, DiscardEmptiesTheQueue) {
     deliver_key(key_input(ScanCode::space));
     deliver_key(key_input(ScanCode::space));
     discard_queued_keys();
@@ -127,7 +128,7 @@ TEST_F(KeyboardTest, DiscardEmptiesTheQueue) {
     EXPECT_EQ(poll_key(), "");
 }
 
-TEST(KeyTextTest, TextEqualAndSecondChar) {
+TEST(KeyText, TextEqualAndSecondChar) {
     const Text nul_c{'\0', 'c'};
     const Text nul_k{'\0', 'K'};
     struct EqualCase {

@@ -1,9 +1,11 @@
+// The landing act: its pauses and steps, the figure over the ground with the foot marks the
+// erasing leaves, and the closing message.
 #include <gtest/gtest.h>
 
 #include "game/figures.h"
 #include "game/landing.h"
 #include "runtime/screen.h"
-#include "tests/test_support.h"
+#include "tests/checked_run.h"
 
 namespace {
 
@@ -13,7 +15,7 @@ using Pixels = std::array<ColorIndex, kScreenWidthPx * kScreenHeightPx>;
 Pixels fresh_landing_picture(int16_t y) {
     HeadlessRun platform;
     Pixels pixels{};
-    run_headless(platform, [&] {
+    run_checked(platform, [&] {
         set_screen_mode();
         fill_box(0, 250, 640, 350, 2);
         draw_canopy(320, y);
@@ -28,13 +30,12 @@ struct LandingRun {
     std::vector<Pixels> step_pictures;  // the screen during each step's pause
     std::string message;
     ColorIndex message_foreground = 0;
-    int exit_status = -1;
 };
 
 LandingRun run_landing() {
     HeadlessRun platform;
     LandingRun run;
-    const RunResult result = run_headless(
+    run_checked(
         platform,
         [] {
             set_screen_mode();
@@ -42,6 +43,7 @@ LandingRun run_landing() {
             set_colors(15, 0);
             play_landing();
         },
+        ExpectedEnd::program_ends,
         [&](const WaitRecord& wait) {
             run.waits.push_back(wait);
             if (wait.kind == WaitKind::pause && wait.count == 3000) {
@@ -52,11 +54,10 @@ LandingRun run_landing() {
                 run.message_foreground = screen_state().foreground;
             }
         });
-    run.exit_status = result.exit_status;
     return run;
 }
 
-TEST(LandingTest, PausesStepsAndTheClosingMessage) {
+TEST(Landing, PausesStepsAndTheClosingMessage) {
     const LandingRun run = run_landing();
     ASSERT_EQ(run.waits.size(), 53u);  // the start pause, 51 steps, the end
     EXPECT_EQ(run.waits[0].kind, WaitKind::pause);
@@ -68,10 +69,9 @@ TEST(LandingTest, PausesStepsAndTheClosingMessage) {
     // The message stands at row 1, column 1 in white on black, and the program ends at once.
     EXPECT_EQ(run.message, "You survived! ");
     EXPECT_EQ(run.message_foreground, 15);
-    EXPECT_EQ(run.exit_status, 0);
 }
 
-TEST(LandingTest, ErasingNeverReachesTheGround) {
+TEST(Landing, ErasingNeverReachesTheGround) {
     const LandingRun run = run_landing();
     for (size_t step = 0; step < run.step_pictures.size(); ++step) {
         const Pixels& p = run.step_pictures[step];
@@ -84,7 +84,7 @@ TEST(LandingTest, ErasingNeverReachesTheGround) {
     }
 }
 
-TEST(LandingTest, EachStepShowsTheFigureAndTwoPairsOfFootMarks) {
+TEST(Landing, EachStepShowsTheFigureAndTwoPairsOfFootMarks) {
     const LandingRun run = run_landing();
     ASSERT_EQ(run.step_pictures.size(), 51u);
     for (int step = 10; step < 51; ++step) {  // landing_y = 10 on
@@ -106,7 +106,7 @@ TEST(LandingTest, EachStepShowsTheFigureAndTwoPairsOfFootMarks) {
     }
 }
 
-TEST(LandingTest, FirstStepsShowOnlyWhatIsOnScreen) {
+TEST(Landing, FirstStepsShowOnlyWhatIsOnScreen) {
     const LandingRun run = run_landing();
     // landing_y = -40: only the feet's two lowest rows, 0 and 1, are on the screen.
     const Pixels& first = run.step_pictures[0];

@@ -1,3 +1,5 @@
+// How a run ends: the normal end from inside the program or after its last statement, the
+// screen presented at every wait, and the fatal error report with its exit status.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -7,45 +9,50 @@
 #include "runtime/program.h"
 #include "runtime/screen.h"
 #include "runtime/timing.h"
-#include "tests/test_support.h"
+#include "tests/checked_run.h"
 
 namespace {
 
-TEST(ProgramEndTest, EndClosesTheDisplayAndKeepsQueuedKeys) {
+TEST(EndProgram, EndClosesTheDisplayAndKeepsQueuedKeys) {
     HeadlessRun platform(
         {{12, 0, 0, 0}, {{0, key_input(ScanCode::space)}, {0, key_input(ScanCode::c, 'c')}}});
-    bool reached_after_end = false;
-    const RunResult result = run_headless(platform, [&] {
-        set_screen_mode();
-        fill_box(0, 0, 639, 349, 15);
-        counted_pause(1);
-        EXPECT_TRUE(platform.display_open());
-        end_program();
-        reached_after_end = true;
-    });
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_FALSE(reached_after_end);
+    bool display_open_before_the_end = false;
+    const CheckedRun run = run_checked(
+        platform,
+        [&] {
+            set_screen_mode();
+            fill_box(0, 0, 639, 349, 15);
+            counted_pause(1);
+            display_open_before_the_end = platform.display_open();
+            end_program();
+        },
+        ExpectedEnd::program_ends);
+    EXPECT_TRUE(display_open_before_the_end);
     EXPECT_FALSE(platform.display_open());
     EXPECT_EQ(key_queue_length(), 2);  // left for whatever runs next
-    ASSERT_FALSE(result.waits.empty());
-    EXPECT_EQ(result.waits.back().kind, WaitKind::end);
+    ASSERT_EQ(run.waits.size(), 2u);
+    EXPECT_EQ(run.waits[0].kind, WaitKind::pause);
+    EXPECT_EQ(run.waits[1].kind, WaitKind::end);
 }
 
-TEST(ProgramEndTest, MainProcedureFallingThroughEndsNormally) {
+TEST(EndProgram, MainProcedureFallingThroughEndsNormally) {
     HeadlessRun platform;
-    const RunResult result = run_headless(platform, [] { set_screen_mode(); });
-    EXPECT_EQ(result.exit_status, 0);
+    const CheckedRun run = run_checked(platform, [] { set_screen_mode(); });
+    EXPECT_EQ(run.exit_status, 0);
     EXPECT_FALSE(platform.display_open());
+    ASSERT_EQ(run.waits.size(), 1u);
+    EXPECT_EQ(run.waits[0].kind, WaitKind::end);
 }
 
-TEST(ProgramEndTest, EveryWaitPresentsTheScreenFirst) {
+TEST(EndProgram, EveryWaitPresentsTheScreenFirst) {
     HeadlessRun platform;
     std::vector<ColorIndex> first_pixels;
+    std::vector<uint32_t> backgrounds;
     platform.platform.on_present = [&](const Frame& frame) {
         first_pixels.push_back(frame.pixels[0]);
-        EXPECT_EQ(frame.rgb[0], 0x0000FFu);
+        backgrounds.push_back(frame.rgb[0]);
     };
-    run_headless(platform, [] {
+    run_checked(platform, [] {
         set_screen_mode();
         set_colors(7, 9);
         fill_box(0, 0, 0, 0, 4);
@@ -54,55 +61,50 @@ TEST(ProgramEndTest, EveryWaitPresentsTheScreenFirst) {
         sleep_seconds(1);
     });
     EXPECT_EQ(first_pixels, (std::vector<ColorIndex>{4, 2}));
+    EXPECT_EQ(backgrounds, (std::vector<uint32_t>{0x0000FF, 0x0000FF}));
 }
 
-TEST(FatalErrorTest, ReportFormatAndExitStatus) {
-    const std::regex report(
-        "(Illegal function call|Overflow|Out of memory|Division by zero) in module PLUMMET  at "
-        "address [0-9A-F]{4}:[0-9A-F]{4}\n");
-    for (RunError error : {RunError::illegal_function_call, RunError::overflow,
-                           RunError::out_of_memory, RunError::division_by_zero}) {
+TEST(FatalError, ReportFormatAndExitStatus) {
+    const struct {
+        RunError error;
+        const char* message;
+    } cases[] = {{RunError::illegal_function_call, "Illegal function call"},
+                 {RunError::overflow, "Overflow"},
+                 {RunError::out_of_memory, "Out of memory"},
+                 {RunError::division_by_zero, "Division by zero"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
         HeadlessRun platform;
-        testing::internal::CaptureStdout();
-        const RunResult result = run_headless(platform, [&] {
-            set_screen_mode();
-            fatal_error(error);
-        });
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(result.exit_status, 1);
-        EXPECT_TRUE(std::regex_match(out, report)) << out;
-        EXPECT_NE(out.find(error_message(error)), std::string::npos);
+        const CheckedRun run = run_checked(
+            platform,
+            [&] {
+                set_screen_mode();
+                fatal_error(c.error);
+            },
+            ExpectedEnd::fatal_error);
+        EXPECT_EQ(run.exit_status, 1);
         // Standard input is no terminal here: no key wait, nothing more written.
-        EXPECT_EQ(out.find("Hit any key"), std::string::npos);
+        EXPECT_TRUE(std::regex_match(
+            run.output, std::regex(std::string(c.message) +
+                                   " in module PLUMMET  at address [0-9A-F]{4}:[0-9A-F]{4}\n")))
+            << run.output;
         EXPECT_FALSE(platform.display_open());
     }
 }
 
-TEST(FatalErrorTest, AddressNamesThePlace) {
+TEST(FatalError, AddressNamesThePlace) {
     auto report_of = [](int which) {
         HeadlessRun platform;
-        testing::internal::CaptureStdout();
-        run_headless(platform, [&] {
-            if (which == 0) fatal_error(RunError::overflow);
-            fatal_error(RunError::overflow);
-        });
-        return testing::internal::GetCapturedStdout();
+        return run_checked(
+                   platform,
+                   [&] {
+                       if (which == 0) fatal_error(RunError::overflow);
+                       fatal_error(RunError::overflow);
+                   },
+                   ExpectedEnd::fatal_error)
+            .output;
     };
     EXPECT_NE(report_of(0), report_of(1));
-}
-
-TEST(FatalErrorTest, NoDisplayIsAnIllegalFunctionCall) {
-    HeadlessRun platform({{12, 0, 0, 0}, {}, DisplayAvailable::no});
-    bool drew = false;
-    testing::internal::CaptureStdout();
-    const RunResult result = run_headless(platform, [&] {
-        set_screen_mode();
-        drew = true;
-    });
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_FALSE(drew);
-    EXPECT_EQ(out.rfind("Illegal function call in module PLUMMET  at address ", 0), 0u) << out;
 }
 
 }  // namespace

@@ -86,6 +86,10 @@ void check_runs(int runs, uint32_t seed) {
         ASSERT_LE(run.frames, kMaxDescentFrames) << "run " << i << " did not end";
         ASSERT_NE(run.ending, Ending::none) << "run " << i;
         ASSERT_EQ(run.exit_status, 0) << "run " << i;
+        ASSERT_TRUE(run.reached_end) << "run " << i;
+        ASSERT_FALSE(run.display_left_open) << "run " << i;
+        ASSERT_FALSE(run.queue_over_bound) << "run " << i;
+        ASSERT_FALSE(run.wait_after_crash) << "run " << i;
         if (run.ending == Ending::landing) {
             ASSERT_EQ(run.landing_pauses, kLandingPauses) << "run " << i;
         }
@@ -97,12 +101,12 @@ void check_runs(int runs, uint32_t seed) {
                 crashes, landings);
 }
 
-TEST(PropertyTest, RandomRunsKeepTheInvariantsAndEnd) {
+TEST(Property, RandomRunsKeepTheInvariantsAndEnd) {
     check_runs(300, 1);
 }
 
 // The long run of the reliability label: ctest -L long.
-TEST(PropertyTest, DISABLED_TenThousandRandomRuns) {
+TEST(Property, DISABLED_TenThousandRandomRuns) {
     check_runs(10'000, 2);
 }
 

@@ -5,31 +5,31 @@
 #include <string>
 
 #include "runtime/random.h"
-#include "tests/test_support.h"
+#include "tests/checked_run.h"
 
 namespace {
 
 constexpr float kTwo24 = 16777216.0f;
 
-class RandomTest : public ::testing::Test {
+class Random : public ::testing::Test {
   protected:
     void SetUp() override { reset_random_state(); }
 };
 
-TEST_F(RandomTest, SequenceFromTheStartingState) {
+TEST_F(Random, SequenceFromTheStartingState) {
     EXPECT_EQ(random_state(), 327680u);
     // (327680 * 16598013 + 12820163) mod 2^24, worked by hand.
     EXPECT_EQ(random_unit(), 11837123 / kTwo24);
     EXPECT_EQ(random_state(), 11837123u);
 }
 
-TEST_F(RandomTest, SeedingFromZeroLeavesTheIncrement) {
+TEST_F(Random, SeedingFromZeroLeavesTheIncrement) {
     seed_random(0.0);
     EXPECT_EQ(random_state(), 0u);
     EXPECT_EQ(random_unit(), 12820163 / kTwo24);
 }
 
-TEST_F(RandomTest, SeedReplacesBitsEightToTwentyThree) {
+TEST_F(Random, SeedReplacesBitsEightToTwentyThree) {
     // 43200.5 is 0x40E5181000000000: w2 = 0x1810, w3 = 0x40E5, folded 0x58F5.
     seed_random(43200.5);
     EXPECT_EQ(random_state(), 0x58F500u);
@@ -43,7 +43,7 @@ TEST_F(RandomTest, SeedReplacesBitsEightToTwentyThree) {
     EXPECT_EQ(random_state() >> 8, 0x58F5u);
 }
 
-TEST_F(RandomTest, FullPeriodOverTwentyFourBits) {
+TEST_F(Random, FullPeriodOverTwentyFourBits) {
     const uint32_t start = random_state();
     uint32_t steps = 0;
     do {
@@ -53,14 +53,14 @@ TEST_F(RandomTest, FullPeriodOverTwentyFourBits) {
     EXPECT_EQ(steps, 1u << 24);
 }
 
-TEST(FloorRealTest, RoundsTowardMinusInfinityWithoutLimit) {
+TEST(FloorReal, RoundsTowardMinusInfinityWithoutLimit) {
     EXPECT_EQ(floor_real(2.7), 2.0);
     EXPECT_EQ(floor_real(-2.1), -3.0);
     EXPECT_EQ(floor_real(-0.0), 0.0);
     EXPECT_EQ(floor_real(1e20 + 0.5), 1e20);
 }
 
-TEST(RoundInt16Test, HalvesGoToEven) {
+TEST(RoundInt16, HalvesGoToEven) {
     struct Case {
         double x;
         int16_t rounded;
@@ -72,14 +72,13 @@ TEST(RoundInt16Test, HalvesGoToEven) {
         EXPECT_EQ(round_int16(c.x), c.rounded) << c.x;
 }
 
-TEST(RoundInt16Test, OutOfRangeEndsWithOverflow) {
+TEST(RoundInt16, OutOfRangeEndsWithOverflow) {
     for (double x : {32767.5, 40000.0, -32769.0, 1e300, std::nan("")}) {
+        SCOPED_TRACE(x);
         HeadlessRun platform;
-        testing::internal::CaptureStdout();
-        const RunResult result = run_headless(platform, [&] { round_int16(x); });
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(result.exit_status, 1) << x;
-        EXPECT_EQ(out.rfind("Overflow in module PLUMMET  at address ", 0), 0u) << out;
+        const CheckedRun run = run_checked(
+            platform, [&] { round_int16(x); }, ExpectedEnd::fatal_error);
+        EXPECT_EQ(run.output.rfind("Overflow in module PLUMMET  at address ", 0), 0u) << run.output;
     }
 }
 

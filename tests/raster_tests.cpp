@@ -80,9 +80,9 @@ void PrintTo(const LineCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LineTest : public testing::TestWithParam<LineCase> {};
+class RasterLine : public testing::TestWithParam<LineCase> {};
 
-TEST_P(LineTest, SetsExactlyTheExpectedPixels) {
+TEST_P(RasterLine, SetsExactlyTheExpectedPixels) {
     const LineCase& c = GetParam();
     Picture picture(12, 8);
     raster_line(picture.canvas(), c.x1, c.y1, c.x2, c.y2, 7);
@@ -170,7 +170,7 @@ const std::vector<std::string> kElevenByFiveOneLower = {
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Raster, LineTest,
+    Raster, RasterLine,
     testing::Values(
         LineCase{"shallow_left_to_right", 0, 0, 4, 1, kShallowFourByOne},
         LineCase{"shallow_right_to_left", 4, 1, 0, 0, kShallowFourByOne},
@@ -326,9 +326,9 @@ void PrintTo(const BoxCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class BoxTest : public testing::TestWithParam<BoxCase> {};
+class RasterBox : public testing::TestWithParam<BoxCase> {};
 
-TEST_P(BoxTest, FillsExactlyTheExpectedPixels) {
+TEST_P(RasterBox, FillsExactlyTheExpectedPixels) {
     const BoxCase& c = GetParam();
     Picture picture(12, 8);
     raster_box(picture.canvas(), c.x1, c.y1, c.x2, c.y2, 9);
@@ -350,7 +350,7 @@ const std::vector<std::string> kBoxTwoOneToNineSix = {
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Raster, BoxTest,
+    Raster, RasterBox,
     testing::Values(BoxCase{"corners_top_left_first", 2, 1, 9, 6, kBoxTwoOneToNineSix},
                     BoxCase{"corners_bottom_right_first", 9, 6, 2, 1, kBoxTwoOneToNineSix},
                     BoxCase{"corners_bottom_left_first", 2, 6, 9, 1, kBoxTwoOneToNineSix},
@@ -411,9 +411,9 @@ void PrintTo(const EllipseCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class EllipseTest : public testing::TestWithParam<EllipseCase> {};
+class RasterEllipse : public testing::TestWithParam<EllipseCase> {};
 
-TEST_P(EllipseTest, PlotsExactlyTheExpectedPixels) {
+TEST_P(RasterEllipse, PlotsExactlyTheExpectedPixels) {
     const EllipseCase& c = GetParam();
     const int width_px = static_cast<int>(c.expected.front().size());
     const int height_px = static_cast<int>(c.expected.size());
@@ -434,7 +434,7 @@ const std::vector<std::string> kRadiusFour = {
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Raster, EllipseTest,
+    Raster, RasterEllipse,
     testing::Values(EllipseCase{"radius_0_is_one_pixel",
                                 5,
                                 3,
@@ -548,9 +548,9 @@ void PrintTo(const PaintCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class PaintTest : public testing::TestWithParam<PaintCase> {};
+class RasterPaint : public testing::TestWithParam<PaintCase> {};
 
-TEST_P(PaintTest, FillsExactlyTheReachablePixels) {
+TEST_P(RasterPaint, FillsExactlyTheReachablePixels) {
     const PaintCase& c = GetParam();
     Picture picture = Picture::from_rows(c.before);
     std::vector<FillRun> queue = roomy_queue();
@@ -592,7 +592,7 @@ const std::vector<std::string> kOutlineWithInnerPixels = {
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Raster, PaintTest,
+    Raster, RasterPaint,
     testing::Values(
         PaintCase{"inside_an_ellipse_outline",
                   kRadiusFour,

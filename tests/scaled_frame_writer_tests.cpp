@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/scaling/scaled_frame_writer.h"
@@ -46,9 +47,9 @@ std::vector<uint32_t> expected_picture(const Screen& screen, int width_px, int h
 
 constexpr uint32_t kPadding = 0x12345678;
 
-class ScaledFrameWriterSizes : public testing::TestWithParam<std::pair<int, int>> {};
+class ScaledFrameWriterAtSize : public testing::TestWithParam<std::pair<int, int>> {};
 
-TEST_P(ScaledFrameWriterSizes, WholeFrameShowsThePixelUnderEachCentre) {
+TEST_P(ScaledFrameWriterAtSize, WholeFrameShowsThePixelUnderEachCentre) {
     const auto [width_px, height_px] = GetParam();
     std::mt19937 random(7);
     const Screen screen = random_screen(random);
@@ -66,7 +67,7 @@ TEST_P(ScaledFrameWriterSizes, WholeFrameShowsThePixelUnderEachCentre) {
     EXPECT_EQ(changed[0].height_px, height_px);
 }
 
-TEST_P(ScaledFrameWriterSizes, NextFrameChangesWhatAWholeWriteWouldAndReportsIt) {
+TEST_P(ScaledFrameWriterAtSize, NextFrameChangesWhatAWholeWriteWouldAndReportsIt) {
     const auto [width_px, height_px] = GetParam();
     std::mt19937 random(11);
     Screen screen = random_screen(random);
@@ -107,10 +108,14 @@ TEST_P(ScaledFrameWriterSizes, NextFrameChangesWhatAWholeWriteWouldAndReportsIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ScaledFrameWriterSizes,
+INSTANTIATE_TEST_SUITE_P(ScaledFrameWriter, ScaledFrameWriterAtSize,
                          testing::Values(std::pair{640, 350}, std::pair{640, 480},
                                          std::pair{1280, 960}, std::pair{1001, 751},
-                                         std::pair{320, 240}, std::pair{37, 19}));
+                                         std::pair{320, 240}, std::pair{37, 19}),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
+                         });
 
 TEST(ScaledFrameWriter, OnePixelChangeRewritesOnlyTheBlockThatShowsIt) {
     Screen screen;

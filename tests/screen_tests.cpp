@@ -4,31 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "runtime/font.h"
 #include "runtime/frame.h"
-#include "runtime/program.h"
 #include "runtime/screen.h"
-#include "tests/test_support.h"
+#include "tests/checked_run.h"
 
 namespace {
 
-struct Outcome {
-    int exit_status = 0;
-    std::string output;  // what the run wrote to standard output
-};
-
-Outcome run(std::function<void()> body, DisplayAvailable display = DisplayAvailable::yes) {
-    HeadlessSetup setup;
-    setup.display = display;
-    HeadlessRun platform(setup);
-    testing::internal::CaptureStdout();
-    const RunResult result = run_headless(platform, std::move(body));
-    return {result.exit_status, testing::internal::GetCapturedStdout()};
+// Runs body as the whole program; the test fails unless body runs to its last statement.
+void run(std::function<void()> body) {
+    HeadlessRun platform;
+    run_checked(platform, std::move(body));
 }
 
 ColorIndex pixel(int x, int y) {
@@ -104,78 +95,32 @@ void expect_last_point(int x, int y) {
     EXPECT_EQ(screen_state().last_y, y);
 }
 
-// ---- Colours as the display shows them ----
-
-TEST(ColorValueRgb, StrongAndWeakBits) {
-    const struct {
-        ColorValue value;
-        uint32_t rgb;
-    } cases[] = {{0, 0x000000},  {1, 0x0000AA},  {2, 0x00AA00},  {3, 0x00AAAA},  {4, 0xAA0000},
-                 {5, 0xAA00AA},  {20, 0xAA5500}, {7, 0xAAAAAA},  {56, 0x555555}, {57, 0x5555FF},
-                 {58, 0x55FF55}, {59, 0x55FFFF}, {60, 0xFF5555}, {61, 0xFF55FF}, {62, 0xFFFF55},
-                 {63, 0xFFFFFF}, {9, 0x0000FF},  {8, 0x000055},  {16, 0x005500}, {32, 0x550000}};
-    for (const auto& c : cases)
-        EXPECT_EQ(color_value_rgb(c.value), c.rgb) << "value " << int(c.value);
-}
-
-TEST(ExpandFrame, WritesBothPixelOrdersRowByRow) {
-    std::vector<ColorIndex> pixels(kScreenWidthPx * kScreenHeightPx, 0);
-    pixels[0] = 4;
-    pixels[kScreenWidthPx - 1] = 15;
-    pixels[kScreenWidthPx] = 9;     // second row, first pixel
-    pixels[pixels.size() - 1] = 6;  // last pixel
-    Frame frame;
-    frame.pixels = pixels.data();
-    for (size_t i = 0; i < 16; ++i)
-        frame.rgb[i] = color_value_rgb(kDefaultPalette[i]);
-    frame.rgb[0] = 0x0000FF;
-
-    const int pitch_px = kScreenWidthPx + 3;  // the padding must stay untouched
-    const uint32_t padding = 0x12345678;
-    for (const PixelOrder order : {PixelOrder::xrgb8888, PixelOrder::rgba_bytes}) {
-        std::vector<uint32_t> out(static_cast<size_t>(pitch_px) * kScreenHeightPx, padding);
-        expand_frame(frame, order, out.data(), pitch_px);
-        const auto expected = [order](uint32_t rgb) {
-            if (order == PixelOrder::xrgb8888) return 0xFF000000u | rgb;
-            const uint8_t bytes[4] = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
-            uint32_t word = 0;
-            std::memcpy(&word, bytes, 4);
-            return word;
-        };
-        EXPECT_EQ(out[0], expected(0xAA0000));
-        EXPECT_EQ(out[1], expected(0x0000FF));
-        EXPECT_EQ(out[kScreenWidthPx - 1], expected(0xFFFFFF));
-        EXPECT_EQ(out[kScreenWidthPx], padding);
-        EXPECT_EQ(out[pitch_px], expected(0x5555FF));
-        EXPECT_EQ(out[static_cast<size_t>(pitch_px) * (kScreenHeightPx - 1) + kScreenWidthPx - 1],
-                  expected(0xAA5500));
-        EXPECT_EQ(out.back(), padding);
-    }
-}
-
 // ---- Entering the mode ----
 
 TEST(SetScreenMode, EntersTheModeWithItsDefaults) {
-    const Outcome outcome = run([] {
+    run([] {
         set_screen_mode();
         const ScreenState& s = screen_state();
         EXPECT_TRUE(s.mode_set);
-        EXPECT_EQ(s.palette, kDefaultPalette);
+        EXPECT_EQ(s.palette, (std::array<ColorValue, 16>{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59,
+                                                         60, 61, 62, 63}));
         EXPECT_EQ(s.foreground, 15);
         expect_cursor(1, 1);
         expect_last_point(320, 175);
         EXPECT_TRUE(
             std::all_of(s.pixels.begin(), s.pixels.end(), [](ColorIndex p) { return p == 0; }));
+        // The display shows the sixteen colours of the mode, index 6 brown.
         const Frame frame = current_frame();
         EXPECT_EQ(frame.pixels, s.pixels.data());
-        for (size_t i = 0; i < 16; ++i)
-            EXPECT_EQ(frame.rgb[i], color_value_rgb(kDefaultPalette[i])) << i;
+        EXPECT_EQ(frame.rgb, (std::array<uint32_t, 16>{0x000000, 0x0000AA, 0x00AA00, 0x00AAAA,
+                                                       0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                                       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                                       0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF}));
     });
-    EXPECT_EQ(outcome.exit_status, 0);
 }
 
 TEST(SetScreenMode, LaterCallsKeepEverything) {
-    const Outcome outcome = run([] {
+    run([] {
         set_screen_mode();
         fill_box(10, 10, 200, 100, 14);
         draw_circle(300, 200, 40, 4);
@@ -196,7 +141,6 @@ TEST(SetScreenMode, LaterCallsKeepEverything) {
         expect_last_point(30, 40);
         EXPECT_EQ(current_frame().rgb[0], 0x0000FFu);
     });
-    EXPECT_EQ(outcome.exit_status, 0);
 }
 
 // ---- Colours ----
@@ -262,6 +206,8 @@ TEST(ClearScreen, KeepsPaletteAndForeground) {
 }
 
 // ---- Drawing ----
+// Which pixels the rasterisers set is checked on small canvases in raster_tests; here, what the
+// services add: the real screen's edges, the colour argument and the last point.
 
 struct BoxCase {
     const char* name;
@@ -273,9 +219,9 @@ void PrintTo(const BoxCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FillBoxTest : public testing::TestWithParam<BoxCase> {};
+class FillBox : public testing::TestWithParam<BoxCase> {};
 
-TEST_P(FillBoxTest, FillsTheClampedBox) {
+TEST_P(FillBox, FillsTheClampedBox) {
     const BoxCase c = GetParam();
     run([&c] {
         set_screen_mode();
@@ -286,7 +232,7 @@ TEST_P(FillBoxTest, FillsTheClampedBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Screen, FillBoxTest,
+    Screen, FillBox,
     testing::Values(BoxCase{"whole_screen_one_past", 0, 0, 640, 350, 0, 0, 639, 349},
                     BoxCase{"parked_obstacle", -135, -107, -65, -93, 0, 0, -1, -1},
                     BoxCase{"clamped_left", -10, 5, 10, 8, 0, 5, 10, 8},
@@ -313,41 +259,16 @@ TEST(DrawLine, ClipsAtTheScreenEdges) {
     });
 }
 
-TEST(DrawLine, QuarterStepOnTheScreen) {
-    run([] {
-        set_screen_mode();
-        draw_line(4, 1, 0, 0, 3);
-        const Extent e = extent_of(3);
-        EXPECT_EQ(e.count, 5);
-        for (const auto& [x, y] : {std::pair{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}})
-            EXPECT_EQ(pixel(x, y), 3) << x << ", " << y;
-        expect_last_point(0, 0);
-    });
-}
-
-TEST(DrawCircle, RadiusTwentyReachesItsExtents) {
-    run([] {
-        set_screen_mode();
-        draw_circle(100, 100, 20, 14);
-        const Extent e = extent_of(14);
-        EXPECT_EQ(e.min_x, 80);
-        EXPECT_EQ(e.max_x, 120);
-        EXPECT_EQ(e.min_y, 85);
-        EXPECT_EQ(e.max_y, 115);
-        EXPECT_EQ(pixel(100, 115), 14);
-        EXPECT_EQ(pixel(100, 85), 14);
-        expect_last_point(100, 100);
-    });
-}
-
 struct RadiusCase {
     float radius;
     int rounded;
+    int vertical;  // the outline's vertical radius at the mode's aspect
 };
 
 TEST(DrawCircle, RadiusRoundsToNearestWithTiesToEven) {
-    const RadiusCase cases[] = {{0.0f, 0}, {0.4f, 0},   {-0.4f, 0},  {-0.5f, 0},   {2.5f, 2},
-                                {3.5f, 4}, {20.4f, 20}, {19.6f, 20}, {202.0f, 202}};
+    const RadiusCase cases[] = {{0.0f, 0, 0},    {0.4f, 0, 0},    {-0.4f, 0, 0},
+                                {-0.5f, 0, 0},   {2.5f, 2, 1},    {3.5f, 4, 3},
+                                {20.4f, 20, 15}, {19.6f, 20, 15}, {202.0f, 202, 148}};
     for (const RadiusCase& c : cases) {
         run([&c] {
             set_screen_mode();
@@ -355,9 +276,8 @@ TEST(DrawCircle, RadiusRoundsToNearestWithTiesToEven) {
             const Extent e = extent_of(5);
             EXPECT_EQ(e.min_x, 300 - c.rounded) << "radius " << c.radius;
             EXPECT_EQ(e.max_x, 300 + c.rounded) << "radius " << c.radius;
-            const int vertical = (187 * c.rounded + 128) / 256;
-            EXPECT_EQ(e.max_y, std::min(170 + vertical, kScreenHeightPx - 1))
-                << "radius " << c.radius;
+            EXPECT_EQ(e.min_y, 170 - c.vertical) << "radius " << c.radius;
+            EXPECT_EQ(e.max_y, 170 + c.vertical) << "radius " << c.radius;
             if (c.rounded == 0) {
                 EXPECT_EQ(e.count, 1);
             }
@@ -415,35 +335,6 @@ TEST(DrawingColor, MinusOneIsTheForegroundAndOnlyTheLowBitsCount) {
 
 // ---- Boundary fill ----
 
-TEST(Paint, FillsTheInsideOfAnOutlineInItsColour) {
-    run([] {
-        set_screen_mode();
-        fill_box(150, 60, 250, 140, 3);  // other colours inside are painted over
-        draw_circle(200, 100, 20, 14);
-        paint(200, 100, 14);
-        expect_last_point(200, 100);
-        const Extent e = extent_of(14);
-        EXPECT_EQ(e.min_x, 180);
-        EXPECT_EQ(e.max_x, 220);
-        EXPECT_EQ(e.min_y, 85);
-        EXPECT_EQ(e.max_y, 115);
-        // Every row of the disc is one unbroken stretch, and nothing outside it changed.
-        for (int y = 85; y <= 115; ++y) {
-            int first = -1, last = -1, count = 0;
-            for (int x = 150; x <= 250; ++x)
-                if (pixel(x, y) == 14) {
-                    if (first < 0) first = x;
-                    last = x;
-                    ++count;
-                }
-            EXPECT_EQ(count, last - first + 1) << "row " << y;
-        }
-        EXPECT_EQ(pixel(200, 84), 3);
-        EXPECT_EQ(pixel(221, 100), 3);
-        EXPECT_EQ(pixel(179, 100), 3);
-    });
-}
-
 TEST(Paint, DoesNothingFromThePaintColourOrOffTheScreen) {
     run([] {
         set_screen_mode();
@@ -464,31 +355,15 @@ TEST(Paint, DoesNothingFromThePaintColourOrOffTheScreen) {
     });
 }
 
-TEST(Paint, Colour0ClearsTheJoinedShape) {
-    run([] {
-        set_screen_mode();
-        fill_box(100, 100, 140, 120, 15);
-        fill_box(141, 105, 150, 110, 4);   // joined to the white box: cleared with it
-        fill_box(141, 121, 150, 130, 15);  // touches only at a corner: stays
-        fill_box(300, 300, 310, 310, 15);  // apart: stays
-        paint(120, 110, 0);
-        EXPECT_EQ(extent_of(4).count, 0);
-        const Extent white = extent_of(15);
-        EXPECT_EQ(white.min_x, 141);
-        EXPECT_EQ(white.max_x, 310);
-        EXPECT_EQ(white.count, 10 * 10 + 11 * 11);
-    });
-}
-
 TEST(Paint, FillsTheWholeScreen) {
-    const Outcome outcome = run([] {
+    run([] {
         set_screen_mode();
         fill_box(10, 10, 20, 20, 5);
         draw_line(0, 349, 639, 0, 2);
         paint(600, 300, 8);
         EXPECT_TRUE(only_rectangle(0, 0, 639, 349, 8));
+        expect_last_point(600, 300);
     });
-    EXPECT_EQ(outcome.exit_status, 0);
 }
 
 // Border at every pixel with both coordinates odd, drawn through the services: a fill of it has
@@ -646,22 +521,14 @@ void PrintTo(const ErrorCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ScreenErrorTest : public testing::TestWithParam<ErrorCase> {};
+class RunTimeError : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(ScreenErrorTest, EndsTheProgramWithTheReport) {
+TEST_P(RunTimeError, EndsTheProgramWithTheReport) {
     const ErrorCase& c = GetParam();
-    bool reached_after = false;
-    const Outcome outcome = run(
-        [&] {
-            c.body();
-            reached_after = true;
-        },
-        c.display);
-    EXPECT_EQ(outcome.exit_status, kExitAfterError);
-    EXPECT_FALSE(reached_after);
-    EXPECT_EQ(outcome.output.rfind(std::string(c.message) + " in module PLUMMET  at address ", 0),
-              0u)
-        << outcome.output;
+    HeadlessRun platform({{12, 0, 0, 0}, {}, c.display});
+    const CheckedRun run = run_checked(platform, c.body, ExpectedEnd::fatal_error);
+    EXPECT_EQ(run.output.rfind(std::string(c.message) + " in module PLUMMET  at address ", 0), 0u)
+        << run.output;
 }
 
 const auto in_mode = [](std::function<void()> body) {
@@ -672,7 +539,7 @@ const auto in_mode = [](std::function<void()> body) {
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Screen, ScreenErrorTest,
+    Screen, RunTimeError,
     testing::Values(
         ErrorCase{"no_display", [] { set_screen_mode(); }, "Illegal function call",
                   DisplayAvailable::no},
@@ -715,18 +582,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 TEST(DrawCircle, LargestRadiusIsAccepted) {
-    const Outcome outcome = run([] {
+    run([] {
         set_screen_mode();
         draw_circle(320, 175, 32767.4f, 15);  // rounds to 32767, all of it off the screen
         EXPECT_EQ(extent_of(15).count, 0);
         draw_circle(0, 0, 350.0f, 15);
         EXPECT_EQ(pixel(350, 0), 15);
     });
-    EXPECT_EQ(outcome.exit_status, 0);
 }
 
 TEST(SetColors, AcceptsTheWholeRanges) {
-    const Outcome outcome = run([] {
+    run([] {
         set_screen_mode();
         set_colors(0, 0);
         set_colors(15, 63);
@@ -735,7 +601,6 @@ TEST(SetColors, AcceptsTheWholeRanges) {
         set_text_cursor(25, 80);
         set_text_cursor(1, 1);
     });
-    EXPECT_EQ(outcome.exit_status, 0);
 }
 
 }  // namespace

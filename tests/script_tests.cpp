@@ -15,7 +15,7 @@ Text two(uint8_t scan) {
     return Text{'\0', static_cast<char>(scan)};
 }
 
-TEST(ScriptTest, KeyNamesGiveTheirKeyTexts) {
+TEST(Script, KeyNamesGiveTheirKeyTexts) {
     struct Case {
         const char* name;
         Text text;
@@ -95,7 +95,7 @@ TEST(ScriptTest, KeyNamesGiveTheirKeyTexts) {
     }
 }
 
-TEST(ScriptTest, DirectivesMakeTheTimeline) {
+TEST(Script, DirectivesMakeTheTimeline) {
     const ParsedScript script = parse_script(
         "# a run\n"
         "start 23:59:58.50   # near midnight\n"
@@ -133,7 +133,7 @@ TEST(ScriptTest, TimesCarryUpToSixDecimals) {
                                               10'000'000, 10'001'500, 10'003'000}));
 }
 
-TEST(ScriptTest, DefaultStartIsNoon) {
+TEST(Script, DefaultStartIsNoon) {
     const ParsedScript script = parse_script("");
     ASSERT_FALSE(script.error.has_value());
     EXPECT_EQ(script.script.start_time.hours, 12);
@@ -141,7 +141,7 @@ TEST(ScriptTest, DefaultStartIsNoon) {
     EXPECT_TRUE(script.script.keys.empty());
 }
 
-TEST(ScriptTest, BadLinesAreNamedByNumber) {
+TEST(Script, BadLinesAreNamedByNumber) {
     struct Case {
         const char* text;
         int line;

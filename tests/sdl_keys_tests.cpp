@@ -155,7 +155,7 @@ const struct {
     {SDL_SCANCODE_PRINTSCREEN, ScanCode::print_screen},
 };
 
-TEST(SdlKeysTest, PhysicalKeysGiveTheirPcScanCodes) {
+TEST(SdlKeys, PhysicalKeysGiveTheirPcScanCodes) {
     for (const auto& key : kPhysicalKeys) {
         EXPECT_EQ(sdl_scan_code(key.sdl), key.pc) << SDL_GetScancodeName(key.sdl);
         EXPECT_EQ(sdl_key_input(named_key(key.sdl)).scan_code, key.pc)
@@ -163,7 +163,7 @@ TEST(SdlKeysTest, PhysicalKeysGiveTheirPcScanCodes) {
     }
 }
 
-TEST(SdlKeysTest, EveryPcScanCodeHasAKey) {
+TEST(SdlKeys, EveryPcScanCodeHasAKey) {
     std::set<ScanCode> reached;
     for (const auto& key : kPhysicalKeys)
         reached.insert(key.pc);
@@ -177,7 +177,7 @@ TEST(SdlKeysTest, EveryPcScanCodeHasAKey) {
     EXPECT_EQ(reached, every);
 }
 
-TEST(SdlKeysTest, KeysThePcLacksHaveNoScanCode) {
+TEST(SdlKeys, KeysThePcLacksHaveNoScanCode) {
     std::set<SDL_Scancode> pc_keys;
     for (const auto& key : kPhysicalKeys)
         pc_keys.insert(key.sdl);
@@ -199,7 +199,7 @@ TEST(SdlKeysTest, KeysThePcLacksHaveNoScanCode) {
     }
 }
 
-TEST(SdlKeysTest, LettersTakeShiftAndCapsLock) {
+TEST(SdlKeys, LettersTakeShiftAndCapsLock) {
     const struct {
         uint16_t mod;
         uint8_t typed;
@@ -219,7 +219,7 @@ TEST(SdlKeysTest, LettersTakeShiftAndCapsLock) {
     EXPECT_EQ(sdl_typed_char(keysym(SDL_SCANCODE_Z, SDLK_z, KMOD_LSHIFT)), 'Z');
 }
 
-TEST(SdlKeysTest, DigitsAndPunctuationTypeTheUsPcSymbols) {
+TEST(SdlKeys, DigitsAndPunctuationTypeTheUsPcSymbols) {
     const struct {
         SDL_Scancode code;
         uint8_t plain;
@@ -263,7 +263,7 @@ TEST(SdlKeysTest, DigitsAndPunctuationTypeTheUsPcSymbols) {
     EXPECT_EQ(sdl_typed_char(keysym(SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_LSHIFT)), ' ');
 }
 
-TEST(SdlKeysTest, TheKeypadTypesDigitsUnderNumLockAndShiftReversesIt) {
+TEST(SdlKeys, TheKeypadTypesDigitsUnderNumLockAndShiftReversesIt) {
     const struct {
         SDL_Scancode code;
         uint8_t digit;
@@ -297,7 +297,7 @@ TEST(SdlKeysTest, TheKeypadTypesDigitsUnderNumLockAndShiftReversesIt) {
     EXPECT_EQ(sdl_typed_char(named_key(SDL_SCANCODE_KP_ENTER, KMOD_NUM)), 0);
 }
 
-TEST(SdlKeysTest, LettersFollowTheLayout) {
+TEST(SdlKeys, LettersFollowTheLayout) {
     const struct {
         const char* what;
         SDL_Keysym key;
@@ -328,7 +328,7 @@ TEST(SdlKeysTest, LettersFollowTheLayout) {
     EXPECT_EQ(text_of(keysym(SDL_SCANCODE_Q, SDLK_a)), "a");
 }
 
-TEST(SdlKeysTest, KeysThatTypeNothing) {
+TEST(SdlKeys, KeysThatTypeNothing) {
     for (SDL_Scancode code :
          {SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_TAB, SDL_SCANCODE_BACKSPACE,
           SDL_SCANCODE_F1, SDL_SCANCODE_F12, SDL_SCANCODE_LEFT, SDL_SCANCODE_HOME,
@@ -339,7 +339,7 @@ TEST(SdlKeysTest, KeysThatTypeNothing) {
                 << SDL_GetScancodeName(code) << " " << mod;
 }
 
-TEST(SdlKeysTest, ModifierStateBecomesModifierBits) {
+TEST(SdlKeys, ModifierStateBecomesModifierBits) {
     const struct {
         uint16_t mod;
         uint8_t bits;
@@ -362,7 +362,7 @@ TEST(SdlKeysTest, ModifierStateBecomesModifierBits) {
     }
 }
 
-TEST(SdlKeysTest, AltEnterIsTold) {
+TEST(SdlKeys, AltEnterIsTold) {
     EXPECT_TRUE(is_alt_enter(named_key(SDL_SCANCODE_RETURN, KMOD_LALT)));
     EXPECT_TRUE(is_alt_enter(named_key(SDL_SCANCODE_RETURN, KMOD_RALT)));
     EXPECT_TRUE(is_alt_enter(named_key(SDL_SCANCODE_KP_ENTER, KMOD_LALT)));
@@ -377,7 +377,7 @@ TEST(SdlKeysTest, AltEnterIsTold) {
     EXPECT_EQ(text_of(named_key(SDL_SCANCODE_RETURN, KMOD_LALT)), "");
 }
 
-TEST(SdlKeysTest, GameKeysReadAsThePcGivesThem) {
+TEST(SdlKeys, GameKeysReadAsThePcGivesThem) {
     EXPECT_EQ(text_of(keysym(SDL_SCANCODE_SPACE, SDLK_SPACE)), " ");
     EXPECT_EQ(text_of(keysym(SDL_SCANCODE_C, SDLK_c)), "c");
     EXPECT_EQ(text_of(keysym(SDL_SCANCODE_C, SDLK_c, KMOD_LSHIFT)), "C");

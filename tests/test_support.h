@@ -61,7 +61,8 @@ struct HeadlessRun {
 };
 
 // Runs body as the program's main procedure on the platform with the run's script; on_wait
-// sees every wait, and the observer, when given, the rest of the run.
+// sees every wait, and the observer, when given, the rest of the run. The tests call it through
+// run_checked (tests/checked_run.h), which also checks how the run ended.
 RunResult run_headless(HeadlessRun& run, std::function<void()> body,
                        std::function<void(const WaitRecord&)> on_wait = {},
                        RunObserver* observer = nullptr);

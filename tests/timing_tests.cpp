@@ -1,3 +1,5 @@
+// The clock services: the ticks of a timed wait and their times, the counted pause, the waits
+// with their keys, and the time of day, run as whole programs on the headless platform.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,11 +8,11 @@
 #include "runtime/program.h"
 #include "runtime/screen.h"
 #include "runtime/timing.h"
-#include "tests/test_support.h"
+#include "tests/checked_run.h"
 
 namespace {
 
-TEST(SleepTicksTest, TicksOfATimedWait) {
+TEST(SleepTicks, TicksOfATimedWait) {
     struct Case {
         int32_t seconds;
         uint32_t ticks;
@@ -31,19 +33,31 @@ TEST(SleepTicksTest, TicksOfATimedWait) {
         EXPECT_EQ(sleep_ticks(c.seconds), c.ticks) << c.seconds;
 }
 
-TEST(TickTimeTest, TicksFallAtTheirRateRoundedUp) {
-    EXPECT_EQ(tick_time_ns(0), 0);
-    for (int64_t k : {1, 2, 18, 36, 1000, 1'573'040, 100'000'000}) {
-        const double exact_ns = static_cast<double>(k) * 1e9 / kTicksPerSecond;
-        EXPECT_NEAR(static_cast<double>(tick_time_ns(k)), exact_ns, 1.0 + exact_ns * 1e-12) << k;
-        EXPECT_LT(tick_time_ns(k - 1), tick_time_ns(k));
+TEST(TickTime, TicksFallAtTheirRateRoundedUp) {
+    // Tick k at k / 18.2065 s, rounded up to a whole nanosecond.
+    const struct {
+        int64_t k;
+        int64_t time_ns;
+    } cases[] = {{0, 0},
+                 {1, 54'925'439},
+                 {2, 109'850'878},
+                 {18, 988'657'897},
+                 {36, 1'977'315'794},
+                 {91, 4'998'214'924},
+                 {1000, 54'925'438'717},
+                 {1'573'040, 86'399'912'119'299},  // the last tick of a day
+                 {100'000'000, 5'492'543'871'694'176}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(tick_time_ns(c.k), c.time_ns) << c.k;
+        if (c.k == 0) continue;
+        EXPECT_LT(tick_time_ns(c.k - 1), tick_time_ns(c.k));
         // The first tick strictly later than a tick's own time is the next one.
-        EXPECT_EQ(first_tick_after(tick_time_ns(k)), k + 1);
-        EXPECT_EQ(first_tick_after(tick_time_ns(k) - 1), k);
+        EXPECT_EQ(first_tick_after(c.time_ns), c.k + 1);
+        EXPECT_EQ(first_tick_after(c.time_ns - 1), c.k);
     }
 }
 
-TEST(CountedPauseTest, PassesMatchASingleCounterLoop) {
+TEST(CountedPause, PassesMatchASingleCounterLoop) {
     for (float n : {-1.0f, 0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 3000.0f, 4999.5f, 5000.0f, 200000.0f}) {
         int64_t passes = 0;
         float counter = 1;
@@ -66,14 +80,13 @@ struct WaitOutcome {
     int64_t end_ns = 0;
     int queued = 0;
     Text first_key;
-    int exit_status = 0;
 };
 
 template <typename Wait>
 WaitOutcome run_wait(std::vector<ScriptedKey> keys, int64_t start_ms, Wait wait) {
     HeadlessRun platform({{12, 0, 0, 0}, std::move(keys)});
     WaitOutcome outcome;
-    const RunResult result = run_headless(platform, [&] {
+    run_checked(platform, [&] {
         set_screen_mode();
         if (start_ms > 0) counted_pause(static_cast<float>(start_ms * 100));  // 10 us a count
         wait();
@@ -81,23 +94,24 @@ WaitOutcome run_wait(std::vector<ScriptedKey> keys, int64_t start_ms, Wait wait)
         outcome.queued = key_queue_length();
         outcome.first_key = poll_key();
     });
-    outcome.exit_status = result.exit_status;
     return outcome;
 }
 
-TEST(SleepTest, TimedWaitEndsAtItsLastTick) {
-    for (int32_t seconds : {1, 2, 5}) {
-        const WaitOutcome o = run_wait({}, 0, [&] { sleep_seconds(seconds); });
-        EXPECT_EQ(o.end_ns, tick_time_ns(sleep_ticks(seconds))) << seconds;
-    }
-    // Started between ticks, the wait still ends on a tick: 18 ticks after the first one due.
-    const WaitOutcome o = run_wait({}, 30, [] { sleep_seconds(1); });
-    EXPECT_EQ(o.end_ns, tick_time_ns(first_tick_after(ms(30)) + 17));
-    EXPECT_GT(o.end_ns - ms(30), tick_time_ns(17));
-    EXPECT_LE(o.end_ns - ms(30), tick_time_ns(18));
+TEST(SleepSeconds, TimedWaitEndsAtItsLastTick) {
+    // Ticks 18, 36 and 91.
+    const struct {
+        int32_t seconds;
+        int64_t end_ns;
+    } cases[] = {{1, 988'657'897}, {2, 1'977'315'794}, {5, 4'998'214'924}};
+    for (const auto& c : cases)
+        EXPECT_EQ(run_wait({}, 0, [&] { sleep_seconds(c.seconds); }).end_ns, c.end_ns) << c.seconds;
+    // Started between ticks, the wait still ends on a tick: the 18th later than its start, tick
+    // 18 from 30 ms (tick 1 is at 54.9 ms) and tick 19 from 60 ms.
+    EXPECT_EQ(run_wait({}, 30, [] { sleep_seconds(1); }).end_ns, 988'657'897);
+    EXPECT_EQ(run_wait({}, 60, [] { sleep_seconds(1); }).end_ns, 1'043'583'336);
 }
 
-TEST(SleepTest, KeyDownEndsTheWaitAndStaysQueued) {
+TEST(SleepSeconds, KeyDownEndsTheWaitAndStaysQueued) {
     const WaitOutcome o =
         run_wait({{ms(300), key_input(ScanCode::space)}}, 0, [] { sleep_seconds(1); });
     EXPECT_EQ(o.end_ns, ms(300));
@@ -105,7 +119,7 @@ TEST(SleepTest, KeyDownEndsTheWaitAndStaysQueued) {
     EXPECT_EQ(o.first_key, " ");
 }
 
-TEST(SleepTest, KeysQueuedBeforeTheWaitDoNotEndIt) {
+TEST(SleepSeconds, KeysQueuedBeforeTheWaitDoNotEndIt) {
     const WaitOutcome o =
         run_wait({{ms(10), key_input(ScanCode::space)}, {ms(20), key_input(ScanCode::c, 'c')}}, 50,
                  [] { sleep_seconds(1); });
@@ -114,7 +128,7 @@ TEST(SleepTest, KeysQueuedBeforeTheWaitDoNotEndIt) {
     EXPECT_EQ(o.first_key, " ");
 }
 
-TEST(SleepTest, ModifiersAndBreakEndTheWaitLeavingNothing) {
+TEST(SleepSeconds, ModifiersAndBreakEndTheWaitLeavingNothing) {
     for (const KeyInput& key :
          {key_input(ScanCode::left_shift, 0, kModShift), key_input(ScanCode::caps_lock),
           key_input(ScanCode::pause, 0, kModCtrl), key_input(ScanCode::num_lock, 0, kModCtrl)}) {
@@ -124,7 +138,7 @@ TEST(SleepTest, ModifiersAndBreakEndTheWaitLeavingNothing) {
     }
 }
 
-TEST(SleepTest, UntimedWaitsEndOnlyAtAKey) {
+TEST(SleepSeconds, UntimedWaitsEndOnlyAtAKey) {
     for (int32_t seconds : {0, -1, 131072}) {
         const WaitOutcome o = run_wait({{ms(60'000), key_input(ScanCode::space)}}, 0,
                                        [&] { sleep_seconds(seconds); });
@@ -133,41 +147,57 @@ TEST(SleepTest, UntimedWaitsEndOnlyAtAKey) {
     }
 }
 
-TEST(CountedPauseTest, PauseTakesItsTimeAndQueuesKeysWithoutEnding) {
+TEST(CountedPause, PauseTakesItsTimeAndQueuesKeysWithoutEnding) {
     const WaitOutcome o =
         run_wait({{ms(20), key_input(ScanCode::space)}, {ms(40), key_input(ScanCode::right)}}, 0,
                  [] { counted_pause(5000); });
-    EXPECT_EQ(o.end_ns, 5000 * kPauseNsPerCount);
+    EXPECT_EQ(o.end_ns, ms(50));
     EXPECT_EQ(o.queued, 2);
     EXPECT_EQ(o.first_key, " ");
 }
 
-TEST(ClockTest, SecondsSinceMidnight) {
+// What clock_seconds reads elapsed_ms after a start at the time of day.
+float clock_after(TimeOfDay time, int64_t elapsed_ms) {
+    HeadlessRun platform({time, {}});
+    float seconds = -1;
+    run_checked(platform, [&] {
+        set_screen_mode();
+        if (elapsed_ms > 0) counted_pause(static_cast<float>(elapsed_ms * 100));  // 10 us a count
+        seconds = clock_seconds();
+    });
+    return seconds;
+}
+
+TEST(ClockSeconds, SecondsSinceMidnight) {
     struct Case {
         TimeOfDay time;
-        int64_t elapsed_ns;
+        int64_t elapsed_ms;
         float seconds;
     };
     const Case cases[] = {
         {{12, 0, 0, 50}, 0, 43200.5f},
         {{0, 0, 0, 0}, 0, 0.0f},
-        {{23, 59, 59, 99}, 0, 86399.99f},  // a multiple of 1/128 s at this size
-        {{23, 59, 59, 99}, ms(10), 0.0f},  // midnight wraps to 0
+        // 86399.99 lies between singles 1/128 apart and reads as the nearer one.
+        {{23, 59, 59, 99}, 0, 86400.0f - 1.0f / 128.0f},
+        {{23, 59, 59, 99}, 10, 0.0f},  // midnight wraps to 0
         {{18, 12, 16, 1}, 0, 65536.01f},
-        {{12, 0, 0, 0}, ms(1234), 43201.23f},  // whole hundredths, truncated
+        {{12, 0, 0, 0}, 1234, 43201.23f},  // whole hundredths, truncated
     };
-    for (const Case& c : cases) {
-        HeadlessRun platform({c.time, {}});
-        float seconds = -1;
-        run_headless(platform, [&] {
-            set_screen_mode();
-            if (c.elapsed_ns > 0)
-                counted_pause(static_cast<float>(c.elapsed_ns / kPauseNsPerCount));
-            seconds = clock_seconds();
-        });
-        EXPECT_EQ(seconds, c.seconds) << c.time.hours << ":" << c.time.minutes;
+    for (const Case& c : cases)
+        EXPECT_EQ(clock_after(c.time, c.elapsed_ms), c.seconds)
+            << c.time.hours << ":" << c.time.minutes << " + " << c.elapsed_ms << " ms";
+}
+
+TEST(ClockSeconds, EveryHundredthOfTheDaysLastSecondReadsHigher) {
+    // Singles are 1/128 s apart here, yet each hundredth still reads above the one before.
+    float before = clock_after({23, 59, 59, 0}, 0);
+    EXPECT_EQ(before, 86399.0f);
+    for (int hundredths = 1; hundredths <= 99; ++hundredths) {
+        const float now = clock_after({23, 59, 59, hundredths}, 0);
+        EXPECT_GT(now, before) << "23:59:59." << hundredths;
+        EXPECT_LT(now, 86400.0f) << "23:59:59." << hundredths;
+        before = now;
     }
-    EXPECT_EQ(86399.99f, 86400.0f - 1.0f / 128.0f);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// The title act: the picture and its wait, the aircraft's flight with the figure's release,
+// and a key that cuts the picture short.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -5,8 +7,7 @@
 #include "game/descent.h"
 #include "game/title.h"
 #include "runtime/screen.h"
-#include "runtime/timing.h"
-#include "tests/test_support.h"
+#include "tests/checked_run.h"
 
 namespace {
 
@@ -34,11 +35,11 @@ std::vector<int> row_range(int first, int last) {
     return rows;
 }
 
-TEST(TitleTest, PictureShowsItsElements) {
+TEST(Title, PictureShowsItsElements) {
     HeadlessRun platform;
     bool checked = false;
-    run_headless(
-        platform, [] { play_title(); },
+    run_checked(
+        platform, [] { play_title(); }, ExpectedEnd::body_returns,
         [&](const WaitRecord& wait) {
             if (wait.kind != WaitKind::sleep) return;
             checked = true;
@@ -75,13 +76,13 @@ TEST(TitleTest, PictureShowsItsElements) {
     EXPECT_TRUE(checked);
 }
 
-TEST(TitleTest, AnimationReleasesTheFigureAtStepThirty) {
+TEST(Title, AnimationReleasesTheFigureAtStepThirty) {
     HeadlessRun platform;
     int step = 0;
     std::vector<std::vector<int>> rows_by_step;
     std::vector<int> aircraft_left;
-    run_headless(
-        platform, [] { play_title(); },
+    run_checked(
+        platform, [] { play_title(); }, ExpectedEnd::body_returns,
         [&](const WaitRecord& wait) {
             if (wait.kind != WaitKind::pause) return;
             ++step;
@@ -116,12 +117,12 @@ TEST(TitleTest, AnimationReleasesTheFigureAtStepThirty) {
     EXPECT_EQ(screen_state().palette[0], 9);
 }
 
-TEST(TitleTest, KeyCutsThePictureShortAndOpensTheCanopyInFrameOne) {
+TEST(Title, KeyCutsThePictureShortAndOpensTheCanopyInFrameOne) {
     HeadlessRun platform({{12, 0, 0, 0}, {{ms(300), space_key()}}});
     std::vector<WaitRecord> waits;
     bool canopy_in_frame_2 = false;
-    run_headless(
-        platform, [] { play_plummet(); },
+    run_checked(
+        platform, [] { play_plummet(); }, ExpectedEnd::program_ends,
         [&](const WaitRecord& wait) {
             waits.push_back(wait);
             // Wait 0 is the picture, 1..65 the animation, 66 descent frame 1, 67 frame 2.
@@ -135,13 +136,13 @@ TEST(TitleTest, KeyCutsThePictureShortAndOpensTheCanopyInFrameOne) {
     EXPECT_TRUE(canopy_in_frame_2);
 }
 
-TEST(TitleTest, WithoutAKeyThePictureStaysEighteenTicks) {
+TEST(Title, WithoutAKeyThePictureStaysEighteenTicks) {
     HeadlessRun platform;
-    std::vector<WaitRecord> waits;
-    run_headless(
-        platform, [] { play_title(); }, [&](const WaitRecord& w) { waits.push_back(w); });
-    ASSERT_GE(waits.size(), 2u);
-    EXPECT_EQ(waits[1].time_ns, tick_time_ns(18));
+    const CheckedRun run = run_checked(platform, [] { play_title(); });
+    // The picture's sleep, the 65 steps of the flight, the end.
+    ASSERT_EQ(run.waits.size(), 67u);
+    EXPECT_EQ(run.waits[0].kind, WaitKind::sleep);
+    EXPECT_EQ(run.waits[1].time_ns, 988'657'897);  // tick 18
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ std::optional<Text> text_of(std::string_view code, std::string_view key, WebModi
     return poll_key();
 }
 
-TEST(WebKeysTest, PhysicalKeysGiveTheirPcScanCodes) {
+TEST(WebKeys, PhysicalKeysGiveTheirPcScanCodes) {
     const struct {
         const char* code;
         ScanCode scan;
@@ -90,13 +90,13 @@ TEST(WebKeysTest, PhysicalKeysGiveTheirPcScanCodes) {
         EXPECT_EQ(web_scan_code(c.code), c.scan) << c.code;
 }
 
-TEST(WebKeysTest, KeysThePcLacksHaveNoScanCode) {
+TEST(WebKeys, KeysThePcLacksHaveNoScanCode) {
     for (const char* code : {"MetaLeft", "MetaRight", "ContextMenu", "F13", "IntlRo",
                              "AudioVolumeUp", "Unidentified", "", "keyc", "KeyC "})
         EXPECT_EQ(web_scan_code(code), ScanCode::none) << code;
 }
 
-TEST(WebKeysTest, OnePrintableCharacterIsTyped) {
+TEST(WebKeys, OnePrintableCharacterIsTyped) {
     EXPECT_EQ(web_typed_char(" "), ' ');
     EXPECT_EQ(web_typed_char("c"), 'c');
     EXPECT_EQ(web_typed_char("C"), 'C');
@@ -109,7 +109,7 @@ TEST(WebKeysTest, OnePrintableCharacterIsTyped) {
     EXPECT_EQ(web_typed_char("\xE2\x96\x91"), 0xB0);  // ░, a three-byte character
 }
 
-TEST(WebKeysTest, NamedKeysAndOtherTextsTypeNothing) {
+TEST(WebKeys, NamedKeysAndOtherTextsTypeNothing) {
     for (const char* key : {"Enter", "Escape", "Tab", "Backspace", "ArrowLeft", "Shift", "Dead",
                             "Unidentified", "", "ab", "\x7F", "\x1B", "\n"})
         EXPECT_EQ(web_typed_char(key), 0) << key;
@@ -120,7 +120,7 @@ TEST(WebKeysTest, NamedKeysAndOtherTextsTypeNothing) {
     EXPECT_EQ(web_typed_char("e\xCC\x81"), 0);         // e and a combining accent: two
 }
 
-TEST(WebKeysTest, ModifierFlagsBecomeModifierBits) {
+TEST(WebKeys, ModifierFlagsBecomeModifierBits) {
     const KeyInput plain = web_key_input("KeyC", "c", kNone);
     EXPECT_EQ(plain.scan_code, ScanCode::c);
     EXPECT_EQ(plain.modifiers, 0);
@@ -131,7 +131,7 @@ TEST(WebKeysTest, ModifierFlagsBecomeModifierBits) {
     EXPECT_EQ(web_key_input("KeyC", "c", kMeta).modifiers, 0);  // the PC has no Meta key
 }
 
-TEST(WebKeysTest, GameKeysReadAsThePcGivesThem) {
+TEST(WebKeys, GameKeysReadAsThePcGivesThem) {
     EXPECT_EQ(text_of("Space", " ", kNone), " ");
     EXPECT_EQ(text_of("KeyC", "c", kNone), "c");
     EXPECT_EQ(text_of("KeyC", "C", kShift), "C");
@@ -150,7 +150,7 @@ TEST(WebKeysTest, GameKeysReadAsThePcGivesThem) {
     EXPECT_EQ(text_of("MetaLeft", "Meta", kMeta), std::nullopt);
 }
 
-TEST(WebKeysTest, TheGameKeepsItsKeysFromThePage) {
+TEST(WebKeys, TheGameKeepsItsKeysFromThePage) {
     for (const char* code : {"Space", "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "PageDown",
                              "End", "Backspace", "KeyC", "Enter", "Slash", "Quote"})
         EXPECT_FALSE(browser_keeps_key(code, kNone)) << code;
@@ -158,7 +158,7 @@ TEST(WebKeysTest, TheGameKeepsItsKeysFromThePage) {
     EXPECT_FALSE(browser_keeps_key("Space", kShift));
 }
 
-TEST(WebKeysTest, TheBrowserKeepsFocusMovesFunctionKeysAndShortcuts) {
+TEST(WebKeys, TheBrowserKeepsFocusMovesFunctionKeysAndShortcuts) {
     EXPECT_TRUE(browser_keeps_key("Tab", kNone));
     EXPECT_TRUE(browser_keeps_key("Tab", kShift));
     EXPECT_TRUE(browser_keeps_key("F5", kNone));

@@ -17,7 +17,7 @@ binary=$1
     echo "FAIL: $binary is not an executable" >&2
     exit 1
 }
-for tool in Xvfb xdotool import convert; do
+for tool in Xvfb xdotool import convert xprop; do
     command -v "$tool" >/dev/null || {
         echo "FAIL: $tool is not installed" >&2
         exit 1
@@ -214,6 +214,31 @@ check_letterbox() {
 
 read_geometry_is() { read_geometry && ((window_width == $1 && window_height == $2)); }
 
+# The window's icon (_NET_WM_ICON: width, height, then 0xAARRGGBB words row by row) is the
+# game's own: 64 x 64, transparent in the rounded corner, the blue sky, the white canopy, the
+# yellow head and the green body where data/plummet.svg puts them.
+check_icon() {
+    local property words
+    property=$(xprop -id "$window_id" -notype 32c _NET_WM_ICON) || fail "xprop failed"
+    [[ $property == "_NET_WM_ICON = "* ]] || fail "the window has no icon: $property"
+    read -r -a words <<<"$(tr -d , <<<"${property#*= }")"
+    ((${#words[@]} == 2 + 64 * 64 && words[0] == 64 && words[1] == 64)) ||
+        fail "the icon is not 64 x 64: ${words[*]:0:2}, ${#words[@]} values"
+    icon_pixel() { printf '0x%08X' "${words[2 + $2 * 64 + $1]}"; }
+    local x y want got
+    while read -r x y want; do
+        got=$(icon_pixel "$x" "$y")
+        [[ $got == "$want" ]] || fail "icon pixel ($x, $y) is $got, not $want"
+    done <<'PIXELS'
+0 0 0x00000000
+2 32 0xFF0000FF
+20 12 0xFFFFFFFF
+32 40 0xFFFFFF55
+32 48 0xFF00AA00
+PIXELS
+    echo "icon: _NET_WM_ICON of 64 x 64, the game's picture at five places"
+}
+
 start_left=0
 # One run; returns 1 when an obstacle ended it before the keys were checked.
 play_once() {
@@ -226,6 +251,7 @@ play_once() {
     read_geometry || fail "no geometry for window $window_id"
     echo "window $window_id: ${window_width}x${window_height}, picture" \
         "${picture_rect[0]}x${picture_rect[1]} at ${picture_rect[2]},${picture_rect[3]}"
+    check_icon
 
     poll 60 descent_seen || fail "no descent: sky $(percent "$sky")%, grey text pixels $text_grey"
     echo "descent: sky #0000FF over $(percent "$sky")% of the picture, $text_grey grey #AAAAAA" \

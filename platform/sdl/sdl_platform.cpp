@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "platform/scaling/scaled_frame_writer.h"
+#include "platform/scaling/window_size.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_trace.h"
+#include "platform/sdl/window_icon.h"
 #include "runtime/keyboard.h"
 
 namespace {
@@ -33,13 +35,8 @@ constexpr int kDecorationAllowancePx = 64;
 
 // --- Window geometry --------------------------------------------------------------------------
 
-struct SizePx {
-    int width = 0;
-    int height = 0;
-};
-
-// The first of the usual 4:3 sizes that fits the desktop, or the largest 4:3 size that does.
-SizePx initial_window_size() {
+// The first usual 4:3 size that fits the desktop (platform/scaling/window_size.h).
+WindowSize desktop_window_size() {
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
         SDL_DisplayMode mode{};
@@ -48,15 +45,7 @@ SizePx initial_window_size() {
         usable.w = mode.w;
         usable.h = mode.h;
     }
-    const int room_width_px = usable.w;
-    const int room_height_px = usable.h - kDecorationAllowancePx;
-    constexpr std::array<SizePx, 4> kSizes = {SizePx{kDefaultWindowWidthPx, kDefaultWindowHeightPx},
-                                              SizePx{1024, 768}, SizePx{800, 600},
-                                              SizePx{640, 480}};
-    for (const SizePx& size : kSizes)
-        if (size.width <= room_width_px && size.height <= room_height_px) return size;
-    const int height_px = std::max(std::min(room_height_px, room_width_px * 3 / 4), 240);
-    return {height_px * 4 / 3, height_px};
+    return initial_window_size(usable.w, usable.h - kDecorationAllowancePx);
 }
 
 // The letterboxed picture as SDL's rectangle.
@@ -233,12 +222,13 @@ int SdlPlatform::note_key_event(void* self, SDL_Event* event) {
 }
 
 bool SdlPlatform::create_window() {
-    const SizePx size = initial_window_size();
+    const WindowSize size = desktop_window_size();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (start_ == WindowStart::fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("plummet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               size.width, size.height, flags);
+                               size.width_px, size.height_px, flags);
     if (window_ == nullptr) return false;
+    set_window_icon(window_);
     if (start_ == WindowStart::fullscreen) SDL_ShowCursor(SDL_DISABLE);
     return true;
 }

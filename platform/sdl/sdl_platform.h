@@ -4,8 +4,7 @@
 
 #include <memory>
 
+#include "platform/scaling/window_start.h"
 #include "runtime/platform.h"
-
-enum class WindowStart : uint8_t { windowed, fullscreen };
 
 std::unique_ptr<Platform> make_sdl_platform(WindowStart start);

@@ -5,6 +5,10 @@ import assert from 'node:assert/strict';
 
 import { frameHash } from './png.mjs';
 
+// A phone held upright, and on its side, as Chromium emulates it.
+export const kPhone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+export const kPhoneLandscape = { ...kPhone, viewport: { width: 844, height: 390 } };
+
 export const kWidth = 640;
 export const kHeight = 350;
 

@@ -12,6 +12,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
+import { until } from './game_view.mjs';
 import { kChromiumArgs, kChromiumPath, serveFolder } from './serve.mjs';
 
 const kRepo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -40,10 +41,10 @@ try {
     firstPictureMs.push(await mark.jsonValue());
     if (load === 0) {
       // Everything a first visit asks for: the page's loads, then the worker and its cache.
-      await page.waitForFunction(async () => {
+      await until('the service worker\'s cache filled', () => page.evaluate(async () => {
         const names = await caches.keys();
-        return names.length === 1 && (await (await caches.open(names[0])).keys()).length >= 4;
-      }, null, { timeout: 30_000, polling: 100 });
+        return names.length === 1 && (await (await caches.open(names[0])).keys()).length === 4;
+      }), 30);
       requests = server.served.slice(from).map((file) => file.path);
     }
     await context.close();

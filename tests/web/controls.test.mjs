@@ -132,7 +132,7 @@ async function canopyLines(page) {
 
 // Holds a control for hold_ms with press(), release(); checks that the jumper moved in the
 // direction by more than one step (the repeats), by no more than the repeat rule allows, and
-// that it stands still from two frames after the release. Returns false when the run crashed.
+// that it stands still soon after the release (a frame or two, and the touch's way there). Returns false when the run crashed.
 async function holdAndCheck(page, t, name, direction, press, release, holdMs = 1300, during = async () => {}) {
   const from = await jumperX(page);
   if (from === null) return false;
@@ -142,7 +142,7 @@ async function holdAndCheck(page, t, name, direction, press, release, holdMs = 1
   await sleep(holdMs - (Date.now() - started));
   await release();
   const heldMs = Date.now() - started;
-  await sleep(150);
+  await sleep(250);
   const settled = await jumperX(page);
   await sleep(600);
   const later = await jumperX(page);

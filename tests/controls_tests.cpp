@@ -49,7 +49,7 @@ Played play(int64_t until_ms, HeldAt held_at, int64_t frame_ms = 50) {
     return played;
 }
 
-TEST(HeldControlsTest, EachControlGivesItsKeyOnPress) {
+TEST(HeldControls, EachControlGivesItsKeyOnPress) {
     const struct {
         Control control;
         Text text;
@@ -68,7 +68,7 @@ TEST(HeldControlsTest, EachControlGivesItsKeyOnPress) {
     }
 }
 
-TEST(HeldControlsTest, AHeldSteerRepeatsAfterHalfASecondThenTenTimesASecond) {
+TEST(HeldControls, AHeldSteerRepeatsAfterHalfASecondThenTenTimesASecond) {
     const Played played = play(2000, [](int64_t t_ms) { return t_ms < 2005 ? kRight : kNothing; });
     const std::vector<int64_t> wanted = {0,    500,  600,  700,  800,  900,  1000, 1100, 1200,
                                          1300, 1400, 1500, 1600, 1700, 1800, 1900, 2000};
@@ -76,14 +76,14 @@ TEST(HeldControlsTest, AHeldSteerRepeatsAfterHalfASecondThenTenTimesASecond) {
     EXPECT_EQ(played.read.size(), wanted.size());
 }
 
-TEST(HeldControlsTest, OpenAndCutDoNotRepeat) {
+TEST(HeldControls, OpenAndCutDoNotRepeat) {
     for (const ControlSet held : {kOpen, set_of({Control::cut})}) {
         const Played played = play(3000, [&](int64_t) { return held; });
         EXPECT_EQ(played.key_down_ms, std::vector<int64_t>{0});
     }
 }
 
-TEST(HeldControlsTest, AHeldSteerBuildsNoBacklogAndStopsOnRelease) {
+TEST(HeldControls, AHeldSteerBuildsNoBacklogAndStopsOnRelease) {
     // Held for four seconds while the game reads no key (the title act), then read every frame.
     reset_key_queue();
     HeldControls controls;
@@ -101,7 +101,7 @@ TEST(HeldControlsTest, AHeldSteerBuildsNoBacklogAndStopsOnRelease) {
     EXPECT_LE(steps_after_release, 1);
 }
 
-TEST(HeldControlsTest, ARepeatWaitsForTheQueueToEmpty) {
+TEST(HeldControls, ARepeatWaitsForTheQueueToEmpty) {
     HeldControls controls;
     controls.update(0, kRight, 0);
     EXPECT_EQ(controls.update(600 * kMs, kRight, 1).count, 0);
@@ -113,7 +113,7 @@ TEST(HeldControlsTest, ARepeatWaitsForTheQueueToEmpty) {
     EXPECT_EQ(controls.next_repeat_ns(0), 750 * kMs);
 }
 
-TEST(HeldControlsTest, MultiTouchSteerHeldWhileOpenIsTapped) {
+TEST(HeldControls, MultiTouchSteerHeldWhileOpenIsTapped) {
     // Left held from 0 to 1200 ms; open tapped at 300 and at 700 ms.
     const Played played = play(1500, [](int64_t t_ms) {
         ControlSet held = t_ms < 1200 ? kLeft : kNothing;
@@ -129,7 +129,7 @@ TEST(HeldControlsTest, MultiTouchSteerHeldWhileOpenIsTapped) {
     EXPECT_EQ(played.key_down_ms, times);
 }
 
-TEST(HeldControlsTest, ANewPressStartsTheDelayAgain) {
+TEST(HeldControls, ANewPressStartsTheDelayAgain) {
     HeldControls controls;
     EXPECT_EQ(controls.update(0, kLeft, 0).count, 1);
     EXPECT_EQ(controls.update(300 * kMs, kNothing, 0).count, 0);
@@ -140,14 +140,14 @@ TEST(HeldControlsTest, ANewPressStartsTheDelayAgain) {
     EXPECT_EQ(controls.update(900 * kMs, kLeft, 0).count, 1);
 }
 
-TEST(HeldControlsTest, NothingHeldOrOnlyOpenHasNoRepeatDeadline) {
+TEST(HeldControls, NothingHeldOrOnlyOpenHasNoRepeatDeadline) {
     HeldControls controls;
     EXPECT_EQ(controls.next_repeat_ns(0), kNoDeadline);
     controls.update(0, kOpen, 0);
     EXPECT_EQ(controls.next_repeat_ns(0), kNoDeadline);
 }
 
-TEST(PadControlsTest, TheStandardButtonsAndTheDpad) {
+TEST(PadControls, TheStandardButtonsAndTheDpad) {
     const struct {
         PadReading pad;
         ControlSet held;
@@ -170,7 +170,7 @@ TEST(PadControlsTest, TheStandardButtonsAndTheDpad) {
     }
 }
 
-TEST(PadControlsTest, TheStickLeavesTheDeadZoneFarAndComesBackNear) {
+TEST(PadControls, TheStickLeavesTheDeadZoneFarAndComesBackNear) {
     PadControls pad;
     const struct {
         float x;

@@ -1,4 +1,5 @@
-// The web build's entry: the page calls plummet_start at load and for "Play again". A run
+// The web build's entry: the page calls plummet_start at load and for "Play again", and
+// plummet_touch whenever its touch buttons held change. A run
 // returns to the page at its first wait and goes on from the page's event loop; when the program
 // ends, the canvas holds the run's last picture, dimmed, with what happened, and the page hears
 // of it.
@@ -32,4 +33,8 @@ extern "C" __attribute__((used)) void plummet_start() {
     }
     g_running = false;
     report_run_ended();
+}
+
+extern "C" __attribute__((used)) void plummet_touch(int held_bits) {
+    set_touch_controls(static_cast<unsigned>(held_bits));
 }

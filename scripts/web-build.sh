@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the browser page into web/dist: index.html, plummet.js and plummet.wasm. Installs
-# Debian's emscripten if it is missing. The glyph table is made by a native make_font first,
-# since that tool must run on the build machine.
+# Builds the browser page into web/dist: index.html, plummet.js and plummet.wasm, the web app
+# manifest with its icons (drawn from data/plummet.svg by rsvg-convert) and the service worker,
+# whose cache is named after the build's files. Installs Debian's emscripten and librsvg2-bin if
+# they are missing. The glyph table is made by a native make_font first, since that tool must
+# run on the build machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh build-essential cmake zlib1g-dev console-setup-linux emscripten
+scripts/install-packages.sh build-essential cmake zlib1g-dev console-setup-linux emscripten \
+    librsvg2-bin
 # Debian's emscripten finds its JavaScript modules only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
 
@@ -16,5 +19,11 @@ emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release \
 cmake --build build/web --parallel "$(nproc)"
 
 mkdir -p web/dist
-cp web/index.html build/web/plummet.js build/web/plummet.wasm web/dist/
+cp web/index.html web/manifest.json build/web/plummet.js build/web/plummet.wasm web/dist/
+for size in 192 512; do
+    rsvg-convert --width $size --height $size --output web/dist/icon-$size.png data/plummet.svg
+done
+# A new build is a new cache: the worker is named after the files it keeps.
+build=$(cd web/dist && cat index.html plummet.js plummet.wasm manifest.json | sha256sum | cut -c1-16)
+sed "s/@BUILD@/$build/" web/sw.js >web/dist/sw.js
 echo "The page is in web/dist (scripts/web-serve.sh serves it)."

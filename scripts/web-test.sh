@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the page and runs the browser test in Debian's Chromium (playwright-core from npm),
-# then measures the page's transfer size and time to the first picture. The test compares the
-# canvas with the native build's headless capture: give the native plummet program as the first
-# argument, or it is built here.
+# Builds the page and runs the browser tests in Debian's Chromium (playwright-core from npm):
+# the page and its keys, the touch buttons on an emulated phone and a scripted gamepad, the
+# installable offline page; then measures the page's transfer size and time to the first
+# picture. The page test compares the canvas with the native build's headless capture: give the
+# native plummet program as the first argument, or it is built here.
 # Usage: scripts/web-test.sh [path-to-native-plummet]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,5 +17,7 @@ if [[ -z $native ]]; then
     native=build/native-for-web/cmake/plummet
 fi
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-PLUMMET_NATIVE=$native node --test tests/web/page.test.mjs
+# One file at a time: each drives its own Chromium, whose timing matters to the game.
+PLUMMET_NATIVE=$native node --test --test-concurrency=1 tests/web/page.test.mjs \
+    tests/web/controls.test.mjs tests/web/offline.test.mjs
 node tests/web/measure.mjs

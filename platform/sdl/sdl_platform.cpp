@@ -1,6 +1,6 @@
 // The SDL2 window backend: shows each frame letterboxed at 4:3 in a resizable window, hands
-// SDL's key events to the key translation (sdl_keys.h), and waits on SDL's event queue between
-// frames. Only the files of this folder include SDL.
+// SDL's key events to the key translation (sdl_keys.h) and its gamepads to sdl_gamepad.h, and
+// waits on SDL's event queue between frames. Only the files of this folder include SDL.
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
@@ -20,6 +20,7 @@
 
 #include "platform/scaling/scaled_frame_writer.h"
 #include "platform/scaling/window_size.h"
+#include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_trace.h"
 #include "platform/sdl/window_icon.h"
@@ -144,6 +145,7 @@ class SdlPlatform final : public Platform {
     std::array<uint32_t, 16> last_rgb_{};
     bool have_frame_ = false;
     SdlTrace trace_;
+    SdlGamepads gamepads_;
 };
 
 bool SdlPlatform::open_display() {
@@ -166,6 +168,7 @@ bool SdlPlatform::open_display() {
         return false;
     }
     sdl_started_ = true;
+    gamepads_.start();
     if (!shows_a_picture()) {
         std::fprintf(stderr, "plummet: no display: SDL found only its \"%s\" video driver\n",
                      SDL_GetCurrentVideoDriver());
@@ -270,6 +273,7 @@ void SdlPlatform::close_display() {
     surface_width_px_ = 0;
     surface_height_px_ = 0;
     have_frame_ = false;
+    gamepads_.stop();
     if (sdl_started_) SDL_Quit();
     sdl_started_ = false;
 }
@@ -453,6 +457,8 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event) {
             redraw();
             return EventEffect::none;
         default:
+            if (gamepads_.take_event(event) && gamepads_.deliver_keys(now_ns()))
+                return EventEffect::key_down;
             return EventEffect::none;
     }
 }
@@ -495,12 +501,14 @@ WaitEnd SdlPlatform::wait_on_connection(int64_t deadline_ns, WakeOnKey wake) {
     for (;;) {
         const int64_t now = now_ns();
         if (now >= deadline_ns) return WaitEnd::deadline;
+        if (gamepads_.deliver_keys(now) && wake == WakeOnKey::yes) return WaitEnd::key_down;
         // Linux may end a poll up to a thousandth of its length late, and a core wakes later
         // from a long sleep than from a short one: a long poll stops a millisecond and that
         // share early, and the rest is polled again, on time. While the window is held the
         // clock stands still, and only an event can end the hold.
+        const int64_t until_ns = std::min(deadline_ns, gamepads_.next_look_ns(now));
         const int64_t left_ns =
-            held() ? kLongestPollNs : std::min(deadline_ns - now, kLongestPollNs);
+            held() ? kLongestPollNs : std::min(until_ns - now, kLongestPollNs);
         const int64_t early_ns = left_ns > 2 * kNsPerMs ? kNsPerMs + left_ns / 1000 : 0;
         const int64_t poll_ns = left_ns - early_ns;
         const timespec timeout{static_cast<time_t>(poll_ns / 1'000'000'000),
@@ -513,7 +521,7 @@ WaitEnd SdlPlatform::wait_on_connection(int64_t deadline_ns, WakeOnKey wake) {
         }
         // A poll that ran out brought nothing to read, except at the end of a longest slice,
         // where the look for a missed signal is due.
-        if (ready == 0 && left_ns < kLongestPollNs) continue;
+        if (ready == 0 && left_ns < kLongestPollNs && !gamepads_.need_pumping()) continue;
         // Whatever woke the poll (events, a signal), SDL reads and translates it. Handling an
         // event may talk to the server and leave further events read but not yet translated,
         // so SDL looks again until a look brings nothing. The key-downs read together are all
@@ -539,7 +547,9 @@ WaitEnd SdlPlatform::wait_with_sdl(int64_t deadline_ns, WakeOnKey wake) {
     for (;;) {
         const int64_t now = now_ns();
         if (now >= deadline_ns) return WaitEnd::deadline;
-        const int64_t left_ns = deadline_ns - now;
+        if (gamepads_.deliver_keys(now) && wake == WakeOnKey::yes) return WaitEnd::key_down;
+        const int64_t until_ns = std::min(deadline_ns, gamepads_.next_look_ns(now));
+        const int64_t left_ns = until_ns - now;
         // SDL waits in whole milliseconds on poll(), which Linux lets end up to a thousandth of
         // its length late (2 ms in a 2 s wait). SDL's wait stops that much and a millisecond
         // early, and the rest is slept precisely, so that frames and waits keep their pace.
@@ -547,14 +557,14 @@ WaitEnd SdlPlatform::wait_with_sdl(int64_t deadline_ns, WakeOnKey wake) {
         if (held()) {
             // The clock stands still: only an event can end the hold.
             if (SDL_WaitEventTimeout(&event, 100) == 0) continue;
-        } else if (deadline_ns != kNoDeadline && left_ns < early_ns + kNsPerMs) {
+        } else if (until_ns != kNoDeadline && left_ns < early_ns + kNsPerMs) {
             const timespec rest{static_cast<time_t>(left_ns / 1'000'000'000),
                                 static_cast<long>(left_ns % 1'000'000'000)};
             nanosleep(&rest, nullptr);
             continue;
         } else {
             int got = 0;
-            if (deadline_ns == kNoDeadline) {
+            if (until_ns == kNoDeadline) {
                 got = SDL_WaitEvent(&event);
             } else {
                 const int64_t timeout_ms = (left_ns - early_ns) / kNsPerMs;

@@ -1,15 +1,19 @@
 // The browser backend: frames go to the page's 640 x 350 canvas, key-downs come from the
-// canvas's keydown events, and the waits hand control back to the page (Asyncify) until their
-// deadline, a key-down or the tab's return from hiding.
+// canvas's keydown events, the page's touch buttons and gamepads (the Gamepad API's standard
+// mapping, read in the waits), and the waits hand control back to the page (Asyncify) until
+// their deadline, a key-down or the tab's return from hiding.
 // This is the only file of the program that includes emscripten's headers.
 #include "platform/web/web_platform.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
+#include "platform/controls/held_controls.h"
 #include "platform/web/web_keys.h"
 #include "runtime/keyboard.h"
 
@@ -17,6 +21,9 @@ namespace {
 
 constexpr const char* kCanvasSelector = "#screen";
 constexpr double kNsPerMs = 1e6;
+// Gamepads are read this often while a wait runs and one is connected.
+constexpr double kPadPollMs = 16;
+constexpr int kMaxPads = 4;
 
 // --- The page side ----------------------------------------------------------------------------
 // The page hands its canvas over as Module.canvas and may set Module.onRunEnded.
@@ -68,6 +75,36 @@ EM_JS(int, js_local_hundredths, (), {
            Math.floor(now.getMilliseconds() / 10);
 });
 
+// Reads the connected gamepads of the standard mapping into slots by their index: the buttons
+// as bits (1 d-pad left, 2 d-pad right, 4 south, 8 east, 16 west; -1 for an empty slot) and
+// the left stick's x. Returns whether any gamepad is connected.
+EM_JS(bool, js_read_pads, (int* buttons, float* stick_x, int slots), {
+    for (let i = 0; i < slots; ++i)
+        HEAP32[(buttons >> 2) + i] = -1;
+    if (!navigator.getGamepads) return false;
+    let any = false;
+    for (const pad of navigator.getGamepads()) {
+        if (!pad || !pad.connected || pad.mapping != 'standard') continue;
+        any = true;
+        if (pad.index < 0 || pad.index >= slots) continue;
+        const pressed = function(i) {
+            return pad.buttons[i] && pad.buttons[i].pressed ? 1 : 0;
+        };
+        HEAP32[(buttons >> 2) + pad.index] =
+            pressed(14) | pressed(15) << 1 | pressed(0) << 2 | pressed(1) << 3 | pressed(2) << 4;
+        HEAPF32[(stick_x >> 2) + pad.index] = pad.axes.length > 0 ? pad.axes[0] : 0;
+    }
+    return any;
+});
+
+// A gamepad that is plugged in (or first used) ends the running wait, which then reads it.
+EM_JS(void, js_listen_for_pads, (), {
+    window.addEventListener(
+        'gamepadconnected', function() {
+            if (Module.plummetWake) Module.plummetWake();
+        });
+});
+
 EM_JS(void, js_run_ended, (), {
     if (Module.onRunEnded) Module.onRunEnded();
 });
@@ -86,11 +123,18 @@ class WebPlatform final : public Platform {
     WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake) override;
     TimeOfDay time_of_day() override;
 
+    // The page's touch buttons held now (ControlSet bits).
+    void set_touch_controls(ControlSet held);
+
   private:
     static EM_BOOL on_key_down(int event_type, const EmscriptenKeyboardEvent* event, void* self);
     static EM_BOOL on_visibility(int event_type, const EmscriptenVisibilityChangeEvent* event,
                                  void* self);
     void set_hidden(bool hidden);
+    // Reads the gamepads and hands the key-downs of the held controls that fall due to the
+    // key queue, waking a wait that ends on keys.
+    void take_controls();
+    void note_key_down();
 
     bool attached_ = false;
     std::vector<uint32_t> rgba_ = std::vector<uint32_t>(kScreenWidthPx * kScreenHeightPx);
@@ -101,6 +145,10 @@ class WebPlatform final : public Platform {
     // Set by every key-down; a wait that is woken by keys clears it as it begins.
     bool key_arrived_ = false;
     bool waiting_for_key_ = false;
+    ControlSet touch_;
+    std::array<PadControls, kMaxPads> pads_{};
+    bool pads_connected_ = false;
+    HeldControls controls_;
 };
 
 void WebPlatform::attach() {
@@ -108,6 +156,7 @@ void WebPlatform::attach() {
     attached_ = true;
     emscripten_set_keydown_callback(kCanvasSelector, this, true, on_key_down);
     emscripten_set_visibilitychange_callback(this, false, on_visibility);
+    js_listen_for_pads();
     EmscriptenVisibilityChangeEvent status{};
     if (emscripten_get_visibility_status(&status) == EMSCRIPTEN_RESULT_SUCCESS)
         set_hidden(status.hidden);
@@ -119,8 +168,7 @@ EM_BOOL WebPlatform::on_key_down(int, const EmscriptenKeyboardEvent* event, void
                                  event->metaKey != 0};
     // Auto-repeats are key-downs like any other, as on the PC.
     deliver_key(web_key_input(event->code, event->key, modifiers));
-    platform.key_arrived_ = true;
-    if (platform.waiting_for_key_) js_wake();
+    platform.note_key_down();
     // true: the page must not act on the key (no scrolling by space or the arrows).
     return !browser_keeps_key(event->code, modifiers);
 }
@@ -129,6 +177,38 @@ EM_BOOL WebPlatform::on_visibility(int, const EmscriptenVisibilityChangeEvent* e
     static_cast<WebPlatform*>(self)->set_hidden(event->hidden != 0);
     js_wake();  // the running wait works out its timeout afresh
     return false;
+}
+
+void WebPlatform::note_key_down() {
+    key_arrived_ = true;
+    if (waiting_for_key_) js_wake();
+}
+
+void WebPlatform::set_touch_controls(ControlSet held) {
+    touch_ = held;
+    take_controls();
+    js_wake();  // the running wait works out its timeout afresh, for the repeats of a steer
+}
+
+void WebPlatform::take_controls() {
+    ControlSet held = touch_;
+    pads_connected_ = false;
+    if (!hidden_) {
+        std::array<int, kMaxPads> buttons{};
+        std::array<float, kMaxPads> stick_x{};
+        pads_connected_ = js_read_pads(buttons.data(), stick_x.data(), kMaxPads);
+        for (int i = 0; i < kMaxPads; ++i) {
+            if (buttons[i] < 0) continue;
+            const auto bits = static_cast<unsigned>(buttons[i]);
+            held = held | pads_[i].read({.dpad_left = (bits & 1) != 0,
+                                         .dpad_right = (bits & 2) != 0,
+                                         .south = (bits & 4) != 0,
+                                         .east = (bits & 8) != 0,
+                                         .west = (bits & 16) != 0,
+                                         .stick_x = stick_x[i]});
+        }
+    }
+    if (deliver_control_keys(controls_, now_ns(), held) > 0) note_key_down();
 }
 
 void WebPlatform::set_hidden(bool hidden) {
@@ -160,12 +240,18 @@ WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
     key_arrived_ = false;
     waiting_for_key_ = wake == WakeOnKey::yes;
     for (;;) {
+        take_controls();
         if (waiting_for_key_ && key_arrived_) break;
         const int64_t now = now_ns();
         if (now >= deadline_ns) break;
-        double timeout_ms = -1;  // hidden, or no deadline: only a wake ends the wait
-        if (!hidden_ && deadline_ns != kNoDeadline)
-            timeout_ms = std::ceil(static_cast<double>(deadline_ns - now) / kNsPerMs);
+        // Until the deadline or the next repeat of a held steer, and gamepads are read often.
+        const int64_t until_ns =
+            std::min(deadline_ns, controls_.next_repeat_ns(key_queue_length()));
+        double timeout_ms = -1;  // hidden, or nothing timed: only a wake ends the wait
+        if (!hidden_ && until_ns != kNoDeadline)
+            timeout_ms = std::ceil(static_cast<double>(until_ns - now) / kNsPerMs);
+        if (!hidden_ && pads_connected_ && (timeout_ms < 0 || timeout_ms > kPadPollMs))
+            timeout_ms = kPadPollMs;
         js_wait(timeout_ms);
     }
     const bool by_key = waiting_for_key_ && key_arrived_;
@@ -183,6 +269,11 @@ Platform& attach_web_platform() {
     static WebPlatform platform;
     platform.attach();
     return platform;
+}
+
+void set_touch_controls(unsigned bits) {
+    static_cast<WebPlatform&>(attach_web_platform())
+        .set_touch_controls(ControlSet::from_bits(bits));
 }
 
 void report_run_ended() {

@@ -1,42 +1,51 @@
 // Measures the built page in Chromium on localhost, without asserting anything: the transfer
-// size of everything the page loads (as served, and gzip -9 as a compressing server would send
-// it), and the time from navigation to the first picture on the canvas.
+// size of the game's files (as served, and gzip -9 as a compressing server would send them), as
+// the server saw them asked for on a first visit until the service worker has cached them, and
+// the time from navigation to the first picture on the canvas. With --write-readme it writes the
+// figures into README.md's table of them, between its measure.mjs markers.
 //
-// Usage: node tests/web/measure.mjs [loads]   (PLUMMET_WEB_DIST: the built page, default web/dist)
+// Usage: node tests/web/measure.mjs [loads] [--write-readme]
+//        (PLUMMET_WEB_DIST: the built page, default web/dist)
+import { readFileSync, writeFileSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
+import { until } from './game_view.mjs';
 import { kChromiumArgs, kChromiumPath, serveFolder } from './serve.mjs';
 
 const kRepo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const kDist = resolve(process.env.PLUMMET_WEB_DIST ?? join(kRepo, 'web/dist'));
-const kLoads = Number(process.argv[2] ?? 7);
+const kArguments = process.argv.slice(2);
+const kWriteReadme = kArguments.includes('--write-readme');
+const kLoads = Number(kArguments.find((argument) => /^\d+$/.test(argument)) ?? 7);
 const kSizeTargetBytes = 100 * 1024;
 const kFirstPictureTargetMs = 300;
+const kIcons = ['icon-192.png', 'icon-512.png'];
 
 const server = await serveFolder(kDist);
 const browser = await chromium.launch({ executablePath: kChromiumPath, args: kChromiumArgs });
+const chromiumVersion = browser.version().split('.')[0];
 const firstPictureMs = [];
-let files = [];
+let requests = [];
 try {
   for (let load = 0; load < kLoads; ++load) {
-    // A fresh context each time: nothing cached, nothing compiled ahead.
+    // A fresh context each time: nothing cached, nothing compiled ahead, no service worker.
     const context = await browser.newContext({ viewport: { width: 1024, height: 720 } });
     const page = await context.newPage();
-    const responses = [];
-    page.on('response', (response) => responses.push(response));
+    const from = server.served.length;
     await page.goto(server.url);
     const mark = await page.waitForFunction(
       () => performance.getEntriesByName('plummet-first-picture')[0]?.startTime, null, { timeout: 30_000 });
     firstPictureMs.push(await mark.jsonValue());
     if (load === 0) {
-      files = [];
-      for (const response of responses) {
-        const body = await response.body();
-        files.push({ path: new URL(response.url()).pathname, bytes: body.length, gzip: gzipSync(body, { level: 9 }).length });
-      }
+      // Everything a first visit asks for: the page's loads, then the worker and its cache.
+      await until('the service worker\'s cache filled', () => page.evaluate(async () => {
+        const names = await caches.keys();
+        return names.length === 1 && (await (await caches.open(names[0])).keys()).length === 4;
+      }), 30);
+      requests = server.served.slice(from).map((file) => file.path);
     }
     await context.close();
   }
@@ -46,14 +55,48 @@ try {
 }
 
 const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
-console.log('Everything the page loads:');
+const sizeOf = (path) => {
+  const body = readFileSync(join(kDist, path === '/' ? 'index.html' : path.slice(1)));
+  return { bytes: body.length, gzip: gzipSync(body, { level: 9 }).length };
+};
+// Each file once: the page by its folder and by its name is one file.
+const files = [...new Set(requests.map((path) => (path === '/' ? '/index.html' : path)))]
+  .map((path) => ({ path, ...sizeOf(path) }));
+const total = (list) => list.reduce((sum, file) => ({ bytes: sum.bytes + file.bytes, gzip: sum.gzip + file.gzip }),
+  { bytes: 0, gzip: 0 });
+const game = total(files);
+const asked = total(requests.map(sizeOf));
+const icons = total(kIcons.map((icon) => sizeOf('/' + icon)));
+
+console.log('The game\'s files, as a first visit asks for them:');
 for (const file of files) console.log(`  ${file.path.padEnd(16)} ${kib(file.bytes).padStart(10)} served, ${kib(file.gzip).padStart(9)} gzip -9`);
-const served = files.reduce((sum, file) => sum + file.bytes, 0);
-const gzipped = files.reduce((sum, file) => sum + file.gzip, 0);
-console.log(`  ${'total'.padEnd(16)} ${kib(served).padStart(10)} served, ${kib(gzipped).padStart(9)} gzip -9` +
+console.log(`  ${'total'.padEnd(16)} ${kib(game.bytes).padStart(10)} served, ${kib(game.gzip).padStart(9)} gzip -9` +
   ` (target: at most ${kib(kSizeTargetBytes)} gzip)`);
+console.log(`  ${requests.length} requests, ${kib(asked.gzip)} gzip -9 in all: the service worker asks again for` +
+  ' what the page loaded, and this server gives no validators to answer 304');
+console.log(`  the icons (fetched only to install the page): ${kib(icons.bytes)}`);
 const sorted = [...firstPictureMs].sort((a, b) => a - b);
 const median = sorted[Math.floor(sorted.length / 2)];
 console.log(`Navigation to the first picture on the canvas, ${kLoads} cold loads on localhost:` +
   ` median ${median.toFixed(0)} ms, fastest ${sorted[0].toFixed(0)} ms, slowest ${sorted.at(-1).toFixed(0)} ms` +
   ` (target: at most ${kFirstPictureTargetMs} ms)`);
+
+if (kWriteReadme) {
+  const names = files.map((file) => file.path.slice(1)).join(', ');
+  const table = [
+    `Measured with \`node tests/web/measure.mjs\` (Chromium ${chromiumVersion} on localhost, ${kLoads} cold loads),`,
+    'which `scripts/test.sh` runs after the browser tests; `--write-readme` writes this table:',
+    '',
+    '| | as served | gzip -9 | target |',
+    '|---|---|---|---|',
+    `| the game's files (${names}) | ${kib(game.bytes)} | ${kib(game.gzip)} | at most 100 KB gzip |`,
+    `| the icons, fetched only to install the page | ${kib(icons.bytes)} | | |`,
+    `| navigation to the first picture on the canvas | median ${median.toFixed(0)} ms (${sorted[0].toFixed(0)} to ${sorted.at(-1).toFixed(0)} ms) | | at most 300 ms |`,
+  ].join('\n');
+  const readme = join(kRepo, 'README.md');
+  const text = readFileSync(readme, 'utf8');
+  const pattern = /(<!-- measure\.mjs: begin -->\n)[\s\S]*?(<!-- measure\.mjs: end -->)/;
+  if (!pattern.test(text)) throw new Error('README.md has no measure.mjs markers');
+  writeFileSync(readme, text.replace(pattern, `$1${table}\n$2`));
+  console.log('README.md: the table of the page\'s sizes and times is written.');
+}

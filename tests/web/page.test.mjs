@@ -16,28 +16,16 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
+import {
+  census, crashed, frameCount, jumperLeft, kAll, kColours, kHeight, kWidth, recorderScript, region,
+  seeAircraft, seeCrash, seeDescent, until,
+} from './game_view.mjs';
 import { decodeIndexedPng, frameHash } from './png.mjs';
 import { kChromiumArgs, kChromiumPath, serveFolder } from './serve.mjs';
 
 const kRepo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const kDist = resolve(process.env.PLUMMET_WEB_DIST ?? join(kRepo, 'web/dist'));
 const kNative = process.env.PLUMMET_NATIVE ? resolve(process.env.PLUMMET_NATIVE) : '';
-const kWidth = 640;
-const kHeight = 350;
-
-// Colours of the EGA palette as the canvas holds them.
-const kColours = {
-  black: [0, 0, 0],
-  red: [0xaa, 0, 0],
-  green: [0, 0xaa, 0],
-  brown: [0xaa, 0x55, 0],
-  grey: [0xaa, 0xaa, 0xaa],
-  lightCyan: [0x55, 0xff, 0xff],
-  yellow: [0xff, 0xff, 0x55],
-  white: [0xff, 0xff, 0xff],
-  sky: [0, 0, 0xff],
-  dimRed: [0x55, 0, 0],
-};
 
 // --- The native reference ---------------------------------------------------------------------
 
@@ -67,103 +55,6 @@ function nativeReference() {
   }
 }
 
-// --- What the page records --------------------------------------------------------------------
-
-// Installed before the page's own scripts: every picture put on a canvas is read back from the
-// canvas and hashed; the first is kept whole. Keydown events record whether the page was kept
-// from acting on them (space and arrows must not scroll).
-function recorderScript() {
-  return `${frameHash.toString()}
-    window.__plummet = { frames: [], first: null, keys: [] };
-    const put = CanvasRenderingContext2D.prototype.putImageData;
-    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-      put.apply(this, args);
-      const shown = this.getImageData(0, 0, this.canvas.width, this.canvas.height).data;
-      if (window.__plummet.first === null) window.__plummet.first = Array.from(shown);
-      window.__plummet.frames.push(frameHash(shown));
-    };
-    window.addEventListener('keydown', (event) => {
-      window.__plummet.keys.push({ code: event.code, repeat: event.repeat, prevented: event.defaultPrevented });
-    });`;
-}
-
-// Counts, in the live canvas, the pixels of each named colour inside a region, and finds the
-// bounding box of one colour. Runs in the page.
-function canvasCensus({ regions }) {
-  const canvas = document.getElementById('screen');
-  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-  return regions.map(({ rgb, x, y, w, h }) => {
-    let count = 0;
-    let left = Infinity;
-    let top = Infinity;
-    let right = -1;
-    let bottom = -1;
-    for (let row = y; row < y + h; ++row) {
-      for (let column = x; column < x + w; ++column) {
-        const i = (row * canvas.width + column) * 4;
-        if (data[i] === rgb[0] && data[i + 1] === rgb[1] && data[i + 2] === rgb[2]) {
-          ++count;
-          left = Math.min(left, column);
-          top = Math.min(top, row);
-          right = Math.max(right, column);
-          bottom = Math.max(bottom, row);
-        }
-      }
-    }
-    return { count, left, top, right, bottom };
-  });
-}
-
-const region = (colour, x = 0, y = 0, w = kWidth, h = kHeight) => ({ rgb: kColours[colour], x, y, w, h });
-const kAll = kWidth * kHeight;
-
-async function census(page, regions) {
-  return page.evaluate(canvasCensus, { regions });
-}
-
-// Polls until check() gives a truthy value; the bound is generous, for slow machines only.
-async function until(what, check, seconds = 60) {
-  const end = Date.now() + seconds * 1000;
-  let last;
-  for (;;) {
-    last = await check();
-    if (last && last.ok !== false) return last;
-    if (Date.now() > end) assert.fail(`${what}: not seen within ${seconds} s (last: ${JSON.stringify(last)})`);
-    await new Promise((done) => setTimeout(done, 40));
-  }
-}
-
-const frameCount = (page) => page.evaluate(() => window.__plummet.frames.length);
-
-// --- Pictures ---------------------------------------------------------------------------------
-
-async function seeAircraft(page) {
-  const [sky, body] = await census(page, [region('sky'), region('white', 0, 100, kWidth, 21)]);
-  return { ok: sky.count > 0.6 * kAll && body.count >= 1000, sky: sky.count, aircraft: body.count };
-}
-
-async function seeDescent(page) {
-  const [sky, text, jumper] = await census(page, [
-    region('sky'), region('grey', 0, 0, 112, 14), region('green', 0, 160, kWidth, 40)]);
-  return { ok: sky.count > 0.5 * kAll && text.count >= 20 && jumper.count >= 100,
-    sky: sky.count, altitudeText: text.count, jumperLeft: jumper.left };
-}
-
-async function seeCrash(page) {
-  const [red] = await census(page, [region('red')]);
-  return { ok: red.count >= 0.9 * kAll, red: red.count };
-}
-
-async function crashed(page) {
-  return (await seeCrash(page)).ok;
-}
-
-// The jumper's body (green) nearest the centre column, or null when the screen is red.
-async function jumperLeft(page) {
-  const [green] = await census(page, [region('green', 0, 160, kWidth, 40)]);
-  return green.count > 0 ? green.left : null;
-}
-
 // --- The test ---------------------------------------------------------------------------------
 
 test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
@@ -191,7 +82,7 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
     await t.test('the canvas shows the picture at 4:3, fitted and crisp', async () => {
       const layout = await page.evaluate(() => {
         const canvas = document.getElementById('screen').getBoundingClientRect();
-        const stage = document.getElementById('stage').getBoundingClientRect();
+        const stage = document.getElementById('room').getBoundingClientRect();
         const style = getComputedStyle(document.getElementById('screen'));
         return { canvas: { w: canvas.width, h: canvas.height, x: canvas.x, y: canvas.y },
           stage: { w: stage.width, h: stage.height, x: stage.x, y: stage.y },
@@ -206,8 +97,11 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       assert.ok(Math.abs(left - right) < 2, JSON.stringify(layout));
       assert.ok(['pixelated', 'crisp-edges'].includes(layout.rendering), layout.rendering);
       const controls = await page.textContent('#controls');
-      for (const word of ['Space', 'canopy', 'C', 'steer', 'Alt', 'Enter']) assert.ok(controls.includes(word), word);
+      for (const word of ['Space', 'canopy', 'C', 'steer', 'Alt', 'Enter', 'gamepad']) assert.ok(controls.includes(word), word);
       assert.match(await page.textContent('#fullscreen'), /Full screen.*click/i);
+      // A desktop (a fine pointer, no touch) has no on-screen buttons.
+      assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), false);
+      for (const pad of ['#steer', '#act']) assert.equal(await page.isVisible(pad), false, pad);
     });
 
     await t.test('full screen by the button and by Alt+Enter', async () => {
@@ -281,6 +175,9 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
         played = await playKeys(page, t);
       }
       assert.ok(played, 'every run ended before the keys were checked');
+      // The run ends in full screen: the focus goes to "Play again", and Alt+Enter still works.
+      await page.keyboard.press('Alt+Enter');
+      await until('full screen during the run', async () => ({ ok: (await fullscreenId(page)) === 'stage' }), 10);
       const red = await until('the red crash screen', () => seeCrash(page), 120);
       t.diagnostic(`crash: ${JSON.stringify(red)}`);
       await until('"Play again"', () => page.isVisible('#again'), 30);
@@ -291,6 +188,14 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       assert.equal(bright.count, 0, 'bright red left after the end');
       assert.ok(text.count >= 100 && text.left >= 200 && text.right < 440, `the end's text: ${JSON.stringify(text)}`);
       assert.ok(band.count + text.count > 14 * 3 * 8 * 12, `the band under the text: ${band.count}`);
+      assert.equal(await page.evaluate(() => document.activeElement?.id), 'again');
+      await page.keyboard.press('Alt+Enter');
+      await until('the window after Alt+Enter on "Play again"', async () => ({ ok: (await fullscreenId(page)) === null }), 10);
+      await page.keyboard.press('Alt+Enter');
+      await until('full screen by Alt+Enter on "Play again"', async () => ({ ok: (await fullscreenId(page)) === 'stage' }), 10);
+      assert.equal(await page.evaluate(() => document.activeElement?.id), 'again');
+      await page.keyboard.press('Alt+Enter');
+      await until('the window again', async () => ({ ok: (await fullscreenId(page)) === null }), 10);
       const keys = await page.evaluate(() => window.__plummet.keys);
       assert.deepEqual(keys.filter((key) => key.code === 'ArrowRight').slice(-2).map((key) => key.repeat), [false, true]);
       for (const code of ['Space', 'ArrowRight', 'ArrowLeft', 'KeyC']) {
@@ -352,6 +257,8 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
     await server.close();
   }
 });
+
+const fullscreenId = (page) => page.evaluate(() => document.fullscreenElement?.id ?? null);
 
 // Opens the canopy, steers right and left, and cuts the canopy away. Returns false when an
 // obstacle ended the run before that was seen.

@@ -1,5 +1,7 @@
-// A static file server on 127.0.0.1 for the built page, for the browser test and the page
-// measurements: serves one folder with the MIME types the page needs, nothing else.
+// A static file server on 127.0.0.1 for the built page, for the browser tests and the page
+// measurements: serves one folder with the MIME types the page needs, nothing else, and keeps a
+// log of what it served. The folder can be swapped (a new build on the same origin), and the
+// server stopped outright (no network at all).
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, sep } from 'node:path';
@@ -9,11 +11,15 @@ const kTypes = {
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.png': 'image/png',
 };
 
-// Starts serving folder on a free port; resolves to { url, close() }.
+// Starts serving folder on a free port; resolves to { url, served, setFolder(folder), close() },
+// served being the list of { path, bytes } answered with 200.
 export async function serveFolder(folder) {
-  const root = normalize(folder + sep);
+  let root = normalize(folder + sep);
+  const served = [];
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
@@ -29,6 +35,7 @@ export async function serveFolder(folder) {
         'Cache-Control': 'no-store',
       });
       response.end(body);
+      served.push({ path, bytes: body.length });
     } catch {
       response.writeHead(404).end();
     }
@@ -37,7 +44,12 @@ export async function serveFolder(folder) {
   const { port } = server.address();
   return {
     url: `http://127.0.0.1:${port}/`,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    served,
+    setFolder: (next) => { root = normalize(next + sep); },
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
   };
 }
 

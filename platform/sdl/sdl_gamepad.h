@@ -1,0 +1,54 @@
+// Gamepads in the window: SDL's game controller API, with gamepads plugged in and out at any
+// time, read into the game's controls (platform/controls) and so into the PC key-downs the game
+// reads. With PLUMMET_VIRTUAL_GAMEPAD=FILE in the environment, one of SDL's virtual gamepads is
+// driven by the lines appended to FILE, for the window's tests (see sdl_gamepad.cpp).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/controls/held_controls.h"
+
+class VirtualGamepad;
+
+class SdlGamepads {
+  public:
+    SdlGamepads();
+    ~SdlGamepads();
+    SdlGamepads(const SdlGamepads&) = delete;
+    SdlGamepads& operator=(const SdlGamepads&) = delete;
+
+    // Starts SDL's game controller subsystem once SDL runs; the gamepads present then arrive
+    // as events. Without it (no joystick support) the window has no gamepads.
+    void start();
+    void stop();
+    // Takes one of SDL's events if it is a gamepad's (plugged in, out, a button, an axis);
+    // false for any other.
+    bool take_event(const SDL_Event& event);
+    // Hands the key-downs that the held controls have due at now_ns to the key queue; true
+    // when there were any.
+    bool deliver_keys(int64_t now_ns);
+    // When a wait must look again: at the next repeat of a held direction, and soon while a
+    // gamepad is open, whose input SDL reads only when its events are pumped. kNoDeadline
+    // when nothing is due.
+    int64_t next_look_ns(int64_t now_ns) const;
+    // Whether SDL's events must be pumped even when the X connection brings nothing.
+    bool need_pumping() const;
+
+  private:
+    struct OpenPad {
+        SDL_GameController* controller = nullptr;
+        SDL_JoystickID id = -1;
+        PadControls controls;
+    };
+    void open(int device_index);
+    void close(SDL_JoystickID id);
+
+    bool started_ = false;
+    std::vector<OpenPad> pads_;
+    HeldControls held_;
+    std::unique_ptr<VirtualGamepad> virtual_;
+};

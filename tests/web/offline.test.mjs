@@ -1,0 +1,138 @@
+// The browser test of the installable, offline page: the web app manifest and its icons as
+// Chromium reads them (installable, no errors), a first visit that loads no icon and leaves the
+// service worker in charge with the game's files cached, a new build that replaces the old
+// cache, and a reload with no network at all that still plays to the descent.
+//
+// Environment: PLUMMET_WEB_DIST, the built page (default web/dist).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+import { recorderScript, seeDescent, until } from './game_view.mjs';
+import { kChromiumArgs, kChromiumPath, serveFolder } from './serve.mjs';
+
+const kRepo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const kDist = resolve(process.env.PLUMMET_WEB_DIST ?? join(kRepo, 'web/dist'));
+const kGameFiles = ['/index.html', '/plummet.js', '/plummet.wasm', '/manifest.json'];
+
+// Width and height of a PNG, from its IHDR chunk.
+function pngSize(bytes) {
+  assert.equal(bytes.subarray(1, 4).toString('latin1'), 'PNG');
+  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+}
+
+// The cache names and the paths each holds. Runs in the page.
+async function cachedFiles() {
+  const result = {};
+  for (const name of await caches.keys()) {
+    const cache = await caches.open(name);
+    result[name] = (await cache.keys()).map((request) => new URL(request.url).pathname).sort();
+  }
+  return result;
+}
+
+// The cache name that a built sw.js uses.
+function cacheName(folder) {
+  const match = readFileSync(join(folder, 'sw.js'), 'utf8').match(/const kCache = '([^']+)'/);
+  assert.ok(match, 'sw.js names its cache');
+  return match[1];
+}
+
+test('the page installs and plays offline', { timeout: 300_000 }, async (t) => {
+  assert.ok(existsSync(join(kDist, 'sw.js')), `no built page in ${kDist}: run scripts/web-build.sh`);
+  // Two builds on one origin: this one, and a next one that differs in its page.
+  const work = mkdtempSync(join(tmpdir(), 'plummet-offline-'));
+  const first = join(work, 'first');
+  const next = join(work, 'next');
+  cpSync(kDist, first, { recursive: true });
+  cpSync(kDist, next, { recursive: true });
+  writeFileSync(join(next, 'index.html'), readFileSync(join(next, 'index.html'), 'utf8') + '<!-- the next build -->\n');
+  const firstCache = cacheName(first);
+  const nextCache = 'plummet-next-build';
+  writeFileSync(join(next, 'sw.js'), readFileSync(join(next, 'sw.js'), 'utf8').replace(firstCache, nextCache));
+  assert.match(firstCache, /^plummet-[0-9a-f]{16}$/);
+
+  const server = await serveFolder(first);
+  // A profile of its own: Chromium installs no page from an incognito one.
+  const context = await chromium.launchPersistentContext(join(work, 'profile'), {
+    executablePath: kChromiumPath, args: kChromiumArgs, viewport: { width: 1024, height: 720 },
+  });
+  const browser = await chromium.launch({ executablePath: kChromiumPath, args: kChromiumArgs });
+  const problems = [];
+  try {
+    const page = context.pages()[0] ?? await context.newPage();
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    await page.addInitScript({ content: recorderScript() });
+
+    await t.test('the manifest: name, 192 and 512 px icons, full screen, landscape; installable', async () => {
+      await page.goto(server.url);
+      const manifest = JSON.parse(readFileSync(join(first, 'manifest.json'), 'utf8'));
+      assert.equal(manifest.name, 'plummet');
+      assert.equal(manifest.display, 'fullscreen');
+      assert.equal(manifest.orientation, 'landscape');
+      assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/i);
+      assert.match(manifest.background_color, /^#[0-9a-f]{6}$/i);
+      const sizes = manifest.icons.map((icon) => icon.sizes).sort();
+      assert.deepEqual(sizes, ['192x192', '512x512']);
+      for (const icon of manifest.icons) {
+        const [width, height] = pngSize(readFileSync(join(first, icon.src)));
+        assert.equal(`${width}x${height}`, icon.sizes, icon.src);
+      }
+      const cdp = await context.newCDPSession(page);
+      const read = await cdp.send('Page.getAppManifest');
+      assert.deepEqual(read.errors, [], 'errors Chromium finds in the manifest');
+      assert.match(read.url, /manifest\.json$/);
+      await until('the service worker in charge', () => page.evaluate(() => navigator.serviceWorker.controller !== null), 30);
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, [], 'why Chromium would not install the page');
+    });
+
+    await t.test('a visit loads no icon and leaves the game\'s files cached', async () => {
+      const context = await browser.newContext({ viewport: { width: 1024, height: 720 } });
+      const visit = await context.newPage();
+      const from = server.served.length;
+      await visit.goto(server.url);
+      await until('the cache filled', async () => {
+        const files = await visit.evaluate(cachedFiles);
+        return { ok: JSON.stringify(files[firstCache]) === JSON.stringify([...kGameFiles].sort()), files };
+      }, 30);
+      const fetched = new Set(server.served.slice(from).map((file) => file.path));
+      assert.ok(![...fetched].some((path) => path.endsWith('.png')), `icons fetched: ${[...fetched]}`);
+      for (const path of ['/', '/plummet.js', '/plummet.wasm', '/sw.js']) assert.ok(fetched.has(path), path);
+      await context.close();
+    });
+
+    await t.test('a new build replaces the cache of the old one', async () => {
+      server.setFolder(next);
+      await page.reload();  // the browser checks sw.js on navigation and installs the new one
+      await until('only the new cache', async () => {
+        const files = await page.evaluate(cachedFiles);
+        return { ok: JSON.stringify(Object.keys(files)) === JSON.stringify([nextCache]), files };
+      }, 30);
+      const response = await page.reload();
+      assert.match(await response.text(), /the next build/);
+    });
+
+    await t.test('with no network at all, a reload plays to the descent', async () => {
+      await context.setOffline(true);
+      await server.close();
+      const response = await page.reload();
+      assert.equal(response.status(), 200);
+      assert.ok(response.fromServiceWorker(), 'the page came from the service worker');
+      assert.match(await response.text(), /the next build/);
+      const seen = await until('the descent, offline', () => seeDescent(page), 60);
+      t.diagnostic(`offline descent: ${JSON.stringify(seen)}`);
+    });
+
+    assert.deepEqual(problems, [], 'page errors');
+  } finally {
+    await context.close();
+    await browser.close();
+    await server.close();
+    rmSync(work, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,45 @@
+// Makes the README's pictures of the page on a phone, upright and on its side, in Chromium's
+// phone emulation: the descent with Open held down and the canopy out.
+//
+// Usage: node tests/web/phone_pictures.mjs OUTPUT_FOLDER   (PLUMMET_WEB_DIST: the built page)
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+import { census, kPhone, kPhoneLandscape, region, until } from './game_view.mjs';
+import { kChromiumArgs, kChromiumPath, serveFolder } from './serve.mjs';
+
+const kRepo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const kDist = resolve(process.env.PLUMMET_WEB_DIST ?? join(kRepo, 'web/dist'));
+const output = process.argv[2];
+if (!output) {
+  console.error('usage: node tests/web/phone_pictures.mjs OUTPUT_FOLDER');
+  process.exit(2);
+}
+
+const server = await serveFolder(kDist);
+const browser = await chromium.launch({ executablePath: kChromiumPath, args: kChromiumArgs });
+try {
+  for (const [name, device] of [['phone-portrait', kPhone], ['phone-landscape', kPhoneLandscape]]) {
+    const context = await browser.newContext({ ...device, deviceScaleFactor: 2 });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await until('the descent', async () => {
+      const [sky, jumper] = await census(page, [region('sky'), region('green', 0, 160, 640, 40)]);
+      return sky.count > 100_000 && jumper.count > 200;
+    }, 60);
+    const open = await page.locator('[data-control="2"]').boundingBox();
+    const cdp = await context.newCDPSession(page);
+    const finger = { x: open.x + open.width / 2, y: open.y + open.height / 2, id: 0 };
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [finger] });
+    await until('the canopy', async () => (await census(page, [region('lightCyan', 0, 140, 640, 40)]))[0].count >= 20, 10);
+    const path = join(output, `${name}.png`);
+    await page.screenshot({ path });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [finger] });
+    console.log(path);
+    await context.close();
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}

@@ -180,7 +180,7 @@ play_once() {
     crashed_early=0
     step="the descent"
     : >"$pad"
-    env "${frozen_env[@]}" PLUMMET_VIRTUAL_GAMEPAD="$pad" "$binary" >"$work_dir/stdout" \
+    env "${frozen_env[@]}" PLUMMET_VIRTUAL_GAMEPAD="$pad" "$binary" --once >"$work_dir/stdout" \
         2>"$work_dir/stderr" &
     game_pid=$!
     window_id=$(timeout 30 xdotool search --sync --name '^plummet$' 2>/dev/null | head -n 1) || true

@@ -4,9 +4,9 @@
 # with the south button, steers with the left stick held (it repeats, and stops when let go) and
 # with the d-pad, unplugs it and plugs it in again, cuts the canopy away with the east button,
 # and checks the crash screen and a clean exit. Pictures are read back with ImageMagick. The
-# time of day is frozen with libfaketime (package faketime) at a time when no obstacle comes: the
-# obstacles' rolls are seeded from the clock, and a run cut short by one would only be played
-# again.
+# time of day is frozen with libfaketime (package faketime): the obstacles' rolls are seeded from
+# the clock, so their paths are the same in every run, and at 08:28:00 this test's moves keep
+# clear of them. A run that an obstacle cuts short all the same is played again.
 #
 # Usage: tests/window_gamepad.sh <path-to-plummet>
 # The screenshots are kept when a check fails, or always with KEEP_SCREENSHOTS=1.
@@ -228,7 +228,7 @@ play_once() {
     return 0
 }
 
-attempts=3
+attempts=5
 for attempt in $(seq 1 $attempts); do
     echo "--- run $attempt"
     if play_once; then break; fi

@@ -21,8 +21,10 @@ const kRepo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const kDist = resolve(process.env.PLUMMET_WEB_DIST ?? join(kRepo, 'web/dist'));
 
 const kStepPx = 20;  // the jumper's steering step
-const kJumperGreenPx = 252;
-const kStartX = 310;  // the body's left edge before any steering  // the jumper's green body when no cloud is over it
+const kJumperGreenPx = 252;  // the jumper's green body when no cloud is over it
+const kStartX = 310;  // the body's left edge before any steering
+// An obstacle can end a run at any moment; a run cut short is played again, up to this often.
+const kAttempts = 8;
 
 // The left edge of the jumper's body once no cloud hides part of it (clouds are drawn over
 // the jumper); null when the run has crashed or ended.
@@ -171,9 +173,7 @@ async function descentStarted(page) {
 async function playByTouch(page, touch, t) {
   if (!(await descentStarted(page))) return false;
   assert.equal(await canopyLines(page), 0, 'canopy lines before any touch');
-  // A held steer repeats and stops on release.
-  if (!(await holdAndCheck(page, t, 'right', 1, () => touch.down(kButton.right), () => touch.up(kButton.right)))) return false;
-  // One thumb holds left while the other taps Open.
+  // One thumb holds left while the other taps Open; the held steer repeats and stops on release.
   const pressedWhileHeld = [];
   const tapOpen = async () => {
     await sleep(300);
@@ -191,6 +191,7 @@ async function playByTouch(page, touch, t) {
   }, 10);
   if (canopy.crashed) return false;
   t.diagnostic(`Open: a canopy with ${canopy.lines} light cyan pixels of lines`);
+  if (!(await holdAndCheck(page, t, 'right', 1, () => touch.down(kButton.right), () => touch.up(kButton.right)))) return false;
   await touch.tap(kButton.cut);
   const cut = await until('the canopy cut away', async () => {
     if (await crashed(page)) return { ok: true, crashed: true };
@@ -205,7 +206,7 @@ async function playByTouch(page, touch, t) {
 // Runs play() on new runs, started by tapping "Play again", until one is not cut short by an
 // obstacle; then waits for the end of that run.
 async function playUntilChecked(page, t, play, again) {
-  for (let attempt = 1; attempt <= 4; ++attempt) {
+  for (let attempt = 1; attempt <= kAttempts; ++attempt) {
     if (attempt > 1) {
       t.diagnostic(`run ${attempt - 1} ended by an obstacle before the checks`);
       await until('"Play again"', () => page.isVisible('#again'), 90);
@@ -370,6 +371,22 @@ const kDpadRight = 15;
 async function playByGamepad(page, t) {
   if (!(await descentStarted(page))) return false;
   await setPad(page, { plugIn: true });
+  // d-pad left with south: a step and the canopy.
+  const start = await jumperX(page);
+  if (start === null) return false;
+  await setPad(page, { buttons: [kSouth, kDpadLeft] });
+  await sleep(100);
+  await setPad(page);
+  const canopy = await until('the canopy', async () => {
+    if (await crashed(page)) return { ok: true, crashed: true };
+    const lines = await canopyLines(page);
+    return { ok: lines >= 20, lines };
+  }, 10);
+  if (canopy.crashed) return false;
+  t.diagnostic(`south: a canopy with ${canopy.lines} light cyan pixels of lines`);
+  const stepped = await jumperX(page);
+  if (stepped === null) return false;
+  assert.equal(stepped, start - kStepPx, 'd-pad left pressed with south');
   // The stick held left past its dead zone, then a d-pad right held.
   if (!(await holdAndCheck(page, t, 'stick left', -1, () => setPad(page, { stickX: -0.9 }), () => setPad(page, { stickX: 0.1 })))) return false;
   if (!(await holdAndCheck(page, t, 'd-pad right', 1, () => setPad(page, { buttons: [kDpadRight] }), () => setPad(page)))) return false;
@@ -381,20 +398,6 @@ async function playByGamepad(page, t) {
   const still = await jumperX(page);
   if (from === null || still === null) return false;
   assert.equal(still, from, 'the stick inside its dead zone');
-  // d-pad left with south: a step and the canopy.
-  await setPad(page, { buttons: [kSouth, kDpadLeft] });
-  await sleep(100);
-  await setPad(page);
-  const canopy = await until('the canopy', async () => {
-    if (await crashed(page)) return { ok: true, crashed: true };
-    const lines = await canopyLines(page);
-    return { ok: lines >= 20, lines };
-  }, 10);
-  if (canopy.crashed) return false;
-  const stepped = await jumperX(page);
-  if (stepped === null) return false;
-  assert.equal(stepped, still - kStepPx, 'd-pad left pressed with south');
-  t.diagnostic(`south: a canopy with ${canopy.lines} light cyan pixels of lines`);
   await setPad(page, { buttons: [kEast] });
   await sleep(100);
   await setPad(page);

@@ -25,14 +25,12 @@ function pngSize(bytes) {
   return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
 }
 
-// The cache names and the paths each holds. Runs in the page.
-async function cachedFiles() {
-  const result = {};
-  for (const name of await caches.keys()) {
-    const cache = await caches.open(name);
-    result[name] = (await cache.keys()).map((request) => new URL(request.url).pathname).sort();
-  }
-  return result;
+// The paths that the named cache holds, or null while there is no such cache. Runs in the page;
+// it opens only a cache that exists (opening one makes it).
+async function cachedFiles(name) {
+  if (!(await caches.has(name))) return null;
+  const cache = await caches.open(name);
+  return (await cache.keys()).map((request) => new URL(request.url).pathname).sort();
 }
 
 // The cache name that a built sw.js uses.
@@ -97,8 +95,8 @@ test('the page installs and plays offline', { timeout: 300_000 }, async (t) => {
       const from = server.served.length;
       await visit.goto(server.url);
       await until('the cache filled', async () => {
-        const files = await visit.evaluate(cachedFiles);
-        return { ok: JSON.stringify(files[firstCache]) === JSON.stringify([...kGameFiles].sort()), files };
+        const files = await visit.evaluate(cachedFiles, firstCache);
+        return { ok: JSON.stringify(files) === JSON.stringify([...kGameFiles].sort()), files };
       }, 30);
       const fetched = new Set(server.served.slice(from).map((file) => file.path));
       assert.ok(![...fetched].some((path) => path.endsWith('.png')), `icons fetched: ${[...fetched]}`);
@@ -110,9 +108,10 @@ test('the page installs and plays offline', { timeout: 300_000 }, async (t) => {
       server.setFolder(next);
       await page.reload();  // the browser checks sw.js on navigation and installs the new one
       await until('only the new cache', async () => {
-        const files = await page.evaluate(cachedFiles);
-        return { ok: JSON.stringify(Object.keys(files)) === JSON.stringify([nextCache]), files };
+        const names = await page.evaluate(() => caches.keys());
+        return { ok: JSON.stringify(names) === JSON.stringify([nextCache]), names };
       }, 30);
+      assert.deepEqual(await page.evaluate(cachedFiles, nextCache), [...kGameFiles].sort());
       const response = await page.reload();
       assert.match(await response.text(), /the next build/);
     });

@@ -30,22 +30,7 @@ source "$(dirname "$0")/xvfb_lib.sh"
 game_pid=""
 keep_work_dir=${KEEP_SCREENSHOTS:-0}
 
-cleanup() {
-    if [[ -n $game_pid ]] && kill -0 "$game_pid" 2>/dev/null; then kill "$game_pid" 2>/dev/null || true; fi
-    stop_xvfb
-    if ((keep_work_dir)); then
-        echo "screenshots kept in $work_dir"
-    else
-        rm -rf "$work_dir"
-    fi
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    keep_work_dir=1
-    exit 1
-}
+trap end_window_test EXIT
 
 start_xvfb
 # Wine's desktop takes its size from the display of its first program; the prefix's server may

@@ -2,10 +2,29 @@
 # screenshots of the plummet window brought back to the game's 640 x 350 pixels, whose colours
 # are then counted with ImageMagick.
 #
-# The caller sets work_dir (a scratch folder) and window_id, and defines fail MESSAGE.
+# The caller sets work_dir (a scratch folder), window_id, game_pid and keep_work_dir; fail
+# MESSAGE and end_window_test are here (a caller may define its own after sourcing).
 # shellcheck shell=bash disable=SC2154
 
 xvfb_pid=""
+
+# The end of a window test, set with `trap end_window_test EXIT`: the game (game_pid) and the X
+# server stopped, and the work folder removed unless a failure asked to keep it (keep_work_dir).
+end_window_test() {
+    if [[ -n $game_pid ]] && kill -0 "$game_pid" 2>/dev/null; then kill "$game_pid" 2>/dev/null || true; fi
+    stop_xvfb
+    if ((keep_work_dir)); then
+        echo "screenshots kept in $work_dir"
+    else
+        rm -rf "$work_dir"
+    fi
+}
+
+fail() {
+    echo "FAIL: $*"
+    keep_work_dir=1
+    exit 1
+}
 
 # Starts Xvfb on a display number it picks itself (written to the given file descriptor) and
 # exports DISPLAY.

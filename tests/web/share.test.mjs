@@ -135,9 +135,10 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       const good = new URL(link).hash.slice('#replay='.length);
       const cases = [
         { what: 'garbage', code: 'not a jump!%%', message: /not base64url/ },
-        { what: 'truncated', code: good.slice(0, Math.floor(good.length / 2)), message: /cut short|does not unpack|not base64url/ },
+        { what: 'truncated', code: good.slice(0, 4 * Math.floor(good.length / 8)), message: /does not unpack/ },
         { what: 'a script the reader rejects', code: encode('start 12:00:00.00\nkey soon space\n'), message: /script, line 2: / },
         { what: 'empty', code: '', message: /no jump/ },
+        { what: 'a script that unpacks to too much', code: encode('#'.repeat(17 << 20)), message: /too long/ },
       ];
       for (const { what, code, message } of cases) {
         const page = await openPage(browser, problems, `${server.url}#replay=${code}`);

@@ -108,6 +108,12 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await until('the descent', () => seeDescent(page), 60);
       await page.click('#screen');
       for (const key of ['Space', 'ArrowRight', 'ArrowRight', 'c']) await page.keyboard.press(key);
+      // Full screen works in a replay.
+      const fullscreen = () => page.evaluate(() => document.fullscreenElement?.id ?? null);
+      await page.keyboard.press('Alt+Enter');
+      await until('full screen in the replay', async () => ({ ok: (await fullscreen()) === 'stage' }), 10);
+      await page.keyboard.press('Alt+Enter');
+      await until('the window again', async () => ({ ok: (await fullscreen()) === null }), 10);
       await until('"Play yourself"', async () => (await shown(page, '#again')) &&
         (await page.textContent('#again')) === 'Play yourself', 180);
       const seconds = (Date.now() - started) / 1000;

@@ -89,6 +89,12 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       const keys = script.split('\n').filter((line) => line.startsWith('key '));
       assert.ok(keys.length >= 6, `keys recorded: ${JSON.stringify(script)}`);
       t.diagnostic(`the link: ${link.length} characters for a script of ${script.length} bytes, ${keys.length} keys`);
+      // "Copy link to this jump" puts that very link on the clipboard.
+      await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+      await page.click('#copy-link');
+      await until('the copy\'s message', () => shown(page, '#message'), 10);
+      assert.match(await page.textContent('#message'), /copied/);
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
       // "Download replay" gives the same script.
       const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
       const file = readFileSync(await download.path(), 'utf8');

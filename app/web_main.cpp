@@ -1,38 +1,107 @@
-// The web build's entry: the page calls plummet_start at load and for "Play again", and
-// plummet_touch whenever its touch buttons held change. A run
-// returns to the page at its first wait and goes on from the page's event loop; when the program
-// ends, the canvas holds the run's last picture, dimmed, with what happened, and the page hears
-// of it.
+// The web build's entry: the page calls plummet_start at load and for "Play again",
+// plummet_start_replay to watch a shared jump, and plummet_touch whenever its touch buttons held
+// change. A run returns to the page at its first wait and goes on from the page's event loop;
+// when the program ends, the canvas holds the run's last picture, dimmed, with what happened, and
+// the page hears of it and may read the run's recording (plummet_recording) to share it.
+#include <optional>
+#include <string>
+
 #include "app/end_screen.h"
 #include "app/observers.h"
 #include "game/descent.h"
 #include "platform/web/web_platform.h"
 #include "runtime/program.h"
+#include "script/script.h"
 
 namespace {
 bool g_running = false;         // one run at a time
 constexpr int kEndTextRow = 6;  // above the page's "Play again", which stands in the middle
-}  // namespace
 
-extern "C" __attribute__((used)) void plummet_start() {
+// The run's keys as a script, in the grammar and by the writer of native recordings.
+class ScriptText final : public RunObserver {
+  public:
+    void run_started(const TimeOfDay& start_time) override {
+        text_ = script_start_line(start_time);
+    }
+    void key_taken(const TakenKey& key) override {
+        // Every key-down has a name (the script tests try all of them).
+        if (const std::optional<std::string> name = key_name(key.input))
+            text_ += script_key_line(key.time_ns, *name);
+    }
+    const std::string& text() const { return text_; }
+
+  private:
+    std::string text_;
+};
+
+// The last run's recording, kept for the page once the run has ended.
+std::string& last_recording() {
+    static std::string text;
+    return text;
+}
+
+// What was wrong with the last script given to plummet_replay_error.
+std::string& replay_error() {
+    static std::string message;
+    return message;
+}
+
+void play(const RunScript* script) {
     if (g_running) return;
     g_running = true;
     Platform& platform = attach_web_platform();
     Outcome outcome;
+    ScriptText recording;
     Observers observers;
     observers.add(static_cast<RunObserver*>(&outcome));
     observers.add(static_cast<PlayObserver*>(&outcome));
+    observers.add(&recording);
     run_program(
         platform, [&observers] { play_plummet(&observers); },
-        RunSetup{&observers, nullptr, DisplayAtEnd::keep});
+        RunSetup{&observers, script, DisplayAtEnd::keep});
     if (outcome.end() == RunEnd::normal) {
         const bool landed = outcome.last_act() == Act::landing;
-        const EndText text{landed ? "You survived!" : "You crashed.", {}};
+        std::string title = landed ? "You survived!" : "You crashed.";
+        if (script != nullptr)
+            title = landed ? "End of the replay: you survived!" : "End of the replay: you crashed.";
+        const EndText text{title, {}};
         const EndScreen end = compose_end_screen(screen_state(), text, kEndTextRow);
         platform.present(end.frame());
     }
+    last_recording() = recording.text();
     g_running = false;
     report_run_ended();
+}
+}  // namespace
+
+extern "C" __attribute__((used)) void plummet_start() {
+    play(nullptr);
+}
+
+// Checks a script for plummet_start_replay: "" when it reads, else "line N: message" (the page
+// shows it). The text stays valid until the next call.
+extern "C" __attribute__((used)) const char* plummet_replay_error(const char* text) {
+    const ParsedScript parsed = parse_script(text);
+    replay_error().clear();
+    if (parsed.error)
+        replay_error() =
+            "line " + std::to_string(parsed.error->line) + ": " + parsed.error->message;
+    return replay_error().c_str();
+}
+
+// Plays the script's run at real pace; the player's keys do not steer it. A script that does not
+// read starts nothing (the page checks it first with plummet_replay_error).
+extern "C" __attribute__((used)) void plummet_start_replay(const char* text) {
+    if (g_running) return;
+    const ParsedScript parsed = parse_script(text);
+    if (parsed.error) return;
+    const RunScript script = parsed.script;
+    play(&script);
+}
+
+// The script of the last run that ended, "" before any.
+extern "C" __attribute__((used)) const char* plummet_recording() {
+    return last_recording().c_str();
 }
 
 extern "C" __attribute__((used)) void plummet_touch(int held_bits) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the page and runs the browser tests in Debian's Chromium (playwright-core from npm):
-# the page and its keys, the touch buttons on an emulated phone and a scripted gamepad, the
+# the page and its keys, a jump shared as a link and replayed, the touch buttons on an emulated phone and a scripted gamepad, the
 # installable offline page; then measures the page's transfer size and time to the first
 # picture. The page test compares the canvas with the native build's headless capture: give the
 # native plummet program as the first argument, or it is built here.
@@ -19,5 +19,5 @@ fi
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 # One file at a time: each drives its own Chromium, whose timing matters to the game.
 PLUMMET_NATIVE=$native node --test --test-concurrency=1 tests/web/page.test.mjs \
-    tests/web/controls.test.mjs tests/web/offline.test.mjs
+    tests/web/share.test.mjs tests/web/controls.test.mjs tests/web/offline.test.mjs
 node tests/web/measure.mjs

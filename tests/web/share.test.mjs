@@ -1,0 +1,173 @@
+// The browser test of sharing a jump: a run played in the page with keys offers a link; the link
+// decodes (base64url, deflate-raw) to a script whose native headless capture shows exactly the
+// frames that the link, opened in a new page, shows on its canvas, labelled as a replay and
+// deaf to the player's keys. Bad links give a message and a normal game.
+//
+// Environment: PLUMMET_NATIVE, the native plummet program (for its headless capture);
+// PLUMMET_WEB_DIST, the built page (default web/dist).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { deflateRawSync, inflateRawSync } from 'node:zlib';
+import { chromium } from 'playwright-core';
+
+import { frameCount, recorderScript, seeDescent, until } from './game_view.mjs';
+import { decodeIndexedPng, frameHash } from './png.mjs';
+import { kChromiumArgs, kChromiumPath, serveFolder } from './serve.mjs';
+
+const kRepo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const kDist = resolve(process.env.PLUMMET_WEB_DIST ?? join(kRepo, 'web/dist'));
+const kNative = process.env.PLUMMET_NATIVE ? resolve(process.env.PLUMMET_NATIVE) : '';
+
+// The script a link holds.
+function scriptOfLink(link) {
+  const code = new URL(link).hash.replace(/^#replay=/, '');
+  assert.match(code, /^[A-Za-z0-9_-]+$/, 'base64url without padding');
+  return inflateRawSync(Buffer.from(code, 'base64url')).toString('utf8');
+}
+
+// The hashes of every frame of the script's native headless capture, and their virtual times.
+function nativeCapture(script) {
+  assert.ok(kNative && existsSync(kNative), 'PLUMMET_NATIVE must name the native plummet program');
+  const work = mkdtempSync(join(tmpdir(), 'plummet-share-'));
+  try {
+    writeFileSync(join(work, 'script'), script);
+    execFileSync(kNative, ['--headless', '--script', join(work, 'script'), '--capture', join(work, 'frames')]);
+    const rows = readFileSync(join(work, 'frames/frames.csv'), 'utf8').trim().split('\n').slice(1);
+    const hashes = rows.map((row, i) => {
+      const png = decodeIndexedPng(readFileSync(join(work, 'frames', `${String(i + 1).padStart(6, '0')}.png`)));
+      return frameHash(png.rgba);
+    });
+    return { hashes, lastMs: Number(rows.at(-1).split(',')[1]) };
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+async function openPage(browser, problems, url) {
+  const page = await browser.newPage({ viewport: { width: 1024, height: 720 } });
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  await page.addInitScript({ content: recorderScript() });
+  await page.goto(url);
+  return page;
+}
+
+const shown = (page, selector) => page.isVisible(selector);
+
+test('a jump shared as a link replays with the frames of the native build', { timeout: 600_000 }, async (t) => {
+  assert.ok(existsSync(join(kDist, 'index.html')), `no page in ${kDist}: run scripts/web-build.sh`);
+  const server = await serveFolder(kDist);
+  const browser = await chromium.launch({ executablePath: kChromiumPath, args: kChromiumArgs });
+  const problems = [];
+  try {
+    let link = '';
+    await t.test('a run played with keys offers a link and the replay file', async () => {
+      const page = await openPage(browser, problems, server.url);
+      await until('the first picture', async () => (await frameCount(page)) >= 1);
+      assert.equal(await shown(page, '#replay-label'), false);
+      await page.click('#screen');
+      await page.waitForTimeout(300);
+      await page.keyboard.press('Space');  // during the title's wait
+      await until('the descent', () => seeDescent(page), 60);
+      for (const key of ['ArrowRight', 'Space', 'ArrowLeft', 'ArrowLeft', 'c']) {
+        await page.keyboard.press(key);
+        await page.waitForTimeout(150);
+      }
+      await until('the end panel', () => shown(page, '#again'), 180);
+      for (const button of ['#copy-link', '#download']) assert.ok(await shown(page, button), button);
+      link = await page.getAttribute('#jump-link', 'href');
+      assert.ok(link.startsWith(server.url + '#replay='), link);
+      const script = scriptOfLink(link);
+      assert.match(script, /^start \d\d:\d\d:\d\d\.\d\d\n/);
+      const keys = script.split('\n').filter((line) => line.startsWith('key '));
+      assert.ok(keys.length >= 6, `keys recorded: ${JSON.stringify(script)}`);
+      t.diagnostic(`the link: ${link.length} characters for a script of ${script.length} bytes, ${keys.length} keys`);
+      // "Copy link to this jump" puts that very link on the clipboard.
+      await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+      await page.click('#copy-link');
+      await until('the copy\'s message', () => shown(page, '#message'), 10);
+      assert.match(await page.textContent('#message'), /copied/);
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
+      // "Download replay" gives the same script.
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+      const file = readFileSync(await download.path(), 'utf8');
+      assert.equal(file, script);
+      assert.match(download.suggestedFilename(), /^plummet-.*\.txt$/);
+      await page.close();
+    });
+
+    await t.test('the link, opened in a new page, shows the native frames, labelled as a replay', async () => {
+      assert.ok(link, 'no link from the run');
+      const reference = nativeCapture(scriptOfLink(link));
+      const page = await openPage(browser, problems, link);
+      const started = Date.now();
+      await until('the replay\'s first picture', async () => (await frameCount(page)) >= 1);
+      assert.ok(await shown(page, '#replay-label'), 'the replay is labelled');
+      // The player's keys do not steer a replay.
+      await until('the descent', () => seeDescent(page), 60);
+      await page.click('#screen');
+      for (const key of ['Space', 'ArrowRight', 'ArrowRight', 'c']) await page.keyboard.press(key);
+      // Full screen works in a replay.
+      const fullscreen = () => page.evaluate(() => document.fullscreenElement?.id ?? null);
+      await page.keyboard.press('Alt+Enter');
+      await until('full screen in the replay', async () => ({ ok: (await fullscreen()) === 'stage' }), 10);
+      await page.keyboard.press('Alt+Enter');
+      await until('the window again', async () => ({ ok: (await fullscreen()) === null }), 10);
+      await until('"Play yourself"', async () => (await shown(page, '#again')) &&
+        (await page.textContent('#again')) === 'Play yourself', 180);
+      const seconds = (Date.now() - started) / 1000;
+      const frames = await page.evaluate(() => window.__plummet.frames);
+      const wanted = reference.hashes.length;
+      // Every frame of the capture, then the end's dimmed picture.
+      assert.equal(frames.length, wanted + 1, `${frames.length} frames shown, ${wanted} captured`);
+      const mismatches = [];
+      for (let i = 0; i < wanted; ++i) if (frames[i] !== reference.hashes[i]) mismatches.push(i + 1);
+      assert.deepEqual(mismatches, [], 'frames (1-based) that differ from the headless capture');
+      // At real pace: not faster than the run's virtual time.
+      assert.ok(seconds >= reference.lastMs / 1000 - 0.5, `${seconds} s for ${reference.lastMs} ms`);
+      t.diagnostic(`${wanted} frames identical; the replay took ${seconds.toFixed(1)} s for ${(reference.lastMs / 1000).toFixed(1)} s of the run`);
+      // "Play yourself": a normal game at the page's own address.
+      const before = await frameCount(page);
+      await page.click('#again');
+      await until('the new run', async () => (await frameCount(page)) > before + 1, 30);
+      assert.equal(await shown(page, '#replay-label'), false);
+      assert.equal(new URL(page.url()).hash, '');
+      await page.close();
+    });
+
+    await t.test('bad links: a message and a normal game', async () => {
+      const encode = (text) => deflateRawSync(Buffer.from(text)).toString('base64url');
+      const good = new URL(link).hash.slice('#replay='.length);
+      const cases = [
+        { what: 'garbage', code: 'not a jump!%%', message: /not base64url/ },
+        { what: 'truncated', code: good.slice(0, 4 * Math.floor(good.length / 8)), message: /does not unpack/ },
+        { what: 'a script the reader rejects', code: encode('start 12:00:00.00\nkey soon space\n'), message: /script, line 2: / },
+        { what: 'empty', code: '', message: /no jump/ },
+        { what: 'a script that unpacks to too much', code: encode('#'.repeat(17 << 20)), message: /too long/ },
+      ];
+      for (const { what, code, message } of cases) {
+        const page = await openPage(browser, problems, `${server.url}#replay=${code}`);
+        await until(`${what}: the message`, () => shown(page, '#message'), 30);
+        const text = await page.textContent('#message');
+        assert.match(text, message, `${what}: ${text}`);
+        assert.match(text, /new game/, what);
+        await until(`${what}: the game's pictures`, async () => (await frameCount(page)) >= 3, 30);
+        assert.equal(await shown(page, '#replay-label'), false, what);
+        t.diagnostic(`${what}: ${text}`);
+        await page.close();
+      }
+    });
+
+    assert.deepEqual(problems, [], 'console errors or page errors');
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});

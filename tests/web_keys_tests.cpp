@@ -28,66 +28,28 @@ std::optional<Text> text_of(std::string_view code, std::string_view key, WebModi
 }
 
 TEST(WebKeys, PhysicalKeysGiveTheirPcScanCodes) {
+    // PC set-1 make codes (0xB7 and 0xC5 for Print Screen and Pause, which have none of their own).
     const struct {
         const char* code;
-        ScanCode scan;
+        uint8_t scan;
     } cases[] = {
-        {"Escape", ScanCode::escape},
-        {"Digit1", ScanCode::digit_1},
-        {"Digit0", ScanCode::digit_0},
-        {"Equal", ScanCode::equals},
-        {"Backspace", ScanCode::backspace},
-        {"Tab", ScanCode::tab},
-        {"KeyQ", ScanCode::q},
-        {"KeyP", ScanCode::p},
-        {"Enter", ScanCode::enter},
-        {"NumpadEnter", ScanCode::enter},
-        {"ControlLeft", ScanCode::ctrl},
-        {"ControlRight", ScanCode::ctrl},
-        {"KeyA", ScanCode::a},
-        {"Quote", ScanCode::apostrophe},
-        {"Backquote", ScanCode::grave},
-        {"ShiftLeft", ScanCode::left_shift},
-        {"Backslash", ScanCode::backslash},
-        {"KeyZ", ScanCode::z},
-        {"KeyC", ScanCode::c},
-        {"KeyM", ScanCode::m},
-        {"Slash", ScanCode::slash},
-        {"NumpadDivide", ScanCode::slash},
-        {"ShiftRight", ScanCode::right_shift},
-        {"AltLeft", ScanCode::alt},
-        {"AltRight", ScanCode::alt},
-        {"Space", ScanCode::space},
-        {"CapsLock", ScanCode::caps_lock},
-        {"F1", ScanCode::f1},
-        {"F10", ScanCode::f10},
-        {"NumLock", ScanCode::num_lock},
-        {"ScrollLock", ScanCode::scroll_lock},
-        {"Home", ScanCode::home},
-        {"Numpad7", ScanCode::home},
-        {"ArrowUp", ScanCode::up},
-        {"PageUp", ScanCode::page_up},
-        {"NumpadSubtract", ScanCode::keypad_minus},
-        {"ArrowLeft", ScanCode::left},
-        {"Numpad4", ScanCode::left},
-        {"Numpad5", ScanCode::keypad_5},
-        {"ArrowRight", ScanCode::right},
-        {"NumpadAdd", ScanCode::keypad_plus},
-        {"End", ScanCode::end},
-        {"ArrowDown", ScanCode::down},
-        {"PageDown", ScanCode::page_down},
-        {"Insert", ScanCode::insert},
-        {"Numpad0", ScanCode::insert},
-        {"Delete", ScanCode::delete_key},
-        {"NumpadDecimal", ScanCode::delete_key},
-        {"IntlBackslash", ScanCode::iso_backslash},
-        {"F11", ScanCode::f11},
-        {"F12", ScanCode::f12},
-        {"Pause", ScanCode::pause},
-        {"PrintScreen", ScanCode::print_screen},
+        {"Escape", 1},         {"Digit1", 2},        {"Digit0", 11},      {"Equal", 13},
+        {"Backspace", 14},     {"Tab", 15},          {"KeyQ", 16},        {"KeyP", 25},
+        {"Enter", 28},         {"NumpadEnter", 28},  {"ControlLeft", 29}, {"ControlRight", 29},
+        {"KeyA", 30},          {"Quote", 40},        {"Backquote", 41},   {"ShiftLeft", 42},
+        {"Backslash", 43},     {"KeyZ", 44},         {"KeyC", 46},        {"KeyM", 50},
+        {"Slash", 53},         {"NumpadDivide", 53}, {"ShiftRight", 54},  {"AltLeft", 56},
+        {"AltRight", 56},      {"Space", 57},        {"CapsLock", 58},    {"F1", 59},
+        {"F10", 68},           {"NumLock", 69},      {"ScrollLock", 70},  {"Home", 71},
+        {"Numpad7", 71},       {"ArrowUp", 72},      {"PageUp", 73},      {"NumpadSubtract", 74},
+        {"ArrowLeft", 75},     {"Numpad4", 75},      {"Numpad5", 76},     {"ArrowRight", 77},
+        {"NumpadAdd", 78},     {"End", 79},          {"ArrowDown", 80},   {"PageDown", 81},
+        {"Insert", 82},        {"Numpad0", 82},      {"Delete", 83},      {"NumpadDecimal", 83},
+        {"IntlBackslash", 86}, {"F11", 87},          {"F12", 88},         {"Pause", 0xC5},
+        {"PrintScreen", 0xB7},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(web_scan_code(c.code), c.scan) << c.code;
+        EXPECT_EQ(code_of(web_scan_code(c.code)), c.scan) << c.code;
 }
 
 TEST(WebKeys, KeysThePcLacksHaveNoScanCode) {

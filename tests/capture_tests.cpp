@@ -64,18 +64,9 @@ CapturedRun capture_script(const std::string& script_text) {
     platform.script = std::move(script.script);
     {
         FrameCapture capture(run.folder.string());
-        bool body_returned = false;
-        testing::internal::CaptureStdout();
-        const int exit_status = run_program(
-            platform.platform,
-            [&] {
-                play_plummet(&capture);
-                body_returned = true;
-            },
-            RunSetup{&capture, &platform.script});
-        const std::string output = testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(ended_as(ExpectedEnd::program_ends, body_returned, exit_status, output));
-        EXPECT_FALSE(platform.display_open());
+        run_checked(
+            platform, [&capture] { play_plummet(&capture); }, ExpectedEnd::program_ends, {},
+            &capture);
         capture.finish();
         EXPECT_EQ(capture.error(), "");
         int png_files = 0;

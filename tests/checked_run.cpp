@@ -33,7 +33,7 @@ testing::AssertionResult ended_as(ExpectedEnd expected, bool body_returned, int 
 }
 
 CheckedRun run_checked(HeadlessRun& platform, std::function<void()> body, ExpectedEnd expected,
-                       std::function<void(const WaitRecord&)> on_wait) {
+                       std::function<void(const WaitRecord&)> on_wait, RunObserver* observer) {
     bool body_returned = false;
     testing::internal::CaptureStdout();
     const RunResult result = run_headless(
@@ -42,7 +42,7 @@ CheckedRun run_checked(HeadlessRun& platform, std::function<void()> body, Expect
             body();
             body_returned = true;
         },
-        std::move(on_wait));
+        std::move(on_wait), observer);
     CheckedRun run{result.exit_status, result.waits, testing::internal::GetCapturedStdout()};
     EXPECT_TRUE(ended_as(expected, body_returned, run.exit_status, run.output));
     EXPECT_TRUE(!run.waits.empty() && run.waits.back().kind == WaitKind::end)

@@ -28,9 +28,11 @@ struct CheckedRun {
 // a failure to the current test unless the run ended as expected: with the expected exit
 // status, the report on standard output after an error and nothing there otherwise, the end
 // as its last wait and the display closed.
+// The observer, when given, follows the run too (a capture, a GIF export).
 CheckedRun run_checked(HeadlessRun& platform, std::function<void()> body,
                        ExpectedEnd expected = ExpectedEnd::body_returns,
-                       std::function<void(const WaitRecord&)> on_wait = {});
+                       std::function<void(const WaitRecord&)> on_wait = {},
+                       RunObserver* observer = nullptr);
 
 // The same judgement for a run made another way (with capture, say): whether a run whose body
 // did or did not return, with this exit status and output, ended as expected.

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/capture.h"
+#include "app/observers.h"
 #include "game/descent.h"
 #include "runtime/program.h"
 #include "script/script.h"
@@ -99,17 +100,6 @@ DecodedGif decode_gif(const std::filesystem::path& path) {
     return decoded;
 }
 
-// Hands each wait to the capture, the GIF and the record of the wait times.
-struct Observers final : RunObserver {
-    std::vector<RunObserver*> next;
-    std::vector<int64_t> times_ns;
-    void wait_started(const WaitStart& wait) override {
-        times_ns.push_back(wait.time_ns);
-        for (RunObserver* observer : next)
-            observer->wait_started(wait);
-    }
-};
-
 struct ExportedRun {
     std::filesystem::path folder;
     std::vector<int64_t> frame_times_ns;  // each shown frame's start
@@ -140,25 +130,18 @@ ExportedRun export_run(const std::string& script_text) {
         GifExport gif(gif_path.string());
         EXPECT_EQ(gif.error(), "");
         Observers observers;
-        observers.next = {&capture, &gif};
-        bool body_returned = false;
-        testing::internal::CaptureStdout();
-        const int exit_status = run_program(
-            platform.platform,
-            [&] {
-                play_plummet(&capture);
-                body_returned = true;
-            },
-            RunSetup{&observers, &platform.script});
-        const std::string output = testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(ended_as(ExpectedEnd::program_ends, body_returned, exit_status, output));
-        EXPECT_FALSE(platform.display_open());
+        observers.add(static_cast<RunObserver*>(&capture));
+        observers.add(&gif);
+        const CheckedRun checked = run_checked(
+            platform, [&capture] { play_plummet(&capture); }, ExpectedEnd::program_ends, {},
+            &observers);
+        for (const WaitRecord& wait : checked.waits)
+            run.frame_times_ns.push_back(wait.time_ns);
         capture.finish();
         gif.finish();
         EXPECT_EQ(capture.error(), "");
         EXPECT_EQ(gif.error(), "");
         run.frames_captured = capture.frames_written();
-        run.frame_times_ns = observers.times_ns;
         run.images_written = gif.images_written();
     }
     run.gif = decode_gif(gif_path);

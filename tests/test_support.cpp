@@ -1,47 +1,38 @@
 #include "tests/test_support.h"
 
+#include "app/observers.h"
 #include "runtime/font.h"
 #include "runtime/keyboard.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 
 namespace {
-// Records every wait of a run with the screen's background entry at that moment, and passes
-// the run on to another observer.
+// Records every wait of a run with the screen's background entry at that moment.
 class WaitRecorder final : public RunObserver {
   public:
-    WaitRecorder(RunResult& result, std::function<void(const WaitRecord&)> on_wait,
-                 RunObserver* next)
-        : result_(result), on_wait_(std::move(on_wait)), next_(next) {}
+    WaitRecorder(RunResult& result, std::function<void(const WaitRecord&)> on_wait)
+        : result_(result), on_wait_(std::move(on_wait)) {}
 
-    void run_started(const TimeOfDay& start_time) override {
-        if (next_ != nullptr) next_->run_started(start_time);
-    }
     void wait_started(const WaitStart& wait) override {
         const WaitRecord record{wait.kind, wait.count, wait.time_ns, screen_state().palette[0]};
         result_.waits.push_back(record);
         if (on_wait_) on_wait_(record);
-        if (next_ != nullptr) next_->wait_started(wait);
-    }
-    void key_taken(const TakenKey& key) override {
-        if (next_ != nullptr) next_->key_taken(key);
-    }
-    void run_ended(RunEnd end) override {
-        if (next_ != nullptr) next_->run_ended(end);
     }
 
   private:
     RunResult& result_;
     std::function<void(const WaitRecord&)> on_wait_;
-    RunObserver* next_ = nullptr;
 };
 }  // namespace
 
 RunResult run_headless(HeadlessRun& run, std::function<void()> body,
                        std::function<void(const WaitRecord&)> on_wait, RunObserver* observer) {
     RunResult result;
-    WaitRecorder recorder(result, std::move(on_wait), observer);
-    result.exit_status = run_program(run.platform, body, RunSetup{&recorder, &run.script});
+    WaitRecorder recorder(result, std::move(on_wait));
+    Observers observers;
+    observers.add(&recorder);
+    if (observer != nullptr) observers.add(observer);
+    result.exit_status = run_program(run.platform, body, RunSetup{&observers, &run.script});
     return result;
 }
 

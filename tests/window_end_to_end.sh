@@ -41,15 +41,12 @@ start_xvfb
 game_running() { kill -0 "$game_pid" 2>/dev/null; }
 
 # An obstacle can end a run in red at any moment; the interactive checks then start again. The
-# key a check sends may come during the crash screen and end its wait at once: the end screen
-# then shows the red picture dimmed (#550000) with its white text, where the canopy would be.
+# key a check sends may end the crash screen's wait at once, and the end screen's white text
+# stands where the canopy would be (crash_shown knows both).
 crashed_early=0
 step=""  # what the run was checking, for the report of an early end
 check_not_crashed() {
-    local red dimmed_red
-    red=$(count_color '#AA0000')
-    dimmed_red=$(count_color '#550000')
-    if (($(percent "$red") >= 90 || $(percent "$dimmed_red") >= 80)); then
+    if crash_shown; then
         crashed_early=1
         echo "  the screen turned red early, while checking $step (an obstacle hit the jumper)"
     fi

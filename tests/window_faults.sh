@@ -367,7 +367,8 @@ streams_closed() {
 
 # --- A flood of keys ---------------------------------------------------------------------------
 
-memory_kb() { awk -v field="$1:" '$1 == field { print $2 }' "/proc/$game_pid/status" 2>/dev/null || echo 0; }
+# A field of the game's /proc status in kB; nothing once the process has ended.
+memory_kb() { awk -v field="$1:" '$1 == field { print $2 }' "/proc/$game_pid/status" 2>/dev/null || true; }
 
 # SDL allocates and frees about 32 kB (iconv_open) for every key event. AddressSanitizer's
 # quarantine holds freed memory back, so in a sanitizer build the flood's memory is reported
@@ -575,13 +576,14 @@ flood_descent() {
     local rss_before hwm_before
     rss_before=$(memory_kb VmRSS)
     hwm_before=$(memory_kb VmHWM)
-    local rss_max=$rss_before hwm_last=$hwm_before rss=0
+    local rss_max=$rss_before hwm_last=$hwm_before rss=0 hwm=0
     start_flood
     local flood_end=$((SECONDS + 8)) deadline=$((SECONDS + 60))
     while kill -0 "$game_pid" 2>/dev/null && ((SECONDS < deadline)); do
-        rss=$(memory_kb VmRSS 2>/dev/null || echo 0)
-        ((rss > rss_max)) && rss_max=$rss
-        hwm_last=$(memory_kb VmHWM 2>/dev/null || echo "$hwm_last")
+        rss=$(memory_kb VmRSS)
+        ((${rss:-0} > rss_max)) && rss_max=$rss
+        hwm=$(memory_kb VmHWM)
+        [[ -z $hwm ]] || hwm_last=$hwm
         if [[ -n $flood_pid ]] && ((SECONDS >= flood_end)); then
             stop_flood
             classify descent

@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/web-build.sh
-scripts/install-packages.sh chromium
+scripts/install-packages.sh page-tests
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/phone_pictures.mjs docs/pictures

@@ -6,9 +6,9 @@
 # the Windows build's tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    libgif-dev console-setup-linux librsvg2-bin googletest libgtest-dev xvfb xdotool imagemagick x11-utils \
-    valgrind libx11-dev faketime
+# Everything the steps below install, in one apt-get run.
+scripts/install-packages.sh build game tests page page-tests fuzz package package-tests windows \
+    windows-tests
 jobs=$(nproc)
 
 # The window tests drive a real X server with real timing; a machine loaded by other work can

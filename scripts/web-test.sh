@@ -8,10 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/web-build.sh
-scripts/install-packages.sh chromium
+scripts/install-packages.sh page-tests
 native=${1:-}
 if [[ -z $native ]]; then
-    scripts/install-packages.sh libsdl2-dev libpng-dev libgif-dev pkg-config librsvg2-bin
+    scripts/install-packages.sh build game
     cmake -S . -B build/native-for-web/cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build/native-for-web/cmake --parallel "$(nproc)" --target plummet
     native=build/native-for-web/cmake/plummet

@@ -152,9 +152,11 @@ play() {
     echo "the window showed after $window_s s (picture: $log.png), closed, and play.sh ended with 0"
 }
 
-# Runs scripts/test.sh as USER in a terminal, with the time limit CI has.
+# Runs scripts/test.sh as USER (whose home is HOME) in a terminal, with the time limit CI has;
+# then lists what it wrote in the home outside the clone, and in the clone outside build/.
 run_tests() {
-    local root=$1 user=$2 log=$3 status=0
+    local root=$1 user=$2 home=$3 log=$4 status=0 written
+    touch "$root/tmp/before-test"
     in_root "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=xterm \
         timeout "$test_timeout_s" su - "$user" -c "cd ~/plummet && script -qec scripts/test.sh /dev/null" \
         </dev/null >"$log" 2>&1 || status=$?
@@ -164,6 +166,17 @@ run_tests() {
         grep -a -E 'FAIL|Error|error:|failed' "$log" | tail -n 30
         return 1
     }
+    echo "written in the source tree outside build/ (ignored by git):"
+    chroot "$root" su - "$user" -c "cd ~/plummet && git status --porcelain --ignored" | grep -v ' build/$'
+
+    written=$(find "$root$home" -newer "$root/tmp/before-test" -not -path "$root$home/plummet" \
+        -not -path "$root$home/plummet/*" | sed "s|^$root||")
+    [[ -z $written ]] || {
+        echo "FAIL: scripts/test.sh wrote in $home:"
+        echo "$written"
+        return 1
+    }
+    echo "scripts/test.sh wrote nothing in $home outside the clone"
 }
 
 status=0
@@ -220,7 +233,7 @@ for mode in "${modes[@]}"; do
     fi
     if [[ $mode == root || $mode == sudo-test ]]; then
         start=$SECONDS
-        if run_tests "$root" "$user" "$log-test.log"; then
+        if run_tests "$root" "$user" "$home" "$log-test.log"; then
             row "scripts/test.sh" $((SECONDS - start)) "$(package_count "$root")"
         else
             row "scripts/test.sh (FAILED)" $((SECONDS - start)) "$(package_count "$root")"

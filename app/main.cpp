@@ -73,7 +73,7 @@ constexpr const char* kHelp =
 #ifdef PLUMMET_GIF_EXPORT
     "  --gif FILE       write the headless run to FILE as a looping animated GIF\n"
 #endif
-    "  --help           show this help\n"
+    "  -h, --help       show this help\n"
     "  --version        show the version\n";
 
 struct Options {

@@ -500,7 +500,7 @@ TEST(MainProgram, StartsTheDescentUnderTheSkyFromTheInitialState) {
         platform, [&observer] { play_plummet(&observer); }, ExpectedEnd::program_ends,
         [&](const WaitRecord& wait) {
             if (!observer.in_descent || wait.kind != WaitKind::pause) return;
-            EXPECT_EQ(wait.background, 9) << "descent pause " << descent_pauses;
+            EXPECT_EQ(wait.background_rgb, kBrightBlueRgb) << "descent pause " << descent_pauses;
             EXPECT_EQ(screen_state().foreground, 7);
             if (descent_pauses++ == 0) {
                 EXPECT_EQ(text_on_row(screen_state(), 1, 14), " 15000  feet  ");

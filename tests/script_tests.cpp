@@ -2,13 +2,12 @@
 
 #include "runtime/keyboard.h"
 #include "script/script.h"
+#include "tests/test_support.h"
 
 namespace {
 
 Text text_of(const KeyInput& input) {
-    reset_key_queue();
-    deliver_key(input);
-    return poll_key();
+    return queued_text(input).value_or(Text{});
 }
 
 Text two(uint8_t scan) {

@@ -7,14 +7,14 @@
 #include "runtime/screen.h"
 
 namespace {
-// Records every wait of a run with the screen's background entry at that moment.
+// Records every wait of a run with the colour its frame shows for attribute 0.
 class WaitRecorder final : public RunObserver {
   public:
     WaitRecorder(RunResult& result, std::function<void(const WaitRecord&)> on_wait)
         : result_(result), on_wait_(std::move(on_wait)) {}
 
     void wait_started(const WaitStart& wait) override {
-        const WaitRecord record{wait.kind, wait.count, wait.time_ns, screen_state().palette[0]};
+        const WaitRecord record{wait.kind, wait.count, wait.time_ns, wait.frame.rgb[0]};
         result_.waits.push_back(record);
         if (on_wait_) on_wait_(record);
     }
@@ -24,6 +24,12 @@ class WaitRecorder final : public RunObserver {
     std::function<void(const WaitRecord&)> on_wait_;
 };
 }  // namespace
+
+std::optional<Text> queued_text(const KeyInput& input) {
+    const TranslatedKey key = translate_key(input);
+    if (key.queued == Queued::no) return std::nullopt;
+    return key_text(key.event);
+}
 
 RunResult run_headless(HeadlessRun& run, std::function<void()> body,
                        std::function<void(const WaitRecord&)> on_wait, RunObserver* observer) {

@@ -46,19 +46,19 @@ class LivePlatform final : public Platform {
     void close_display() override {}
     void present(const Frame&) override { now_ns_ += present_ns(); }
     int64_t now_ns() override { return now_ns_; }
-    WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake) override {
+    WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) override {
         ++waits;
-        if (deliver_due() && wake == WakeOnKey::yes) return WaitEnd::key_down;
+        if (send_due(keys) && wake == WakeOnKey::yes) return WaitEnd::key_down;
         for (;;) {
             if (next_ < arrivals_.size() && arrivals_[next_].real_ns <= deadline_ns) {
                 now_ns_ = std::max(now_ns_, arrivals_[next_].real_ns);
-                deliver_due();
+                send_due(keys);
                 if (wake == WakeOnKey::yes) return WaitEnd::key_down;
                 continue;
             }
             if (deadline_ns == kNoDeadline) return WaitEnd::quit;  // the keyboard has no more
             now_ns_ = std::max(now_ns_, deadline_ns) + stall_ns();
-            if (reads_when_late()) deliver_due();
+            if (reads_when_late()) send_due(keys);
             return WaitEnd::deadline;
         }
     }
@@ -68,10 +68,10 @@ class LivePlatform final : public Platform {
     }
 
   private:
-    bool deliver_due() {
+    bool send_due(KeySink& keys) {
         bool any = false;
         while (next_ < arrivals_.size() && arrivals_[next_].real_ns <= now_ns_) {
-            deliver_key(arrivals_[next_++].input);
+            keys.send_key(arrivals_[next_++].input);
             any = true;
         }
         return any;
@@ -92,12 +92,11 @@ class RunLog final : public RunObserver, public PlayObserver {
         log << "start " << hundredths_of_day(start) << "\n";
     }
     void wait_started(const WaitStart& wait) override {
-        const ScreenState& screen = screen_state();
         uint64_t hash = 1469598103934665603u;
-        for (ColorIndex p : screen.pixels)
-            hash = (hash ^ p) * 1099511628211u;
-        for (ColorValue v : screen.palette)
-            hash = (hash ^ v) * 1099511628211u;
+        for (int i = 0; i < kScreenWidthPx * kScreenHeightPx; ++i)
+            hash = (hash ^ wait.frame.pixels[i]) * 1099511628211u;
+        for (uint32_t rgb : wait.frame.rgb)
+            hash = (hash ^ rgb) * 1099511628211u;
         log << "wait " << static_cast<int>(wait.kind) << " " << wait.count << " " << wait.time_ns
             << " " << hash << " queue " << key_queue_length() << "\n";
     }

@@ -152,4 +152,19 @@ TEST(KeyText, TextEqualAndSecondChar) {
         EXPECT_EQ(second_char(c.text), c.second);
 }
 
+// Every combination of Shift, Ctrl and Alt: bit 0 Shift, bit 1 Ctrl, bit 2 Alt.
+TEST(ModifierBits, EachHeldModifierSetsItsOwnBit) {
+    for (int combination = 0; combination < 8; ++combination) {
+        const bool shift = (combination & 1) != 0;
+        const bool ctrl = (combination & 2) != 0;
+        const bool alt = (combination & 4) != 0;
+        const uint8_t bits = modifier_bits({shift, ctrl, alt});
+        EXPECT_EQ((bits & kModShift) != 0, shift) << combination;
+        EXPECT_EQ((bits & kModCtrl) != 0, ctrl) << combination;
+        EXPECT_EQ((bits & kModAlt) != 0, alt) << combination;
+        EXPECT_EQ(bits & ~(kModShift | kModCtrl | kModAlt), 0) << combination;
+    }
+    EXPECT_EQ(kModShift | kModCtrl | kModAlt, 7);  // three distinct bits
+}
+
 }  // namespace

@@ -162,10 +162,13 @@ TEST(SdlKeys, PhysicalKeysGiveTheirPcScanCodes) {
     }
 }
 
+// Every make code of the PC keyboard is the translation of some SDL scan code.
 TEST(SdlKeys, EveryPcScanCodeHasAKey) {
     std::set<uint8_t> reached;
-    for (const auto& key : kPhysicalKeys)
-        reached.insert(key.pc);
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
+        const ScanCode scan = sdl_scan_code(static_cast<SDL_Scancode>(code));
+        if (scan != ScanCode::none) reached.insert(code_of(scan));
+    }
     // Make codes 1 to 83 run without a gap; then the ISO key, F11, F12, and the two keys without
     // a make code of their own.
     std::set<uint8_t> every;

@@ -42,7 +42,8 @@ RunResult run_headless(HeadlessRun& run, std::function<void()> body,
     return result;
 }
 
-std::string text_on_row(const ScreenState& screen, int row, int columns) {
+std::string text_in_cells(const ColorIndex* pixels, int row, int columns, ColorIndex on,
+                          ColorIndex off) {
     std::string text;
     for (int column = 1; column <= columns; ++column) {
         char found = '?';
@@ -52,8 +53,8 @@ std::string text_on_row(const ScreenState& screen, int row, int columns) {
                 for (int x = 0; x < kCellWidthPx && same; ++x) {
                     const int px = (column - 1) * kCellWidthPx + x;
                     const int py = (row - 1) * kCellHeightPx + y;
-                    const bool on = (kGlyphRows[c][y] >> (7 - x)) & 1;
-                    same = screen.pixels[py * kScreenWidthPx + px] == (on ? screen.foreground : 0);
+                    const bool lit = (kGlyphRows[c][y] >> (7 - x)) & 1;
+                    same = pixels[py * kScreenWidthPx + px] == (lit ? on : off);
                 }
             }
             if (same) found = static_cast<char>(c);
@@ -61,6 +62,10 @@ std::string text_on_row(const ScreenState& screen, int row, int columns) {
         text += found;
     }
     return text;
+}
+
+std::string text_on_row(const ScreenState& screen, int row, int columns) {
+    return text_in_cells(screen.pixels.data(), row, columns, screen.foreground, 0);
 }
 
 std::string invariant_violations(const DescentState& s) {

@@ -82,8 +82,11 @@ RunResult run_headless(HeadlessRun& run, std::function<void()> body,
                        std::function<void(const WaitRecord&)> on_wait = {},
                        RunObserver* observer = nullptr);
 
-// The text on a row of cells, read back from the screen's pixels through the glyphs ('?' for a
-// cell that matches no printable character in the current foreground on 0).
+// The text on a row of cells of a picture, read back through the glyphs: each cell a printable
+// character drawn in `on` over `off`, or '?'.
+std::string text_in_cells(const ColorIndex* pixels, int row, int columns, ColorIndex on,
+                          ColorIndex off);
+// The same on the screen, in its current foreground on 0.
 std::string text_on_row(const ScreenState& screen, int row, int columns);
 
 // What of the descent's invariants at the start of a frame the state breaks; empty when none.

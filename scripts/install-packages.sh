@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the given purposes (scripts/packages.txt) that are missing, with
 # apt-get as root or through sudo, asking no question. The package lists are brought up to date
-# once a run: a stamp in /tmp younger than an hour says a script of this run has done it (an
-# install that fails on a list older than that updates and tries again). Another apt or dpkg at
-# work (a desktop's automatic updates) is waited for, up to five minutes, with a line saying so.
+# once a run: a stamp in TMPDIR (/tmp) younger than an hour says a script of this run has done
+# it (an install that fails on lists older than that updates them and tries again). Another apt
+# or dpkg at work (a desktop's automatic updates) is waited for, up to five minutes, with a line
+# saying so.
 #
 # Usage: scripts/install-packages.sh PURPOSE...          install what is missing
 #        scripts/install-packages.sh --list PURPOSE...   print the packages, one a line
@@ -72,9 +73,14 @@ apt_get() {
         status=0
         "${as_root[@]}" apt-get "$@" 2>"$errors" || status=$?
         cat "$errors" >&2
-        if ((status == 0)) || ! grep -q 'Could not get lock' "$errors" || ((waited_s >= lock_wait_s)); then
+        if ((status == 0)) || ! grep -q 'Could not get lock' "$errors"; then
             rm -f "$errors"
             return $status
+        fi
+        if ((waited_s >= lock_wait_s)); then
+            rm -f "$errors"
+            echo "The lock was not given up in $((lock_wait_s / 60)) minutes." >&2
+            exit 1
         fi
         ((waited_s > 0)) ||
             echo "Another apt or dpkg is at work: waiting for it to finish (up to $((lock_wait_s / 60)) minutes)..." >&2
@@ -83,7 +89,7 @@ apt_get() {
     done
 }
 
-stamp=/tmp/plummet-apt-updated-$(id -u)
+stamp=${TMPDIR:-/tmp}/plummet-apt-updated-$(id -u)
 update() {
     apt_get update -qq
     touch "$stamp"

@@ -5,5 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/web-build.sh
 scripts/install-packages.sh page-tests
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+tests/web/npm_ci.sh
 node tests/web/phone_pictures.mjs docs/pictures

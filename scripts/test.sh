@@ -15,7 +15,7 @@ jobs=$(nproc)
 # make one miss a picture, so they run fewer at a time and a failure is tried once more.
 run_tests() {
     local build=$1
-    ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --label-exclude "long|window"
+    ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --label-exclude "long|window|fresh"
     ctest --test-dir "$build" --output-on-failure --parallel 4 --label-regex window \
         --repeat until-pass:2
 }

@@ -365,11 +365,21 @@ constexpr const char* kRun = "start 07:30:00.00\nkey 10 space\nkey 20 left\n";
 
 // An accepted script's content, to compare reads.
 std::string summary(const ParsedScript& script) {
-    if (script.error)
-        return "error " + std::to_string(script.error->line) + ": " + script.error->message;
-    std::string text = std::to_string(hundredths_of_day(script.script.start_time));
-    for (const ScriptedKey& key : script.script.keys)
-        text += " " + std::to_string(key.time_ns) + "/" + std::to_string(code_of(key.input.scan_code));
+    std::string text;
+    if (script.error) {
+        text = "error ";
+        text += std::to_string(script.error->line);
+        text += ": ";
+        text += script.error->message;
+        return text;
+    }
+    text = std::to_string(hundredths_of_day(script.script.start_time));
+    for (const ScriptedKey& key : script.script.keys) {
+        text += ' ';
+        text += std::to_string(key.time_ns);
+        text += '/';
+        text += std::to_string(code_of(key.input.scan_code));
+    }
     return text;
 }
 

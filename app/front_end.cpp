@@ -54,11 +54,11 @@ class ReplayKeeper final : public RunObserver {
 Choice wait_for_choice(Platform& platform) {
     const int64_t shown_ns = platform.now_ns();
     for (;;) {
-        const std::optional<KeyInput> key = wait_for_key(platform);
-        if (!key) return Choice::quit;
+        KeyInput key;
+        if (wait_for_key(platform, key) != WaitEnd::key_down) return Choice::quit;
         if (platform.now_ns() - shown_ns < kChoiceGraceNs) continue;
-        if ((key->modifiers & (kModAlt | kModCtrl)) != 0) continue;  // Alt+Enter: full screen
-        switch (key->scan_code) {
+        if ((key.modifiers & (kModAlt | kModCtrl)) != 0) continue;  // Alt+Enter: full screen
+        switch (key.scan_code) {
             case ScanCode::space:
             case ScanCode::enter:
                 return Choice::play;

@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/scaling/scaled_frame_writer.h"
@@ -72,7 +74,7 @@ int x11_connection_fd(SDL_Window* window) {
 // --- The backend ------------------------------------------------------------------------------
 
 // What one event means for a wait.
-enum class EventEffect : uint8_t { none, key_down, quit };
+enum class EventEffect : uint8_t { none, key_down, quit, dropped };
 
 // How frames reach the window.
 enum class PicturePath : uint8_t {
@@ -98,6 +100,8 @@ class SdlPlatform final : public Platform {
     int64_t now_ns() override;
     WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) override;
     TimeOfDay time_of_day() override;
+    void set_title(const std::string& title) override;
+    std::string take_dropped_file() override;
 
   private:
     static bool shows_a_picture();
@@ -145,6 +149,11 @@ class SdlPlatform final : public Platform {
     bool have_frame_ = false;
     SdlTrace trace_;
     SdlGamepads gamepads_;
+    std::string title_ = "plummet";
+    // The first file of the drop in progress, until the front end takes it; the drop's others
+    // are let go, so that one drop plays one file.
+    std::string dropped_file_;
+    bool drop_has_file_ = false;
 };
 
 bool SdlPlatform::open_display() {
@@ -193,10 +202,10 @@ bool SdlPlatform::open_display() {
     connection_fd_ = x11_connection_fd(window_);
     trace_.note(SdlTrace::Kind::path, static_cast<int64_t>(path_));
     if (trace_.on()) SDL_AddEventWatch(note_key_event, this);
-    // Only key-downs, quit and window events concern the program; the rest would only wake
-    // the waits for nothing.
+    // Only key-downs, quit, window events and files dropped concern the program; the rest
+    // would only wake the waits for nothing (a text dropped is no file to watch).
     for (Uint32 type : {SDL_KEYUP, SDL_TEXTINPUT, SDL_TEXTEDITING, SDL_MOUSEMOTION,
-                        SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
+                        SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_DROPTEXT})
         SDL_EventState(type, SDL_IGNORE);
     SDL_StopTextInput();
     // A renderer shows black until the first frame. The framebuffer is filled by that frame,
@@ -227,9 +236,18 @@ bool SdlPlatform::create_window() {
     const WindowSize size = desktop_window_size();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (start_ == WindowStart::fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("plummet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                size.width_px, size.height_px, flags);
     if (window_ == nullptr) return false;
+    // Never so small that the picture is scaled below 1:1 (SDL's sizes are in points).
+    int points_wide = 0;
+    int pixels_wide = 0;
+    SDL_GetWindowSize(window_, &points_wide, nullptr);
+    SDL_GetWindowSizeInPixels(window_, &pixels_wide, nullptr);
+    const double pixels_per_point =
+        points_wide > 0 && pixels_wide > 0 ? static_cast<double>(pixels_wide) / points_wide : 1.0;
+    const WindowSize least = minimum_window_size(pixels_per_point);
+    SDL_SetWindowMinimumSize(window_, least.width_px, least.height_px);
     set_window_icon(window_);
     if (start_ == WindowStart::fullscreen) SDL_ShowCursor(SDL_DISABLE);
     return true;
@@ -455,6 +473,19 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event, KeySink& keys) {
         case SDL_RENDER_TARGETS_RESET:
             redraw();
             return EventEffect::none;
+        case SDL_DROPBEGIN:
+        case SDL_DROPCOMPLETE:
+            drop_has_file_ = false;
+            return EventEffect::none;
+        case SDL_DROPFILE: {
+            const bool first = !drop_has_file_ && event.drop.file != nullptr;
+            if (first) {
+                dropped_file_ = event.drop.file;
+                drop_has_file_ = true;
+            }
+            SDL_free(event.drop.file);
+            return first ? EventEffect::dropped : EventEffect::none;
+        }
         default:
             if (gamepads_.take_event(event) && gamepads_.send_keys(now_ns(), keys))
                 return EventEffect::key_down;
@@ -481,6 +512,7 @@ WaitEnd SdlPlatform::wait_for_events(int64_t deadline_ns, WakeOnKey wake, KeySin
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         const EventEffect effect = handle_event(event, keys);
         if (effect == EventEffect::quit) return WaitEnd::quit;
+        if (effect == EventEffect::dropped) return WaitEnd::dropped;
         key_down |= effect == EventEffect::key_down;
     }
     if (key_down && wake == WakeOnKey::yes) return WaitEnd::key_down;
@@ -534,6 +566,7 @@ WaitEnd SdlPlatform::wait_on_connection(int64_t deadline_ns, WakeOnKey wake, Key
                 took_any = true;
                 const EventEffect effect = handle_event(event, keys);
                 if (effect == EventEffect::quit) return WaitEnd::quit;
+                if (effect == EventEffect::dropped) return WaitEnd::dropped;
                 key_down |= effect == EventEffect::key_down;
             }
         }
@@ -578,6 +611,7 @@ WaitEnd SdlPlatform::wait_with_sdl(int64_t deadline_ns, WakeOnKey wake, KeySink&
         do {
             const EventEffect effect = handle_event(event, keys);
             if (effect == EventEffect::quit) return WaitEnd::quit;
+            if (effect == EventEffect::dropped) return WaitEnd::dropped;
             key_down |= effect == EventEffect::key_down;
         } while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0);
         if (key_down && wake == WakeOnKey::yes) return WaitEnd::key_down;
@@ -593,6 +627,15 @@ TimeOfDay SdlPlatform::time_of_day() {
     std::tm local{};
     localtime_r(&seconds, &local);
     return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(hundredths)};
+}
+
+void SdlPlatform::set_title(const std::string& title) {
+    title_ = title;
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+std::string SdlPlatform::take_dropped_file() {
+    return std::exchange(dropped_file_, {});
 }
 
 }  // namespace

@@ -26,23 +26,27 @@ class Recording final : public RunObserver {
 
     // Closes the files.
     void finish();
-    // The run as recorded, to watch it again.
+    // The run as recorded, to watch it again, and as the script's text.
     const RunScript& script() const { return script_; }
+    const std::string& text() const { return lines_; }
     // Empty while every line was written, else what went wrong (the first failure).
     const std::string& error() const { return error_; }
+    // The same for the file added under that path: its first failure, or the recording's own.
+    const std::string& error_of(const std::string& path) const;
 
   private:
     struct Output {
         std::FILE* file = nullptr;
         std::string path;
+        std::string error;
     };
     void write(const std::string& line);
-
-    static bool write_to(Output& out, const std::string& text);
+    void write_to(Output& out, const std::string& text);
 
     std::vector<Output> outputs_;
     bool started_ = false;
     RunScript script_;
     std::string lines_;  // everything written so far
     std::string error_;
+    std::string unnamed_error_;  // a key-down that could not be written
 };

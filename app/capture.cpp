@@ -146,7 +146,8 @@ const char* act_name(Act act) {
 }  // namespace
 
 void FrameCapture::wait_started(const WaitStart& wait) {
-    if (!started_ && !start()) return;
+    // A run that ends before its first frame (no display) showed nothing to capture.
+    if (!started_ && (wait.kind == WaitKind::end || !start())) return;
     if (csv_ == nullptr || !error_.empty()) return;
     if (!write_png(folder_ + "/" + capture_frame_name(frames_ + 1))) return;
     ++frames_;

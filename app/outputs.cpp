@@ -153,6 +153,8 @@ bool is_capture_file_name(const std::string& name) {
 
 std::string capture_file_in(const std::string& folder) {
     std::error_code error;
+    const fs::path table = fs::path(folder) / kFramesCsvName;
+    if (fs::exists(table, error)) return table.string();
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
         const std::string name = entry->path().filename().string();

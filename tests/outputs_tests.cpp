@@ -3,9 +3,11 @@
 // that fails leaving nothing of itself, and a recording that cannot take its first line ending
 // the run before it starts.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -304,6 +306,55 @@ TEST(RecordFile, ARunRecordedReplacesTheOldFileWhole) {
     EXPECT_EQ(read_all(folder / "rec.txt"), "start 08:30:00.00\nkey 300 space\n");
     EXPECT_NE(inode_of(folder / "rec.txt"), old_inode);
     EXPECT_EQ(names_in(folder.path), (std::set<std::string>{"jump.txt", "rec.txt"}));
+}
+
+// The file size limit (its signal ignored) makes the recording's second line fail: the old
+// file stays as it was and the new one goes. (The message, "File too large", goes to the test's
+// own standard error: a captured one would be a file under the same limit.)
+TEST(RecordFile, AFailureMidRunLeavesTheOldFileAsItWas) {
+    TempFolder folder;
+    write_all(folder / "jump.txt", "key 300 space\nkey 900 left\n");
+    write_all(folder / "rec.txt", "precious");
+    Command command;
+    command.kind = CommandKind::headless;
+    command.script = folder / "jump.txt";
+    command.record = folder / "rec.txt";
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = std::string("start 12:00:00.00\n").size() + 4;
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int status = run_command(command, [] { return std::unique_ptr<Platform>(); }, "test");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(status, kExitUsage);
+    EXPECT_EQ(read_all(folder / "rec.txt"), "precious");
+    EXPECT_EQ(names_in(folder.path), (std::set<std::string>{"jump.txt", "rec.txt"}));
+}
+
+// A GIF whose writing fails (the file size limit, its signal ignored) leaves the old file of its
+// name as it was, and nothing of itself.
+TEST(GifFile, AFailedExportLeavesTheOldFileAsItWas) {
+    TempFolder folder;
+    write_all(folder / "jump.txt", "key 300 space\n");
+    write_all(folder / "old.gif", "precious");
+    Command command;
+    command.kind = CommandKind::headless;
+    command.script = folder / "jump.txt";
+    command.gif = folder / "old.gif";
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 16 * 1024;  // less than the first image
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int status = run_command(command, [] { return std::unique_ptr<Platform>(); }, "test");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(status, kExitUsage);
+    EXPECT_EQ(read_all(folder / "old.gif"), "precious");
+    EXPECT_EQ(names_in(folder.path), (std::set<std::string>{"jump.txt", "old.gif"}));
 }
 
 }  // namespace

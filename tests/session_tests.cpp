@@ -82,6 +82,9 @@ KeyInput key(ScanCode code, uint8_t typed = 0, uint8_t modifiers = 0) {
     return key_input(code, typed, modifiers);
 }
 
+// Half a second after the end screen is shown, the keys choose.
+constexpr int64_t kGraceNs = 500'000'000;
+
 const KeyInput kSpace = key(ScanCode::space, ' ');
 const KeyInput kEscape = key(ScanCode::escape, 27);
 
@@ -100,21 +103,29 @@ TEST(Session, WithoutAKeyTheEndScreenWaitsAndAQuitEndsIt) {
     EXPECT_GT(end_screen_ns(), ms(5000));
 }
 
-// Keys that come within the grace period were meant for the run that ended.
+// Keys that come within the grace period were meant for the run that ended; from its end on,
+// the keys choose.
 TEST(Session, KeysInTheGracePeriodAreNoChoice) {
-    const SessionLog log = run_session(
-        {at_end(ms(10), kSpace), at_end(kChoiceGraceNs - 1, kSpace), at_end(kChoiceGraceNs, kEscape)},
-        WindowSession{});
+    const SessionLog log = run_session({at_end(ms(10), kSpace), at_end(kGraceNs - 1, kSpace)},
+                                       WindowSession{});
     EXPECT_EQ(log.status, 0);
     EXPECT_EQ(log.end_screens, 1);
     EXPECT_EQ(log.runs_played, 1);
-    // The choice closes the display.
-    EXPECT_EQ(log.display_closes, 1);
+}
+
+TEST(Session, TheGracePeriodEndsAfterHalfASecond) {
+    const SessionLog again = run_session({at_end(kGraceNs, kSpace)}, WindowSession{});
+    EXPECT_EQ(again.end_screens, 2);
+    EXPECT_EQ(again.runs_played, 2);
+    const SessionLog quit = run_session({at_end(kGraceNs, kEscape)}, WindowSession{});
+    EXPECT_EQ(quit.status, 0);
+    EXPECT_EQ(quit.end_screens, 1);
+    EXPECT_EQ(quit.display_closes, 1);  // the choice closes the display
 }
 
 // With Alt or Ctrl a key is none of the choices (Alt+Enter is full screen); nor is any other key.
 TEST(Session, TheEndScreensKeysAloneChoose) {
-    const int64_t after = kChoiceGraceNs + ms(10);
+    const int64_t after = kGraceNs + ms(10);
     const SessionLog log = run_session(
         {at_end(after, key(ScanCode::space, ' ', kModAlt)),
          at_end(after + ms(1), key(ScanCode::enter, 13, kModCtrl)),
@@ -131,7 +142,7 @@ TEST(Session, TheEndScreensKeysAloneChoose) {
 TEST(Session, SpaceOrEnterJumpsAgain) {
     for (const KeyInput& choice : {kSpace, key(ScanCode::enter, 13)}) {
         const SessionLog log =
-            run_session({at_end(kChoiceGraceNs + ms(10), choice)}, WindowSession{});
+            run_session({at_end(kGraceNs + ms(10), choice)}, WindowSession{});
         EXPECT_EQ(log.status, 0);
         EXPECT_EQ(log.end_screens, 2);
         EXPECT_EQ(log.runs_played, 2);
@@ -144,7 +155,7 @@ TEST(Session, RWatchesTheJumpAgain) {
     WindowSession session;
     session.replays_folder = replays.path.string();
     const SessionLog log = run_session(
-        {at_end(kChoiceGraceNs + ms(10), key(ScanCode::r, 'r')), at_end(ms(3000), kSpace)},
+        {at_end(kGraceNs + ms(10), key(ScanCode::r, 'r')), at_end(ms(3000), kSpace)},
         std::move(session));
     EXPECT_EQ(log.status, 0);
     EXPECT_EQ(log.end_screens, 2);
@@ -164,7 +175,7 @@ TEST(Session, TheFirstRunAloneIsRecordedAndCaptured) {
         session.capture_folder = folder / "frames";
         session.replays_folder = folder / "replays";
         fs::create_directory(folder.path / "replays");
-        const SessionLog log = run_session({at_end(kChoiceGraceNs + ms(10), key(choice, ' ')),
+        const SessionLog log = run_session({at_end(kGraceNs + ms(10), key(choice, ' ')),
                                             at_end(ms(3000), kSpace)},
                                            std::move(session));
         EXPECT_EQ(log.status, 0) << log.errors;
@@ -176,15 +187,32 @@ TEST(Session, TheFirstRunAloneIsRecordedAndCaptured) {
     }
 }
 
+// A replay watched is no jump of the player's: neither --record nor the replays folder gets it.
+TEST(Session, AReplayWatchedIsNotRecorded) {
+    TempFolder folder;
+    write_all(folder / "mine.txt", "precious");
+    fs::create_directory(folder.path / "replays");
+    WindowSession session;
+    session.replay = parse_script("key 300 space\n").script;
+    session.record_path = folder / "mine.txt";
+    session.replays_folder = folder / "replays";
+    const SessionLog log = run_session({}, std::move(session));
+    EXPECT_EQ(log.status, 0);
+    EXPECT_EQ(log.runs_played, 0);
+    EXPECT_EQ(read_all(folder / "mine.txt"), "precious");
+    EXPECT_EQ(files_in(folder.path / "replays"), 0u);
+}
+
 TEST(Session, OnceEndsWithTheFirstRun) {
     WindowSession session;
     session.once = true;
-    const SessionLog log = run_session({at_end(kChoiceGraceNs + ms(10), kSpace)}, std::move(session));
+    const SessionLog log = run_session({at_end(kGraceNs + ms(10), kSpace)}, std::move(session));
     EXPECT_EQ(log.status, 0);
     EXPECT_EQ(log.end_screens, 0);
     EXPECT_EQ(log.runs_played, 1);
 }
 
+#ifndef _WIN32  // Windows has no full device
 // A recording that cannot take its first line ends the session before the run shows a frame.
 TEST(Session, ARecordingThatCannotBeWrittenEndsItAtOnceWithStatus2) {
     TempFolder replays;
@@ -197,6 +225,7 @@ TEST(Session, ARecordingThatCannotBeWrittenEndsItAtOnceWithStatus2) {
     EXPECT_EQ(log.errors, "plummet: cannot write recording '/dev/full': No space left on device\n");
     EXPECT_EQ(files_in(replays.path), 0u);
 }
+#endif
 
 // A capture that fails leaves nothing of itself and makes the session's status 2, after the
 // jump was played to its end.
@@ -206,7 +235,7 @@ TEST(Session, ACaptureThatFailsGivesStatus2AtTheEnd) {
     write_all(folder / "frames/000005.png", "not the capture's");
     WindowSession session;
     session.capture_folder = folder / "frames";
-    const SessionLog log = run_session({at_end(kChoiceGraceNs, kEscape)}, std::move(session));
+    const SessionLog log = run_session({at_end(kGraceNs, kEscape)}, std::move(session));
     EXPECT_EQ(log.status, kExitUsage);
     EXPECT_EQ(log.end_screens, 1);
     EXPECT_NE(log.errors.find("holds the frames of another run"), std::string::npos) << log.errors;

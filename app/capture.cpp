@@ -17,7 +17,7 @@
 #include "app/folders.h"
 #include "app/outputs.h"
 #include "app/png_writer.h"
-#include "runtime/screen.h"
+#include "runtime/frame.h"
 
 const char* const kFramesCsvHeader =
     "frame,virtual_ms,act,wait,count,descent_frame,altitude,jumper_x,fall_period,frame_count,"
@@ -149,7 +149,7 @@ void FrameCapture::wait_started(const WaitStart& wait) {
     // A run that ends before its first frame (no display) showed nothing to capture.
     if (!started_ && (wait.kind == WaitKind::end || !start())) return;
     if (csv_ == nullptr || !error_.empty()) return;
-    if (!write_png(folder_ + "/" + capture_frame_name(frames_ + 1))) return;
+    if (!write_png(folder_ + "/" + capture_frame_name(frames_ + 1), wait.frame)) return;
     ++frames_;
 
     const bool end = wait.kind == WaitKind::end;
@@ -173,8 +173,8 @@ void FrameCapture::wait_started(const WaitStart& wait) {
     if (std::ferror(csv_) != 0) fail(folder_ + "/" + kFramesCsvName, errno != 0 ? errno : EIO);
 }
 
-bool FrameCapture::write_png(const std::string& path) {
-    const std::vector<uint8_t> png = encode_indexed_png(current_frame());
+bool FrameCapture::write_png(const std::string& path, const Frame& frame) {
+    const std::vector<uint8_t> png = encode_indexed_png(frame);
     if (png.empty()) {
         fail(path, ENOMEM);  // zlib fails only for want of memory
         return false;

@@ -35,7 +35,7 @@ class FrameCapture final : public RunObserver, public PlayObserver {
 
   private:
     bool start();
-    bool write_png(const std::string& path);
+    bool write_png(const std::string& path, const Frame& frame);
     void fail(const std::string& path, int error);
     void remove_written();
 

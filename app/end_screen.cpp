@@ -120,17 +120,3 @@ EndScreen compose_end_screen(const ScreenState& screen, const EndText& text, int
                   black);
     return end;
 }
-
-EndText end_text(bool landed, RunWatched watched, EndKeys keys) {
-    EndText text;
-    if (watched == RunWatched::yes) {
-        text.title = landed ? "End of the replay: you survived!" : "End of the replay: you crashed.";
-    } else {
-        text.title = landed ? "You survived!" : "You crashed.";
-    }
-    if (keys == EndKeys::listed) {
-        text.lines = {"", "Space or Enter  jump again", "R               watch this jump again",
-                      "Esc             quit"};
-    }
-    return text;
-}

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,12 +27,6 @@ struct EndText {
     std::string title;
     std::vector<std::string> lines;
 };
-
-// What the end screen of a run says: whether it landed, whether it was a replay watched, and,
-// where the front end takes a choice by keys, the keys.
-enum class RunWatched : uint8_t { no, yes };
-enum class EndKeys : uint8_t { none, listed };
-EndText end_text(bool landed, RunWatched watched, EndKeys keys);
 
 // The screen's picture dimmed, with the text in white on a black band whose first text row is
 // first_row (1-based, of the 25).

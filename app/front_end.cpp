@@ -6,6 +6,7 @@
 #include "app/capture.h"
 #include "app/command.h"
 #include "app/end_screen.h"
+#include "app/end_texts.h"
 #include "app/observers.h"
 #include "app/outputs.h"
 #include "app/recording.h"
@@ -71,6 +72,11 @@ Choice wait_for_choice(Platform& platform) {
 
 constexpr int kEndTextRow = 10;  // the five lines stand in the middle of the 25 rows
 
+// What the end screen says under its title.
+const std::vector<std::string> kEndKeyLines = {"", "Space or Enter  jump again",
+                                               "R               watch this jump again",
+                                               "Esc             quit"};
+
 }  // namespace
 
 int run_window_session(Platform& platform, WindowSession session) {
@@ -128,11 +134,10 @@ int run_window_session(Platform& platform, WindowSession session) {
         first = false;
         if (session.once || outcome.end() != RunEnd::normal) return failure != 0 ? failure : status;
 
+        const JumpResult result =
+            outcome.last_act() == Act::landing ? JumpResult::landed : JumpResult::crashed;
         const EndScreen end = compose_end_screen(
-            screen_state(),
-            end_text(outcome.last_act() == Act::landing, watch ? RunWatched::yes : RunWatched::no,
-                     EndKeys::listed),
-            kEndTextRow);
+            screen_state(), EndText{end_title(result, watch), kEndKeyLines}, kEndTextRow);
         platform.present(end.frame());
         const Choice choice = wait_for_choice(platform);
         if (choice == Choice::quit) {

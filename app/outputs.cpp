@@ -17,7 +17,7 @@
 
 #include "app/folders.h"
 #include "app/recording.h"
-#include "runtime/program.h"
+#include "runtime/program_end.h"
 
 namespace {
 
@@ -328,8 +328,8 @@ void RecordFile::wait_started(const WaitStart& wait) {
     std::FILE* file = output_.create(path_, "recording", WhileWritten::growing, error_);
     if (file != nullptr) recording_.add_file(file, path_);
     if (file == nullptr || !recording_.error_of(path_).empty()) {
-        ended_run_ = true;
-        throw ProgramEnd{kExitUsage, RunEnd::error};
+        ended_run_ = true;  // the caller gives the exit status
+        quit_program();
     }
 }
 

@@ -47,7 +47,7 @@ class OutputFile {
 
 // The --record file, made at the run's first frame (the display is open by then: a run with no
 // display touches no file) and handed to the recording, which writes its first line at once; a
-// file that cannot take that line ends the run there, with exit status 2.
+// file that cannot take that line ends the run there (the caller then exits with status 2).
 class RecordFile final : public RunObserver {
   public:
     RecordFile(std::string path, Recording& recording) : path_(std::move(path)), recording_(recording) {}

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/end_screen.h"
+#include "app/end_texts.h"
 #include "app/observers.h"
 #include "app/recording.h"
 #include "game/descent.h"
@@ -45,9 +46,9 @@ void play(const RunScript* script) {
         platform, [&observers] { play_plummet(&observers); },
         RunSetup{&observers, script, DisplayAtEnd::keep});
     if (outcome.end() == RunEnd::normal) {
-        const EndText text =
-            end_text(outcome.last_act() == Act::landing,
-                     script != nullptr ? RunWatched::yes : RunWatched::no, EndKeys::none);
+        const JumpResult result =
+            outcome.last_act() == Act::landing ? JumpResult::landed : JumpResult::crashed;
+        const EndText text{end_title(result, script != nullptr), {}};
         const EndScreen end = compose_end_screen(screen_state(), text, kEndTextRow);
         platform.present(end.frame());
     }

@@ -47,19 +47,19 @@ class LivePlatform final : public Platform {
         now_ns_ += present_ns();
     }
     int64_t now_ns() override { return now_ns_; }
-    WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake) override {
+    WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) override {
         ++waits;
-        if (deliver_due() && wake == WakeOnKey::yes) return WaitEnd::key_down;
+        if (send_due(keys) && wake == WakeOnKey::yes) return WaitEnd::key_down;
         for (;;) {
             if (next_ < arrivals_.size() && arrivals_[next_].real_ns <= deadline_ns) {
                 now_ns_ = std::max(now_ns_, arrivals_[next_].real_ns);
-                deliver_due();
+                send_due(keys);
                 if (wake == WakeOnKey::yes) return WaitEnd::key_down;
                 continue;
             }
             if (deadline_ns == kNoDeadline) return WaitEnd::quit;  // the keyboard has no more
             now_ns_ = std::max(now_ns_, deadline_ns) + stall_ns();
-            if (reads_when_late()) deliver_due();
+            if (reads_when_late()) send_due(keys);
             return WaitEnd::deadline;
         }
     }
@@ -69,10 +69,10 @@ class LivePlatform final : public Platform {
     }
 
   private:
-    bool deliver_due() {
+    bool send_due(KeySink& keys) {
         bool any = false;
         while (next_ < arrivals_.size() && arrivals_[next_].real_ns <= now_ns_) {
-            deliver_key(arrivals_[next_++].input);
+            keys.send_key(arrivals_[next_++].input);
             any = true;
         }
         return any;

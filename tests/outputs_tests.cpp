@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/capture.h"
 #include "app/command.h"
@@ -224,17 +225,19 @@ TEST(CheckOutputs, EachOutputCanBeWrittenAndNamesAFileOfItsOwn) {
 
 // A capture that cannot write a frame removes every file and folder it made, and nothing else.
 TEST(CaptureFiles, AFailedCaptureLeavesNothingOfItself) {
+    const std::vector<ColorIndex> black(kScreenWidthPx * kScreenHeightPx);
+    const Frame frame{black.data(), {}};
     TempFolder folder;
     write_all(folder / "mine.txt", "mine");
     const std::string capture_folder = folder / "deep/frames";
     {
         FrameCapture capture(capture_folder);
         EXPECT_FALSE(fs::exists(folder.path / "deep"));  // nothing before the first frame
-        capture.wait_started({WaitKind::pause, 1, 0});
+        capture.wait_started({WaitKind::pause, 1, 0, frame});
         EXPECT_EQ(names_in(capture_folder), (std::set<std::string>{"000001.png", "frames.csv"}));
         // Another writer takes the next frame's name: the capture never writes over it.
         write_all(capture_folder + "/000002.png", "not the capture's");
-        capture.wait_started({WaitKind::pause, 1, ms(10)});
+        capture.wait_started({WaitKind::pause, 1, ms(10), frame});
         capture.finish();
         EXPECT_EQ(capture.error(), "capture folder '" + capture_folder +
                                        "' holds the frames of another run ('" + capture_folder +
@@ -250,9 +253,9 @@ TEST(CaptureFiles, AFailedCaptureLeavesNothingOfItself) {
     fs::remove(folder.path / "deep");
     {
         FrameCapture capture(capture_folder);
-        capture.wait_started({WaitKind::pause, 1, 0});
+        capture.wait_started({WaitKind::pause, 1, 0, frame});
         write_all(capture_folder + "/000002.png", "x");
-        capture.wait_started({WaitKind::pause, 1, ms(10)});
+        capture.wait_started({WaitKind::pause, 1, ms(10), frame});
         fs::remove(capture_folder + "/000002.png");
         capture.finish();
         EXPECT_NE(capture.error(), "");

@@ -1,9 +1,9 @@
 // Frame capture of a run: every shown frame as an indexed-colour PNG with the palette in force,
 // and one row per frame in frames.csv with the run's act and the descent's state. It follows
 // the run as the observer of both the services (the waits) and the main program (the acts).
-// Nothing is written before the run's first frame (a run that shows none captures nothing); the folder (made with its parents if
-// missing) takes only new files, and a capture that fails removes every file and folder it
-// made, so that it leaves a whole capture or none.
+// Nothing is written before the run's first frame (a run that shows none captures nothing); the
+// folder (made with its parents if missing) takes only new files, and a capture that fails removes
+// every file and folder it made, so that it leaves a whole capture or none.
 #pragma once
 
 #include <cstdio>

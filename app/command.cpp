@@ -135,8 +135,7 @@ void report(const std::string& message) {
     std::fprintf(stderr, "plummet: %s\n", message.c_str());
 }
 
-int run_command(const Command& command, const WindowMaker& make_window,
-                const char* version_text) {
+int run_command(const Command& command, const WindowMaker& make_window, const char* version_text) {
     switch (command.kind) {
         case CommandKind::help:
 #ifdef PLUMMET_GIF_EXPORT

@@ -13,8 +13,7 @@
 using WindowMaker = std::function<std::unique_ptr<Platform>()>;
 
 // Carries the command out; its messages go to standard error. The exit status.
-int run_command(const Command& command, const WindowMaker& make_window,
-                const char* version_text);
+int run_command(const Command& command, const WindowMaker& make_window, const char* version_text);
 
 // Writes the message "plummet: MESSAGE" on standard error.
 void report(const std::string& message);

@@ -114,9 +114,9 @@ std::string help_text(GifOption gif) {
     std::string text =
         "Usage: plummet [--fullscreen] [--once] [--record FILE] [--capture DIR]\n"
         "       plummet --replay FILE [--fullscreen] [--once] [--capture DIR]\n";
-    text += with_gif
-                ? "       plummet --headless --script FILE [--capture DIR] [--gif FILE] [--record FILE]\n"
-                : "       plummet --headless --script FILE [--capture DIR] [--record FILE]\n";
+    text += with_gif ? "       plummet --headless --script FILE [--capture DIR] [--gif FILE] "
+                       "[--record FILE]\n"
+                     : "       plummet --headless --script FILE [--capture DIR] [--record FILE]\n";
     text +=
         "\n"
         "A parachute jump. Open your canopy in time, dodge what crosses the sky and land.\n"
@@ -140,7 +140,8 @@ std::string help_text(GifOption gif) {
         "  --script FILE    key-downs and the time of day for a headless run\n"
         "  --capture DIR    write every shown frame of the first run to DIR as PNG, and\n"
         "                   DIR/frames.csv\n";
-    if (with_gif) text += "  --gif FILE       write the headless run to FILE as a looping animated GIF\n";
+    if (with_gif)
+        text += "  --gif FILE       write the headless run to FILE as a looping animated GIF\n";
     text +=
         "  --help           show this help\n"
         "  --version        show the version\n";

@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
 #else
         constexpr GifOption kGif = GifOption::absent;
 #endif
-        const ParsedCommand parsed =
-            parse_command_line(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), kGif);
+        const ParsedCommand parsed = parse_command_line(
+            std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), kGif);
         if (!parsed.error.empty()) {
             std::fprintf(stderr, "plummet: %s\nTry 'plummet --help'.\n", parsed.error.c_str());
             return kExitUsage;
@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
         const Command& command = parsed.command;
         const WindowStart start =
             command.fullscreen ? WindowStart::fullscreen : WindowStart::windowed;
-        return run_command(command, [start] { return make_window_platform(start); },
-                           PLUMMET_VERSION);
+        return run_command(
+            command, [start] { return make_window_platform(start); }, PLUMMET_VERSION);
     } catch (const std::bad_alloc&) {
         report("out of memory");
         return kExitAfterError;  // the status of the run's own out-of-memory report

@@ -183,8 +183,8 @@ std::string check_outputs(const Command& command) {
         if (command.capture.empty()) continue;
         std::error_code error;
         if (same_file(output, command.capture)) {
-            return std::string(files[i].option) + " and --capture name the same file '" +
-                   output + "'";
+            return std::string(files[i].option) + " and --capture name the same file '" + output +
+                   "'";
         }
         if (is_capture_file_name(last_part(output)) &&
             fs::equivalent(parent_of(output), command.capture, error)) {
@@ -197,8 +197,7 @@ std::string check_outputs(const Command& command) {
             return error;
     }
     if (!command.gif.empty()) {
-        if (std::string error = check_file_output(command.gif, "GIF"); !error.empty())
-            return error;
+        if (std::string error = check_file_output(command.gif, "GIF"); !error.empty()) return error;
     }
     if (!command.capture.empty()) return check_capture_folder(command.capture);
     return {};
@@ -208,8 +207,8 @@ OutputFile::~OutputFile() {
     discard();
 }
 
-std::FILE* OutputFile::create(const std::string& path, const std::string& what,
-                              WhileWritten shown, std::string& error) {
+std::FILE* OutputFile::create(const std::string& path, const std::string& what, WhileWritten shown,
+                              std::string& error) {
     discard();
     what_ = what;
     path_ = path;

@@ -50,7 +50,8 @@ class OutputFile {
 // file that cannot take that line ends the run there (the caller then exits with status 2).
 class RecordFile final : public RunObserver {
   public:
-    RecordFile(std::string path, Recording& recording) : path_(std::move(path)), recording_(recording) {}
+    RecordFile(std::string path, Recording& recording)
+        : path_(std::move(path)), recording_(recording) {}
 
     void wait_started(const WaitStart& wait) override;
 

@@ -85,8 +85,7 @@ TEST(CommandLine, HelpAndVersionStandForThemselves) {
 
 // The values reach the command as given, whatever they look like.
 TEST(CommandLine, ValuesAreTakenAsTheyStand) {
-    const ParsedCommand parsed =
-        parse({"--capture", "--once", "--record", "-", "--fullscreen"});
+    const ParsedCommand parsed = parse({"--capture", "--once", "--record", "-", "--fullscreen"});
     ASSERT_EQ(parsed.error, "");
     EXPECT_EQ(parsed.command.capture, "--once");
     EXPECT_EQ(parsed.command.record, "-");

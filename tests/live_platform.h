@@ -83,4 +83,3 @@ class LivePlatform final : public Platform {
     int64_t now_ns_ = 0;
     TimeOfDay wall_clock_;
 };
-

@@ -81,7 +81,8 @@ TEST(OutputFile, ADiscardedFileLeavesTheOldOneAsItWas) {
     {
         OutputFile abandoned;  // neither committed nor discarded: as good as discarded
         std::string error;
-        ASSERT_TRUE(write_and_close(abandoned.create(path, "GIF", WhileWritten::hidden, error), "x"));
+        ASSERT_TRUE(
+            write_and_close(abandoned.create(path, "GIF", WhileWritten::hidden, error), "x"));
     }
     EXPECT_EQ(read_all(path), "precious");
     EXPECT_EQ(inode_of(path), old_inode);
@@ -118,7 +119,8 @@ TEST(OutputFile, ALinkStaysAndItsFileIsReplaced) {
     fs::create_symlink("real/run.gif", folder.path / "link.gif");
     OutputFile output;
     std::string error;
-    ASSERT_TRUE(write_and_close(output.create(folder / "link.gif", "GIF", WhileWritten::hidden, error), "new"));
+    ASSERT_TRUE(write_and_close(
+        output.create(folder / "link.gif", "GIF", WhileWritten::hidden, error), "new"));
     ASSERT_TRUE(output.commit(error)) << error;
     EXPECT_TRUE(fs::is_symlink(folder.path / "link.gif"));
     EXPECT_EQ(read_all(folder / "real/run.gif"), "new");
@@ -143,8 +145,8 @@ TEST(OutputFile, WhatCannotBeWrittenIsNamedWithTheReason) {
     EXPECT_EQ(error, "cannot write GIF '" + folder.path.string() + "': Is a directory");
     EXPECT_EQ(output.create(folder / "no/run.gif", "recording", WhileWritten::growing, error),
               nullptr);
-    EXPECT_EQ(error, "cannot write recording '" + folder / "no/run.gif" +
-                         "': No such file or directory");
+    EXPECT_EQ(error,
+              "cannot write recording '" + folder / "no/run.gif" + "': No such file or directory");
     EXPECT_TRUE(names_in(folder.path).empty());
 }
 
@@ -193,8 +195,7 @@ TEST(CheckOutputs, EachOutputCanBeWrittenAndNamesAFileOfItsOwn) {
         {"a file of the capture", headless("", dir + "/sub", dir + "/sub/000001.png"),
          "--gif names '" + dir + "/sub/000001.png', a file of the capture in '" + dir + "/sub'"},
         {"the capture's table", headless(dir + "/sub/frames.csv", dir + "/sub", ""),
-         "--record names '" + dir + "/sub/frames.csv', a file of the capture in '" + dir +
-             "/sub'"},
+         "--record names '" + dir + "/sub/frames.csv', a file of the capture in '" + dir + "/sub'"},
         {"another run's table", headless("", dir + "/old-capture", ""),
          "capture folder '" + dir + "/old-capture' holds the frames of another run ('" + dir +
              "/old-capture/frames.csv'): name a new or an empty folder"},
@@ -219,7 +220,8 @@ TEST(CheckOutputs, EachOutputCanBeWrittenAndNamesAFileOfItsOwn) {
     Command window;
     window.replay = dir + "/jump.txt";
     window.capture = dir + "/jump.txt";
-    EXPECT_EQ(check_outputs(window), "cannot make capture folder '" + dir + "/jump.txt': Not a directory");
+    EXPECT_EQ(check_outputs(window),
+              "cannot make capture folder '" + dir + "/jump.txt': Not a directory");
     EXPECT_EQ(names_in(folder.path), before);  // the checks write nothing
 }
 
@@ -272,7 +274,8 @@ struct Ran {
 Ran run_headless_command(const Command& command) {
     testing::internal::CaptureStderr();
     Ran ran;
-    ran.status = run_command(command, [] { return std::unique_ptr<Platform>(); }, "test");
+    ran.status = run_command(
+        command, [] { return std::unique_ptr<Platform>(); }, "test");
     ran.errors = testing::internal::GetCapturedStderr();
     return ran;
 }
@@ -328,7 +331,8 @@ TEST(RecordFile, AFailureMidRunLeavesTheOldFileAsItWas) {
     small.rlim_cur = std::string("start 12:00:00.00\n").size() + 4;
     void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &small);
-    const int status = run_command(command, [] { return std::unique_ptr<Platform>(); }, "test");
+    const int status = run_command(
+        command, [] { return std::unique_ptr<Platform>(); }, "test");
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(status, kExitUsage);
@@ -352,7 +356,8 @@ TEST(GifFile, AFailedExportLeavesTheOldFileAsItWas) {
     small.rlim_cur = 16 * 1024;  // less than the first image
     void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &small);
-    const int status = run_command(command, [] { return std::unique_ptr<Platform>(); }, "test");
+    const int status = run_command(
+        command, [] { return std::unique_ptr<Platform>(); }, "test");
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(status, kExitUsage);

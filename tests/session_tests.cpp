@@ -106,8 +106,8 @@ TEST(Session, WithoutAKeyTheEndScreenWaitsAndAQuitEndsIt) {
 // Keys that come within the grace period were meant for the run that ended; from its end on,
 // the keys choose.
 TEST(Session, KeysInTheGracePeriodAreNoChoice) {
-    const SessionLog log = run_session({at_end(ms(10), kSpace), at_end(kGraceNs - 1, kSpace)},
-                                       WindowSession{});
+    const SessionLog log =
+        run_session({at_end(ms(10), kSpace), at_end(kGraceNs - 1, kSpace)}, WindowSession{});
     EXPECT_EQ(log.status, 0);
     EXPECT_EQ(log.end_screens, 1);
     EXPECT_EQ(log.runs_played, 1);
@@ -126,14 +126,14 @@ TEST(Session, TheGracePeriodEndsAfterHalfASecond) {
 // With Alt or Ctrl a key is none of the choices (Alt+Enter is full screen); nor is any other key.
 TEST(Session, TheEndScreensKeysAloneChoose) {
     const int64_t after = kGraceNs + ms(10);
-    const SessionLog log = run_session(
-        {at_end(after, key(ScanCode::space, ' ', kModAlt)),
-         at_end(after + ms(1), key(ScanCode::enter, 13, kModCtrl)),
-         at_end(after + ms(2), key(ScanCode::r, 'r', kModAlt)),
-         at_end(after + ms(3), key(ScanCode::escape, 27, kModCtrl)),
-         at_end(after + ms(4), key(ScanCode::x, 'x')), at_end(after + ms(5), key(ScanCode::left)),
-         at_end(after + ms(100), kEscape)},
-        WindowSession{});
+    const SessionLog log =
+        run_session({at_end(after, key(ScanCode::space, ' ', kModAlt)),
+                     at_end(after + ms(1), key(ScanCode::enter, 13, kModCtrl)),
+                     at_end(after + ms(2), key(ScanCode::r, 'r', kModAlt)),
+                     at_end(after + ms(3), key(ScanCode::escape, 27, kModCtrl)),
+                     at_end(after + ms(4), key(ScanCode::x, 'x')),
+                     at_end(after + ms(5), key(ScanCode::left)), at_end(after + ms(100), kEscape)},
+                    WindowSession{});
     EXPECT_EQ(log.status, 0);
     EXPECT_EQ(log.end_screens, 1);
     EXPECT_EQ(log.runs_played, 1);
@@ -141,8 +141,7 @@ TEST(Session, TheEndScreensKeysAloneChoose) {
 
 TEST(Session, SpaceOrEnterJumpsAgain) {
     for (const KeyInput& choice : {kSpace, key(ScanCode::enter, 13)}) {
-        const SessionLog log =
-            run_session({at_end(kGraceNs + ms(10), choice)}, WindowSession{});
+        const SessionLog log = run_session({at_end(kGraceNs + ms(10), choice)}, WindowSession{});
         EXPECT_EQ(log.status, 0);
         EXPECT_EQ(log.end_screens, 2);
         EXPECT_EQ(log.runs_played, 2);
@@ -154,14 +153,14 @@ TEST(Session, RWatchesTheJumpAgain) {
     TempFolder replays;
     WindowSession session;
     session.replays_folder = replays.path.string();
-    const SessionLog log = run_session(
-        {at_end(kGraceNs + ms(10), key(ScanCode::r, 'r')), at_end(ms(3000), kSpace)},
-        std::move(session));
+    const SessionLog log =
+        run_session({at_end(kGraceNs + ms(10), key(ScanCode::r, 'r')), at_end(ms(3000), kSpace)},
+                    std::move(session));
     EXPECT_EQ(log.status, 0);
     EXPECT_EQ(log.end_screens, 2);
     EXPECT_EQ(log.runs_played, 1);
     ASSERT_EQ(log.runs.size(), 2u);
-    EXPECT_EQ(log.runs[0], log.runs[1]);  // the space in the watched run does not steer it
+    EXPECT_EQ(log.runs[0], log.runs[1]);    // the space in the watched run does not steer it
     EXPECT_EQ(files_in(replays.path), 1u);  // a jump watched is not kept again
 }
 
@@ -175,9 +174,9 @@ TEST(Session, TheFirstRunAloneIsRecordedAndCaptured) {
         session.capture_folder = folder / "frames";
         session.replays_folder = folder / "replays";
         fs::create_directory(folder.path / "replays");
-        const SessionLog log = run_session({at_end(kGraceNs + ms(10), key(choice, ' ')),
-                                            at_end(ms(3000), kSpace)},
-                                           std::move(session));
+        const SessionLog log =
+            run_session({at_end(kGraceNs + ms(10), key(choice, ' ')), at_end(ms(3000), kSpace)},
+                        std::move(session));
         EXPECT_EQ(log.status, 0) << log.errors;
         EXPECT_EQ(log.end_screens, 2);
         EXPECT_EQ(read_all(folder / "first.txt"), "start 12:00:00.00\n");

@@ -14,6 +14,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/plummet-reproducible.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # A French locale (decimal comma, its own collation), compiled here rather than installed.
+mkdir -p "$work/locale"
 localedef -i fr_FR -f UTF-8 "$work/locale/fr_FR.UTF-8" 2>/dev/null || [[ -d $work/locale/fr_FR.UTF-8 ]]
 
 first=$work/first

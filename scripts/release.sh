@@ -82,7 +82,7 @@ source=$work/$name
 
 # The three builds, each by its own script, in the unpacked source.
 echo "--- the Debian package"
-deb=$("$source/scripts/deb-build.sh" | tail -n 1)
+deb=$source/$("$source/scripts/deb-build.sh" | tail -n 1)
 echo "--- the Windows zip"
 "$source/scripts/windows-build.sh"
 echo "--- the page"

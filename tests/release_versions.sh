@@ -61,8 +61,8 @@ zcat "$files/usr/share/man/man6/plummet.6.gz" | head -n 1 | grep -q " \"plummet 
 # The zip: README.txt, and the version resource and manifest inside plummet.exe.
 unzip -q "$dist/$name-windows-x86_64.zip" -d "$work/zip"
 windows=$work/zip/$name-windows-x86_64
-expect "README.txt's first line" "$name for Windows" "$(head -n 1 "$windows/README.txt" | tr -d '\r')"
-wrestool --extract --type=16 "$windows/plummet.exe" >"$work/version.res"
+expect "README.txt's first line" "plummet $version for Windows" "$(head -n 1 "$windows/README.txt" | tr -d '\r')"
+wrestool --extract --raw --type=16 "$windows/plummet.exe" >"$work/version.res"
 strings -e l "$work/version.res" >"$work/version.txt"
 for field in FileVersion ProductVersion; do
     expect "plummet.exe's $field" "$version" "$(grep -A1 -x "$field" "$work/version.txt" | tail -n 1)"
@@ -72,7 +72,7 @@ IFS=. read -r major minor patch <<<"$version"
 numbers=$(od -An -tu2 -v "$work/version.res" | tr -s ' \n' ' ')
 [[ $numbers == *" 1213 65263 0 1 $minor $major 0 $patch $minor $major 0 $patch "* ]] ||
     fail "plummet.exe's fixed version is not $major.$minor.$patch.0"
-wrestool --extract --type=24 "$windows/plummet.exe" | grep -q "version=\"$escaped\.0\"" ||
+wrestool --extract --raw --type=24 "$windows/plummet.exe" | grep -q "version=\"$escaped\.0\"" ||
     fail "plummet.exe's manifest is not of version $version.0"
 
 # The page: the version shown, and the worker's cache.

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 tests=OFF
 [[ ${1:-} == --tests ]] && tests=ON
 packages=(build-essential cmake zlib1g-dev console-setup-linux g++-mingw-w64-x86-64-posix
-    libz-mingw-w64-dev librsvg2-bin icoutils)
+    libz-mingw-w64-dev librsvg2-bin icoutils zip)
 [[ $tests == ON ]] && packages+=(googletest)
 scripts/install-packages.sh "${packages[@]}"
 

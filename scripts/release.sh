@@ -95,7 +95,9 @@ tar --create --directory "$source/web" --transform "s|^dist|$name-web|" --sort=n
     --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" --mode=u=rwX,go=rX dist |
     gzip -9n >"$staged/$name-web.tar.gz"
 
-(cd "$staged" && LC_ALL=C sha256sum -- * >SHA256SUMS)
+# In byte order of the names: a shell's * follows the locale's collation.
+(cd "$staged" && printf '%s\n' * | LC_ALL=C sort | xargs -d '\n' sha256sum --) >"$work/SHA256SUMS"
+mv "$work/SHA256SUMS" "$staged/"
 "$source/tests/release_versions.sh" "$staged" "$version"
 
 # dist/ is replaced whole by the new release.

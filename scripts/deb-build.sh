@@ -5,8 +5,7 @@
 # Install it with: sudo apt-get install ./build/deb/plummet_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    console-setup-linux librsvg2-bin dpkg-dev file
+scripts/install-packages.sh build game package
 
 # Debian's build flags with every hardening feature (stack protector, fortified functions,
 # read-only relocations bound at start); the paths of this folder are kept out of the program.

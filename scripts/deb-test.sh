@@ -6,8 +6,7 @@
 # sources, runs it from a user's PATH and removes it again (tests/deb_install.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh lintian appstream desktop-file-utils man-db groff-base imagemagick \
-    mmdebstrap
+scripts/install-packages.sh package-tests
 package=$(scripts/deb-build.sh | tail -n 1)
 [[ -f $package ]] || {
     echo "FAIL: no package from scripts/deb-build.sh" >&2

@@ -8,8 +8,7 @@
 # Usage: scripts/release-test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-test_packages=(faketime diffoscope-minimal locales tzdata unzip)
-scripts/install-packages.sh "${test_packages[@]}"
+scripts/install-packages.sh release
 work=$(mktemp -d "${TMPDIR:-/tmp}/plummet-reproducible.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

@@ -30,10 +30,7 @@ done
 [[ $out == /* ]] || out=$PWD/$out
 cd "$(dirname "$0")/.."
 
-# What the release itself needs besides the three builds' own packages: git for the source, unzip,
-# dpkg-deb and wrestool for the check of the versions in the artefacts.
-release_packages=(git unzip dpkg-dev icoutils binutils)
-scripts/install-packages.sh "${release_packages[@]}"
+scripts/install-packages.sh release
 
 git rev-parse --is-inside-work-tree >/dev/null 2>&1 || {
     echo "release: $PWD is not a git checkout" >&2

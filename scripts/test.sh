@@ -6,16 +6,16 @@
 # the Windows build's tests under Wine, and last a release made twice and compared byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    libgif-dev console-setup-linux librsvg2-bin googletest libgtest-dev xvfb xdotool imagemagick x11-utils \
-    valgrind libx11-dev faketime
+# Everything the steps below install, in one apt-get run.
+scripts/install-packages.sh build game tests page page-tests fuzz package package-tests windows \
+    windows-tests release
 jobs=$(nproc)
 
 # The window tests drive a real X server with real timing; a machine loaded by other work can
 # make one miss a picture, so they run fewer at a time and a failure is tried once more.
 run_tests() {
     local build=$1
-    ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --label-exclude "long|window"
+    ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --label-exclude "long|window|fresh"
     ctest --test-dir "$build" --output-on-failure --parallel 4 --label-regex window \
         --repeat until-pass:2
 }

@@ -6,8 +6,7 @@
 # since that tool must run on the build machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh build-essential cmake zlib1g-dev console-setup-linux emscripten \
-    librsvg2-bin
+scripts/install-packages.sh build page
 # Debian's emscripten finds its JavaScript modules only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
 

@@ -4,7 +4,8 @@
 # depths, the second at a date 398 days and 13 hours later (faketime), in another time zone
 # (UTC against UTC+14), locale (C.UTF-8 against fr_FR.UTF-8) and umask (022 against 077); then
 # compares every artefact, and plummet.exe inside the zips, byte for byte, and shows diffoscope's
-# account of each difference. Installs what is missing.
+# account of each difference. First, that a tree with uncommitted changes is refused. Installs
+# what is missing.
 # Usage: scripts/release-test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +16,22 @@ trap 'rm -rf "$work"' EXIT
 # A French locale (decimal comma, its own collation), compiled here rather than installed.
 mkdir -p "$work/locale"
 localedef -i fr_FR -f UTF-8 "$work/locale/fr_FR.UTF-8" 2>/dev/null || [[ -d $work/locale/fr_FR.UTF-8 ]]
+
+# A tree with uncommitted changes is refused with one message and status 2, and nothing made:
+# tried in a clone, with this tree's release.sh and a line added to its README.
+git clone --quiet --no-hardlinks . "$work/clone"
+cp scripts/release.sh "$work/clone/scripts/release.sh"
+echo >>"$work/clone/README.md"
+status=0
+"$work/clone/scripts/release.sh" --out "$work/refused" >"$work/refused.out" 2>"$work/refused.err" ||
+    status=$?
+if ((status != 2)) || [[ -s $work/refused.out || $(wc -l <"$work/refused.err") -ne 1 || -e $work/refused ]] ||
+    ! grep -q 'uncommitted changes' "$work/refused.err"; then
+    echo "FAIL: a tree with uncommitted changes gave status $status, printed"
+    cat "$work/refused.out" "$work/refused.err"
+    exit 1
+fi
+echo "refused: $(cat "$work/refused.err")"
 
 first=$work/first
 second=$work/second/a/folder/further/down

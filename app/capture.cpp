@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/png_writer.h"
-#include "runtime/screen.h"
+#include "runtime/frame.h"
 
 const char* const kFramesCsvHeader =
     "frame,virtual_ms,act,wait,count,descent_frame,altitude,jumper_x,fall_period,frame_count,"
@@ -63,7 +63,7 @@ void FrameCapture::wait_started(const WaitStart& wait) {
     if (csv_ == nullptr || !error_.empty()) return;
     char name[16];
     std::snprintf(name, sizeof name, "%06d.png", frames_ + 1);
-    if (!write_png(folder_ + "/" + name)) {
+    if (!write_png(folder_ + "/" + name, wait.frame)) {
         error_ = "cannot write " + folder_ + "/" + name;
         return;
     }
@@ -89,8 +89,8 @@ void FrameCapture::wait_started(const WaitStart& wait) {
     }
 }
 
-bool FrameCapture::write_png(const std::string& path) {
-    const std::vector<uint8_t> png = encode_indexed_png(current_frame());
+bool FrameCapture::write_png(const std::string& path, const Frame& frame) {
+    const std::vector<uint8_t> png = encode_indexed_png(frame);
     if (png.empty()) return false;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;

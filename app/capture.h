@@ -28,7 +28,7 @@ class FrameCapture final : public RunObserver, public PlayObserver {
     int frames_written() const { return frames_; }
 
   private:
-    bool write_png(const std::string& path);
+    bool write_png(const std::string& path, const Frame& frame);
 
     std::string folder_;
     std::FILE* csv_ = nullptr;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "runtime/screen.h"
+#include "runtime/frame.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ void GifExport::wait_started(const WaitStart& wait) {
     // A frame replaced within the same hundredth is never shown for one: the next frame takes
     // its place (a viewer would stretch an image of no delay to a tenth of a second).
     if (pending_.held && now_cs > pending_.start_cs) write_pending(now_cs);
-    const Frame frame = current_frame();
+    const Frame& frame = wait.frame;
     std::copy(frame.pixels, frame.pixels + kPixels, pending_.pixels.begin());
     pending_.rgb = frame.rgb;
     pending_.start_cs = now_cs;

@@ -14,7 +14,6 @@
 #include "app/recording.h"
 #include "app/replays.h"
 #include "game/descent.h"
-#include "runtime/font.h"
 #include "runtime/program.h"
 #include "script/script.h"
 #include "tests/test_support.h"
@@ -53,24 +52,7 @@ ScreenState screen_after(const std::string& script_text) {
 // The text on a row of the end screen, read back through the glyphs in white on black ('?' for
 // a cell that is no such character).
 std::string row_text(const EndScreen& end, int row, ColorIndex white, ColorIndex black) {
-    std::string text;
-    for (int column = 1; column <= kTextColumns; ++column) {
-        char found = '?';
-        for (int c = 32; c < 127 && found == '?'; ++c) {
-            bool same = true;
-            for (int y = 0; y < kCellHeightPx && same; ++y) {
-                for (int x = 0; x < kCellWidthPx && same; ++x) {
-                    const int p = ((row - 1) * kCellHeightPx + y) * kScreenWidthPx +
-                                  (column - 1) * kCellWidthPx + x;
-                    const bool on = (kGlyphRows[c][y] >> (7 - x)) & 1;
-                    same = end.pixels[p] == (on ? white : black);
-                }
-            }
-            if (same) found = static_cast<char>(c);
-        }
-        text += found;
-    }
-    return text;
+    return text_in_cells(end.pixels.data(), row, kTextColumns, white, black);
 }
 
 ColorIndex index_showing(const EndScreen& end, uint32_t rgb) {
@@ -80,7 +62,7 @@ ColorIndex index_showing(const EndScreen& end, uint32_t rgb) {
     return 0;
 }
 
-TEST(EndScreenTest, DimmingHalvesEachColourWithinTheDisplaysOwn) {
+TEST(EndScreen, DimmingHalvesEachColourWithinTheDisplaysOwn) {
     const std::pair<ColorValue, uint32_t> cases[] = {
         {63, 0x555555},  // bright white to dark grey
         {4, 0x550000},   // the crash's red
@@ -93,7 +75,7 @@ TEST(EndScreenTest, DimmingHalvesEachColourWithinTheDisplaysOwn) {
         EXPECT_EQ(color_value_rgb(dimmed(value)), rgb) << int(value);
 }
 
-TEST(EndScreenTest, TheCrashDimmedWithTheTextOnABand) {
+TEST(EndScreen, TheCrashDimmedWithTheTextOnABand) {
     const ScreenState crash = screen_after("key 5000 c\n");  // no canopy: the ground, in red
     ASSERT_EQ(color_value_rgb(crash.palette[0]), 0xAA0000u);
     const EndScreen end = compose_end_screen(
@@ -118,7 +100,7 @@ TEST(EndScreenTest, TheCrashDimmedWithTheTextOnABand) {
         EXPECT_TRUE(display.count(rgb)) << std::hex << rgb;
 }
 
-TEST(EndScreenTest, APictureOfSixteenColoursStillGetsItsText) {
+TEST(EndScreen, APictureOfSixteenColoursStillGetsItsText) {
     ScreenState screen;
     screen.palette = kDefaultPalette;
     for (size_t p = 0; p < screen.pixels.size(); ++p)
@@ -132,7 +114,7 @@ TEST(EndScreenTest, APictureOfSixteenColoursStillGetsItsText) {
     EXPECT_NE(end.pixels[0], end.pixels[15]);  // black and bright white
 }
 
-TEST(RecordingTest, EveryLineIsInTheFileAsItIsTaken) {
+TEST(Recording, EveryLineIsInTheFileAsItIsTaken) {
     TempFolder folder;
     const std::filesystem::path path = folder.path / "run.txt";
     Recording recording;
@@ -155,7 +137,7 @@ TEST(RecordingTest, EveryLineIsInTheFileAsItIsTaken) {
 }
 
 #ifndef _WIN32  // Windows has no full device
-TEST(RecordingTest, AFileThatCannotTakeALineIsReported) {
+TEST(Recording, AFileThatCannotTakeALineIsReported) {
     Recording recording;
     recording.add_file(std::fopen("/dev/full", "w"), "/dev/full");
     recording.run_started({12, 0, 0, 0});
@@ -165,7 +147,7 @@ TEST(RecordingTest, AFileThatCannotTakeALineIsReported) {
 }
 
 // The folder of the XDG base directories; Windows takes %LOCALAPPDATA%.
-TEST(ReplaysTest, TheFolderFollowsXdgDataHomeAndIsPrivate) {
+TEST(Replays, TheFolderFollowsXdgDataHomeAndIsPrivate) {
     TempFolder folder;
     const char* saved = std::getenv("XDG_DATA_HOME");
     const std::string old = saved != nullptr ? saved : "";
@@ -196,7 +178,7 @@ TEST(ReplaysTest, TheFolderFollowsXdgDataHomeAndIsPrivate) {
 }
 #endif
 
-TEST(ReplaysTest, NamesCarryTheStartAndTheOutcomeAndNeverCollide) {
+TEST(Replays, NamesCarryTheStartAndTheOutcomeAndNeverCollide) {
     TempFolder folder;
     const std::time_t started = 1'700'000'000;
     std::tm local{};
@@ -229,7 +211,7 @@ TEST(ReplaysTest, NamesCarryTheStartAndTheOutcomeAndNeverCollide) {
     EXPECT_TRUE(std::filesystem::exists(third.path));
 }
 
-TEST(ReplaysTest, PruningKeepsTheNewestAndTouchesNothingElse) {
+TEST(Replays, PruningKeepsTheNewestAndTouchesNothingElse) {
     TempFolder folder;
     for (int second = 0; second < 12; ++second) {
         char name[64];

@@ -2,13 +2,12 @@
 
 #include "runtime/keyboard.h"
 #include "script/script.h"
+#include "tests/test_support.h"
 
 namespace {
 
 Text text_of(const KeyInput& input) {
-    reset_key_queue();
-    deliver_key(input);
-    return poll_key();
+    return queued_text(input).value_or(Text{});
 }
 
 Text two(uint8_t scan) {
@@ -114,7 +113,7 @@ TEST(Script, DirectivesMakeTheTimeline) {
     EXPECT_EQ(script.script.keys[4].input.typed, 'c');
 }
 
-TEST(ScriptTest, TimesCarryUpToSixDecimals) {
+TEST(Script, TimesCarryUpToSixDecimals) {
     const ParsedScript script = parse_script(
         "key 4338.512731 space\n"
         "key 300 c\n"
@@ -229,7 +228,7 @@ Effect effect_of(const KeyInput& input) {
 
 }  // namespace
 
-TEST(ScriptWriterTest, EveryNameReadsBackAsTheSameKey) {
+TEST(ScriptWriter, EveryNameReadsBackAsTheSameKey) {
     std::vector<std::string> names = {"ctrl+break", "ctrl+numlock"};
     for (const char* prefix : kPrefixes)
         for (const std::string& base : all_base_names())
@@ -251,7 +250,7 @@ TEST(ScriptWriterTest, EveryNameReadsBackAsTheSameKey) {
     }
 }
 
-TEST(ScriptWriterTest, SynonymsAreWrittenOneWay) {
+TEST(ScriptWriter, SynonymsAreWrittenOneWay) {
     const std::pair<const char*, const char*> cases[] = {
         {"shift+a", "A"},          {"shift+A", "A"},         {"ctrl+pause", "ctrl+break"},
         {"ctrl+ctrl+c", "ctrl+c"}, {"alt+shift+x", "alt+X"}, {"ctrl+numlock", "ctrl+numlock"},
@@ -264,7 +263,7 @@ TEST(ScriptWriterTest, SynonymsAreWrittenOneWay) {
     }
 }
 
-TEST(ScriptWriterTest, KeysOfOtherLayoutsAreNamedByWhatTheyDo) {
+TEST(ScriptWriter, KeysOfOtherLayoutsAreNamedByWhatTheyDo) {
     struct Case {
         KeyInput input;
         const char* name;
@@ -286,7 +285,7 @@ TEST(ScriptWriterTest, KeysOfOtherLayoutsAreNamedByWhatTheyDo) {
         EXPECT_EQ(key_name(c.input), c.name) << c.name;
 }
 
-TEST(ScriptWriterTest, EveryKeyInputHasANameWithItsEffect) {
+TEST(ScriptWriter, EveryKeyInputHasANameWithItsEffect) {
     // Every physical key code, modifier set and a spread of typed characters; and every typed
     // character on a key the PC keyboard lacks.
     std::vector<KeyInput> inputs;
@@ -307,7 +306,7 @@ TEST(ScriptWriterTest, EveryKeyInputHasANameWithItsEffect) {
     }
 }
 
-TEST(ScriptWriterTest, TimesAndLinesReadBack) {
+TEST(ScriptWriter, TimesAndLinesReadBack) {
     const std::pair<int64_t, const char*> times[] = {{0, "0"},
                                                      {300'000'000, "300"},
                                                      {1'500'000, "1.5"},

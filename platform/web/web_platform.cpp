@@ -120,7 +120,7 @@ class WebPlatform final : public Platform {
     void close_display() override { js_blank_screen(); }
     void present(const Frame& frame) override;
     int64_t now_ns() override;
-    WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake) override;
+    WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) override;
     TimeOfDay time_of_day() override;
 
     // The page's touch buttons held now (ControlSet bits).
@@ -149,6 +149,7 @@ class WebPlatform final : public Platform {
     std::array<PadControls, kMaxPads> pads_{};
     bool pads_connected_ = false;
     HeldControls controls_;
+    KeySink* keys_ = nullptr;  // the running wait's
 };
 
 void WebPlatform::attach() {
@@ -166,9 +167,12 @@ EM_BOOL WebPlatform::on_key_down(int, const EmscriptenKeyboardEvent* event, void
     auto& platform = *static_cast<WebPlatform*>(self);
     const WebModifiers modifiers{event->shiftKey != 0, event->ctrlKey != 0, event->altKey != 0,
                                  event->metaKey != 0};
-    // Auto-repeats are key-downs like any other, as on the PC.
-    deliver_key(web_key_input(event->code, event->key, modifiers));
-    platform.note_key_down();
+    // Auto-repeats are key-downs like any other, as on the PC. A key-down between runs, when no
+    // wait has given control back to the page, is for no one.
+    if (platform.keys_ != nullptr) {
+        platform.keys_->send_key(web_key_input(event->code, event->key, modifiers));
+        platform.note_key_down();
+    }
     // true: the page must not act on the key (no scrolling by space or the arrows).
     return !browser_keeps_key(event->code, modifiers);
 }
@@ -208,7 +212,8 @@ void WebPlatform::take_controls() {
                                          .stick_x = stick_x[i]});
         }
     }
-    if (deliver_control_keys(controls_, now_ns(), held) > 0) note_key_down();
+    if (keys_ != nullptr && send_control_keys(controls_, now_ns(), held, *keys_) > 0)
+        note_key_down();
 }
 
 void WebPlatform::set_hidden(bool hidden) {
@@ -234,9 +239,10 @@ int64_t WebPlatform::now_ns() {
     return static_cast<int64_t>(visible_ms * kNsPerMs);
 }
 
-WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
-    // Key events come only while a wait has given control back to the page; one handed over in
-    // an earlier call has had its effect already.
+WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
+    // Key events come only while a wait has given control back to the page; one sent in an
+    // earlier call has had its effect already.
+    keys_ = &keys;
     key_arrived_ = false;
     waiting_for_key_ = wake == WakeOnKey::yes;
     for (;;) {
@@ -246,7 +252,7 @@ WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
         if (now >= deadline_ns) break;
         // Until the deadline or the next repeat of a held steer, and gamepads are read often.
         const int64_t until_ns =
-            std::min(deadline_ns, controls_.next_repeat_ns(key_queue_length()));
+            std::min(deadline_ns, controls_.next_repeat_ns(keys.queued_keys()));
         double timeout_ms = -1;  // hidden, or nothing timed: only a wake ends the wait
         if (!hidden_ && until_ns != kNoDeadline)
             timeout_ms = std::ceil(static_cast<double>(until_ns - now) / kNsPerMs);
@@ -256,6 +262,7 @@ WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
     }
     const bool by_key = waiting_for_key_ && key_arrived_;
     waiting_for_key_ = false;
+    keys_ = nullptr;
     return by_key ? WaitEnd::key_down : WaitEnd::deadline;
 }
 

@@ -43,7 +43,7 @@ expect "the zip's folders" "$name-windows-x86_64/" \
 
 # The source's one version.
 tar -xzf "$dist/$name.tar.gz" -C "$work" "$name/CMakeLists.txt"
-grep -q "^project(plummet VERSION $escaped[ )]" "$work/$name/CMakeLists.txt" ||
+grep -q "^project(plummet VERSION ${escaped}[ )]" "$work/$name/CMakeLists.txt" ||
     fail "the source's CMakeLists.txt is not of version $version"
 
 # The package.

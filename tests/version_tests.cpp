@@ -29,7 +29,8 @@ std::string first_group(const std::string& text, const std::string& pattern,
 
 std::string project_version() {
     return first_group(read_source("CMakeLists.txt"),
-                       R"re(project\(plummet VERSION ([0-9]+\.[0-9]+\.[0-9]+)[ )])re", "CMakeLists.txt");
+                       R"re(project\(plummet VERSION ([0-9]+\.[0-9]+\.[0-9]+)[ )])re",
+                       "CMakeLists.txt");
 }
 
 TEST(Version, FilesThatCarryItSayTheProjects) {
@@ -83,7 +84,8 @@ TEST(Version, TemplatesTakeItFromTheBuild) {
     const std::regex literal_version(R"re(\b[0-9]+\.[0-9]+\.[0-9]+\b)re");
     for (const Case& c : cases) {
         const std::string text = read_source(c.file);
-        EXPECT_NE(text.find(c.placeholder), std::string::npos) << c.file << " lacks " << c.placeholder;
+        EXPECT_NE(text.find(c.placeholder), std::string::npos)
+            << c.file << " lacks " << c.placeholder;
         std::smatch match;
         EXPECT_FALSE(std::regex_search(text, match, literal_version))
             << c.file << " writes a version of its own: " << match.str();
@@ -96,7 +98,8 @@ TEST(Version, ProgramSaysTheProjects) {
     ASSERT_NE(pipe, nullptr);
     std::string output;
     char buffer[256] = {};
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        output += buffer;
     EXPECT_EQ(pclose(pipe), 0);
     EXPECT_EQ(output, "plummet " + project_version() + "\n");
 }

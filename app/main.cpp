@@ -12,10 +12,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -28,9 +26,11 @@
 #include "app/gif_export.h"
 #endif
 #include "game/descent.h"
+#include "message/printable.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/program.h"
 #include "script/script.h"
+#include "script/script_file.h"
 
 #ifndef PLUMMET_VERSION
 #define PLUMMET_VERSION "unknown"
@@ -127,7 +127,7 @@ std::string parse_arguments(int argc, char** argv, Options& options) {
 #endif
             if (!value(options.gif)) return "--gif needs a file";
         } else {
-            return "unknown option '" + std::string(arg) + "'";
+            return "unknown option " + quote(arg, kPrintablePathChars);
         }
     }
     if (options.help || options.version) return {};
@@ -177,42 +177,24 @@ bool make_folder(const std::string& path) {
     return is_folder(path);
 }
 
-// Reads a whole file; false with the reason in error. A folder is no file to read.
-bool read_file(const std::string& path, std::string& text, std::string& error) {
-    if (is_folder(path)) {
-        error = std::strerror(EISDIR);
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) {
-        error = std::strerror(errno);
-        return false;
-    }
-    text = content.str();
-    return true;
-}
-
 // Reads and parses a script; on failure its one message is written and false returned.
 bool load_script(const std::string& path, const char* what, RunScript& script) {
-    std::string text;
-    std::string error;
-    if (!read_file(path, text, error)) {
-        usage_error(std::string("cannot read ") + what + " '" + path + "': " + error);
+    ScriptFile file = read_script_file(path);
+    const std::string shown = printable(path, kPrintablePathChars);
+    if (!file.cannot_read.empty()) {
+        usage_error(std::string("cannot read ") + what + " '" + shown + "': " + file.cannot_read);
         return false;
     }
-    ParsedScript parsed = parse_script(text);
-    if (parsed.error) {
-        std::fprintf(stderr, "plummet: %s:%d: %s\n", path.c_str(), parsed.error->line,
-                     parsed.error->message.c_str());
+    if (const std::optional<ScriptError>& error = file.parsed.error) {
+        if (error->line > 0) {
+            std::fprintf(stderr, "plummet: %s:%d: %s\n", shown.c_str(), error->line,
+                         error->message.c_str());
+        } else {
+            std::fprintf(stderr, "plummet: %s: %s\n", shown.c_str(), error->message.c_str());
+        }
         return false;
     }
-    script = std::move(parsed.script);
+    script = std::move(file.parsed.script);
     return true;
 }
 

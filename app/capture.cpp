@@ -57,10 +57,9 @@ FrameCapture::~FrameCapture() {
 
 void FrameCapture::fail(const std::string& path, int error) {
     if (!error_.empty()) return;
-    error_ = "cannot write capture '" + path + "': " + std::strerror(error);
+    error_ = "cannot write capture " + quoted_path(path) + ": " + std::strerror(error);
     if (error == EEXIST) {
-        error_ = "capture folder '" + folder_ + "' holds the frames of another run ('" + path +
-                 "'): name a new or an empty folder";
+        error_ = held_frames_message(folder_, path);
     }
 }
 
@@ -78,7 +77,7 @@ bool FrameCapture::start() {
         part = parent;
     }
     if (!make_folders(folder_, FolderAccess::shared)) {
-        error_ = "cannot make capture folder '" + folder_ + "': " + std::strerror(errno);
+        error_ = "cannot make capture folder " + quoted_path(folder_) + ": " + std::strerror(errno);
         return false;
     }
     const std::string path = folder_ + "/" + kFramesCsvName;

@@ -1,13 +1,9 @@
 #include "app/command.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "app/capture.h"
@@ -19,49 +15,32 @@
 #ifdef PLUMMET_GIF_EXPORT  // giflib; the Windows build has none
 #include "app/gif_export.h"
 #endif
-#include "app/folders.h"
 #include "game/descent.h"
+#include "message/printable.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/program.h"
 #include "script/script.h"
+#include "script/script_file.h"
 
 namespace {
 
-// Reads a whole file; false with the reason in error. A folder is no file to read.
-bool read_file(const std::string& path, std::string& text, std::string& error) {
-    if (is_folder(path)) {
-        error = std::strerror(EISDIR);
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) {
-        error = std::strerror(errno);
-        return false;
-    }
-    text = content.str();
-    return true;
-}
-
 // Reads and parses a script; on failure its one message is written and false returned.
 bool load_script(const std::string& path, const char* what, RunScript& script) {
-    std::string text;
-    std::string error;
-    if (!read_file(path, text, error)) {
-        report(std::string("cannot read ") + what + " '" + path + "': " + error);
+    ScriptFile file = read_script_file(path);
+    const std::string shown = printable(path, kPrintablePathChars);
+    if (!file.cannot_read.empty()) {
+        report(std::string("cannot read ") + what + " '" + shown + "': " + file.cannot_read);
         return false;
     }
-    ParsedScript parsed = parse_script(text);
-    if (parsed.error) {
-        report(path + ":" + std::to_string(parsed.error->line) + ": " + parsed.error->message);
+    if (const std::optional<ScriptError>& error = file.parsed.error) {
+        if (error->line > 0) {
+            report(shown + ":" + std::to_string(error->line) + ": " + error->message);
+        } else {
+            report(shown + ": " + error->message);
+        }
         return false;
     }
-    script = std::move(parsed.script);
+    script = std::move(file.parsed.script);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "message/printable.h"
+
 namespace {
 
 enum class Takes : uint8_t { nothing, file, folder };
@@ -63,7 +65,7 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments, GifO
             return arg == o.name || (!o.alias.empty() && arg == o.alias);
         });
         if (spec == kOptions.end()) {
-            parsed.error = "unknown option '" + arg + "'";
+            parsed.error = "unknown option " + quote(arg, kPrintablePathChars);
             return parsed;
         }
         const std::string name(spec->name);

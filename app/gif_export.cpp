@@ -75,7 +75,7 @@ GifExport::~GifExport() {
 }
 
 void GifExport::fail(const std::string& what) {
-    if (error_.empty()) error_ = "cannot write GIF '" + path_ + "': " + what;
+    if (error_.empty()) error_ = "cannot write GIF " + quoted_path(path_) + ": " + what;
 }
 
 void GifExport::fail_encoder(int gif_error) {

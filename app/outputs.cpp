@@ -17,6 +17,7 @@
 
 #include "app/folders.h"
 #include "app/recording.h"
+#include "message/printable.h"
 #include "runtime/program_end.h"
 
 namespace {
@@ -53,7 +54,7 @@ bool enterable(const std::string& path) {
 #endif
 
 std::string message(const std::string& what, const std::string& path, int error) {
-    return "cannot write " + what + " '" + path + "': " + std::strerror(error);
+    return "cannot write " + what + " " + quoted_path(path) + ": " + std::strerror(error);
 }
 
 bool is_device(const std::string& path) {
@@ -105,20 +106,20 @@ std::string check_capture_folder(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) == 0) {
         if ((info.st_mode & S_IFMT) != S_IFDIR)
-            return "cannot make capture folder '" + path + "': " + std::strerror(ENOTDIR);
+            return "cannot make capture folder " + quoted_path(path) + ": " +
+                   std::strerror(ENOTDIR);
 #ifndef _WIN32
         if (!enterable(path))
-            return "cannot write capture folder '" + path + "': " + std::strerror(errno);
+            return "cannot write capture folder " + quoted_path(path) + ": " + std::strerror(errno);
 #endif
         if (const std::string held = capture_file_in(path); !held.empty()) {
-            return "capture folder '" + path + "' holds the frames of another run ('" + held +
-                   "'): name a new or an empty folder";
+            return held_frames_message(path, held);
         }
         return {};
     }
     const int reason = errno;
     auto refused = [&](int error) {
-        return "cannot make capture folder '" + path + "': " + std::strerror(error);
+        return "cannot make capture folder " + quoted_path(path) + ": " + std::strerror(error);
     };
     if (reason != ENOENT) return refused(reason);
     const std::string nearest = nearest_existing(path);
@@ -135,6 +136,15 @@ struct NamedPath {
 };
 
 }  // namespace
+
+std::string quoted_path(const std::string& path) {
+    return quote(path, kPrintablePathChars);
+}
+
+std::string held_frames_message(const std::string& folder, const std::string& held) {
+    return "capture folder " + quoted_path(folder) + " holds the frames of another run (" +
+           quoted_path(held) + "): name a new or an empty folder";
+}
 
 std::string capture_frame_name(int frame) {
     char name[24];
@@ -177,19 +187,19 @@ std::string check_outputs(const Command& command) {
             const std::string& other = *files[j].path;
             if (!other.empty() && same_file(output, other)) {
                 return std::string(files[j].option) + " and " + files[i].option +
-                       " name the same file '" + output + "'";
+                       " name the same file " + quoted_path(output);
             }
         }
         if (command.capture.empty()) continue;
         std::error_code error;
         if (same_file(output, command.capture)) {
-            return std::string(files[i].option) + " and --capture name the same file '" + output +
-                   "'";
+            return std::string(files[i].option) + " and --capture name the same file " +
+                   quoted_path(output);
         }
         if (is_capture_file_name(last_part(output)) &&
             fs::equivalent(parent_of(output), command.capture, error)) {
-            return std::string(files[i].option) + " names '" + output +
-                   "', a file of the capture in '" + command.capture + "'";
+            return std::string(files[i].option) + " names " + quoted_path(output) +
+                   ", a file of the capture in " + quoted_path(command.capture);
         }
     }
     if (!command.record.empty()) {
@@ -306,7 +316,7 @@ bool OutputFile::commit(std::string& error) {
     std::error_code renamed;
     fs::rename(written_, target_, renamed);
     if (renamed) {
-        error = "cannot write " + what_ + " '" + path_ + "': " + renamed.message();
+        error = "cannot write " + what_ + " " + quoted_path(path_) + ": " + renamed.message();
         discard();
         return false;
     }

@@ -80,6 +80,12 @@ std::string check_outputs(const Command& command);
 // such name found, else "".
 std::string capture_file_in(const std::string& folder);
 
+// A path as messages show it: quoted, with its control characters escaped.
+std::string quoted_path(const std::string& path);
+
+// The message for a capture folder that holds another run's file.
+std::string held_frames_message(const std::string& folder, const std::string& held);
+
 // The name of a capture's frame (1-based): "000017.png".
 std::string capture_frame_name(int frame);
 inline constexpr const char* kFramesCsvName = "frames.csv";

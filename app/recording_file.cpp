@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/outputs.h"
 #include "app/recording.h"
 
 namespace {
@@ -29,7 +30,8 @@ class FileOutput final : public RecordingOutput {
 
   private:
     std::string failure() const {
-        return "cannot write recording '" + path_ + "': " + std::strerror(errno != 0 ? errno : EIO);
+        return "cannot write recording " + quoted_path(path_) + ": " +
+               std::strerror(errno != 0 ? errno : EIO);
     }
 
     std::FILE* file_;

@@ -70,9 +70,11 @@ extern "C" __attribute__((used)) void plummet_start() {
 extern "C" __attribute__((used)) const char* plummet_replay_error(const char* text) {
     const ParsedScript parsed = parse_script(text);
     replay_error().clear();
-    if (parsed.error)
+    if (parsed.error && parsed.error->line > 0)
         replay_error() =
             "line " + std::to_string(parsed.error->line) + ": " + parsed.error->message;
+    else if (parsed.error)
+        replay_error() = parsed.error->message;  // of the script as a whole
     return replay_error().c_str();
 }
 

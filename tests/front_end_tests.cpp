@@ -16,7 +16,7 @@
 #include "game/descent.h"
 #include "runtime/program.h"
 #include "script/script.h"
-#include "tests/temp_files.h"
+#include "tests/temp_folder.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "app/capture.h"
 #include "app/command.h"
 #include "app/outputs.h"
-#include "tests/temp_files.h"
+#include "tests/temp_folder.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "app/front_end.h"
 #include "script/script.h"
 #include "tests/live_platform.h"
-#include "tests/temp_files.h"
+#include "tests/temp_folder.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// Files for tests: a fresh folder under the system's temporary one, removed at the end, and a
-// whole file read or written at once.
+// A fresh folder under the system's temporary one for a test's files, removed with all it holds
+// at the end of the test; and a whole file read or written at once.
 #pragma once
 
 #include <chrono>
@@ -19,13 +19,12 @@ struct TempFolder {
     }
     ~TempFolder() {
         std::error_code ignored;
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(path, ignored);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
+    // The path of a file in the folder.
     std::string operator/(const std::string& name) const { return (path / name).string(); }
 
     std::filesystem::path path;

@@ -100,6 +100,16 @@ bool is_recording_name(std::string_view name) {
 }  // namespace
 
 std::string replays_folder(std::string& error) {
+    const std::string folder = replays_folder_path(error);
+    if (folder.empty()) return {};
+    if (!make_folders(folder)) {
+        error = "cannot make '" + folder + "': " + std::strerror(errno);
+        return {};
+    }
+    return folder;
+}
+
+std::string replays_folder_path(std::string& error) {
 #ifdef _WIN32
     const char* local = std::getenv("LOCALAPPDATA");
     if (local == nullptr || *local == '\0') {
@@ -122,10 +132,6 @@ std::string replays_folder(std::string& error) {
     }
     const std::string folder = data + "/plummet/replays";
 #endif
-    if (!make_folders(folder)) {
-        error = "cannot make '" + folder + "': " + std::strerror(errno);
-        return {};
-    }
     return folder;
 }
 
@@ -155,10 +161,14 @@ ReplayFile create_replay_file(const std::string& folder, std::time_t started, st
     return {};
 }
 
+std::string outcome_path(const std::string& path, const std::string& outcome) {
+    if (!path.ends_with(kUnfinished)) return {};
+    return path.substr(0, path.size() - kUnfinished.size()) + "_" + outcome + ".txt";
+}
+
 bool name_replay_outcome(const std::string& path, const std::string& outcome) {
-    if (!path.ends_with(kUnfinished)) return false;
-    const std::string named =
-        path.substr(0, path.size() - kUnfinished.size()) + "_" + outcome + ".txt";
+    const std::string named = outcome_path(path, outcome);
+    if (named.empty()) return false;
     // Never over another recording (one of another plummet started in the same second).
 #ifdef _WIN32
     return std::rename(path.c_str(), named.c_str()) == 0;  // Windows' never replaces

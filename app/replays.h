@@ -13,6 +13,8 @@ inline constexpr int kReplaysKept = 100;
 // The folder, made (with its parents) if missing; empty with the reason in error when there is
 // none to be had.
 std::string replays_folder(std::string& error);
+// Where the folder is, without making it; empty with the reason in error when nothing names it.
+std::string replays_folder_path(std::string& error);
 
 // A new file in the folder for a run started at the given time, named
 // YYYY-MM-DD_HH-MM-SS_unfinished.txt (with -2, -3, ... after the time when taken); null with
@@ -26,6 +28,8 @@ ReplayFile create_replay_file(const std::string& folder, std::time_t started, st
 // Renames the closed file to its outcome ("landed", "crashed", "quit", "error") in place of
 // "unfinished"; false when it cannot.
 bool name_replay_outcome(const std::string& path, const std::string& outcome);
+// The name it then has; empty for a path that is not of an unfinished recording.
+std::string outcome_path(const std::string& path, const std::string& outcome);
 
 // Removes the oldest recordings of the folder beyond the newest kept; only files named like
 // recordings are ever touched.

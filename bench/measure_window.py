@@ -107,7 +107,7 @@ class KeySender:
 
 def find_window(display, timeout_s=20):
     env = dict(os.environ, DISPLAY=display)
-    found = subprocess.run(["xdotool", "search", "--sync", "--name", "^plummet$"], env=env,
+    found = subprocess.run(["xdotool", "search", "--sync", "--name", "^plummet( |$)"], env=env,
                            capture_output=True, text=True, timeout=timeout_s)
     return int(found.stdout.split()[0])
 

@@ -136,7 +136,14 @@ crash_shown() {
     (($(percent "$(count_color '#AA0000')") >= 90 || $(percent "$(count_color '#550000')") >= 80))
 }
 
-window_gone() { ! xdotool search --name '^plummet$' >/dev/null 2>&1; }
+# The plummet window by its title, which names the game first and then what it shows
+# ("plummet", "plummet — paused", ...).
+plummet_window_name='^plummet( |$)'
+
+window_gone() { ! xdotool search --name "$plummet_window_name" >/dev/null 2>&1; }
+
+# The title of the window (window_id).
+window_title() { xdotool getwindowname "$window_id" 2>/dev/null; }
 
 # The act the latest screenshot shows: picture (white and the yellow face), aircraft (blue sky
 # without the altitude line), descent (blue sky and the grey altitude line), crash (red),

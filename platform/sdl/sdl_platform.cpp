@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -236,9 +237,10 @@ bool SdlPlatform::create_window() {
     const WindowSize size = desktop_window_size();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (start_ == WindowStart::fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_ = SDL_CreateWindow("plummet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                size.width_px, size.height_px, flags);
     if (window_ == nullptr) return false;
+    set_title(title_);
     // Never so small that the picture is scaled below 1:1 (SDL's sizes are in points).
     int points_wide = 0;
     int pixels_wide = 0;
@@ -629,9 +631,17 @@ TimeOfDay SdlPlatform::time_of_day() {
     return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(hundredths)};
 }
 
+// SDL gives X11 the title through Xlib's conversions, which follow the process's character
+// type; the program keeps the C locale, in which a title beyond Latin-1 ("—", "←") never reaches
+// _NET_WM_NAME. A UTF-8 one is taken for the call, as SDL does for its input method.
 void SdlPlatform::set_title(const std::string& title) {
     title_ = title;
-    if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
+    if (window_ == nullptr) return;
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string kept = current != nullptr ? current : "C";
+    const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    SDL_SetWindowTitle(window_, title_.c_str());
+    if (utf8) std::setlocale(LC_CTYPE, kept.c_str());
 }
 
 std::string SdlPlatform::take_dropped_file() {

@@ -1,6 +1,5 @@
 #include "app/front_end.h"
 
-#include <ctime>
 #include <memory>
 
 #include "app/capture.h"
@@ -19,37 +18,6 @@ constexpr int kExitFailure = 2;
 constexpr int64_t kChoiceGraceNs = 500'000'000;
 
 enum class Choice : uint8_t { play, watch, quit };
-
-// Keeps the run in the replays folder from its first frame: a run that never shows one (no
-// display) is no jump to keep.
-class ReplayKeeper final : public RunObserver {
-  public:
-    ReplayKeeper(const std::string& folder, Recording& recording)
-        : folder_(folder), recording_(recording) {}
-
-    void wait_started(const WaitStart& wait) override {
-        if (tried_ || folder_.empty() || wait.kind == WaitKind::end) return;
-        tried_ = true;
-        std::string error;
-        file_ = create_replay_file(folder_, std::time(nullptr), error);
-        if (file_.file == nullptr) {
-            std::fprintf(stderr, "plummet: %s\n", error.c_str());
-            return;
-        }
-        recording_.add_file(file_.file, file_.path);
-        prune_replays(folder_);
-    }
-    // Names the kept file by the run's outcome, once the recording has closed it.
-    void name(const char* outcome) {
-        if (file_.file != nullptr) name_replay_outcome(file_.path, outcome);
-    }
-
-  private:
-    const std::string& folder_;
-    Recording& recording_;
-    bool tried_ = false;
-    ReplayFile file_;
-};
 
 Choice wait_for_choice(Platform& platform) {
     const int64_t shown_ns = platform.now_ns();
@@ -92,6 +60,7 @@ int run_window_session(Platform& platform, WindowSession session) {
     if (replays.empty())
         std::fprintf(stderr, "plummet: the jumps are not kept as recordings: %s\n",
                      replays_error.c_str());
+    ReplayKeeper keeper(replays);
 
     bool watch = session.replay.has_value();
     RunScript watched = session.replay.value_or(RunScript{});
@@ -108,7 +77,6 @@ int run_window_session(Platform& platform, WindowSession session) {
             observers.add(static_cast<PlayObserver*>(capture.get()));
         }
         Recording recording;
-        ReplayKeeper keeper(replays, recording);
         if (!watch) {
             if (first && session.record != nullptr)
                 recording.add_file(session.record, session.record_path);
@@ -134,7 +102,11 @@ int run_window_session(Platform& platform, WindowSession session) {
             std::fprintf(stderr, "plummet: %s\n", recording.error().c_str());
             failure = kExitFailure;
         }
-        keeper.name(outcome.word());
+        if (!watch) keeper.end_run(outcome.word());
+        // The replays folder is the program's own keeping: what went wrong with it is told once
+        // and fails nothing.
+        if (const std::string warning = keeper.take_warning(); !warning.empty())
+            std::fprintf(stderr, "plummet: %s\n", warning.c_str());
         if (!watch) watched = recording.script();
         first = false;
         if (session.once || outcome.end() != RunEnd::normal) return failure != 0 ? failure : status;

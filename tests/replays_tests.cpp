@@ -374,16 +374,24 @@ TEST(ReplayKeeper, AFolderThatCannotBeWrittenFailsNothingAndLeavesNoFile) {
         ReplayKeeper keeper(folder.path.string(), fixed_clock);
         {
             const FileSizeLimit full(c.limit);
-            play_run(keeper, "landed");
+            keeper.run_started({7, 5, 0, 3});
+            keeper.wait_started(WaitStart{WaitKind::sleep, 1, 0, {}});
+            // Not even a file of no bytes while the run goes on, should it never end.
+            if (c.limit == 0) {
+                EXPECT_EQ(names_in(folder.path), std::set<std::string>{});
+            }
+            keeper.key_taken({1'000'000, key_input(ScanCode::space)});
+            keeper.end_run("landed");
+            EXPECT_EQ(names_in(folder.path), std::set<std::string>{}) << c.what;
+            EXPECT_EQ(keeper.kept_path(), "") << c.what;
+            const std::string warning = keeper.take_warning();
+            EXPECT_EQ(warning, "this jump is not kept: cannot write a recording in '" +
+                                   folder.path.string() + "': File too large")
+                << c.what;
             play_run(keeper, "crashed");
+            EXPECT_EQ(keeper.take_warning(), "") << c.what << ": told twice";
+            EXPECT_EQ(names_in(folder.path), std::set<std::string>{}) << c.what;
         }
-        EXPECT_EQ(names_in(folder.path), std::set<std::string>{}) << c.what;
-        EXPECT_EQ(keeper.kept_path(), "") << c.what;
-        const std::string warning = keeper.take_warning();
-        EXPECT_EQ(warning, "this jump is not kept: cannot write a recording in '" +
-                               folder.path.string() + "': File too large")
-            << c.what;
-        EXPECT_EQ(keeper.take_warning(), "") << c.what << ": told twice";
         // Room again: the next run is kept.
         play_run(keeper, "landed");
         EXPECT_EQ(read_all(keeper.kept_path()), kRunScript) << c.what;

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #ifdef _WIN32
-#include <direct.h>
 #include <io.h>
 #else
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/folders.h"
 #include "app/kept_jumps.h"
 #include "message/printable.h"
 
@@ -34,13 +34,6 @@ constexpr KeptOutcome kOutcomes[] = {KeptOutcome::unfinished, KeptOutcome::lande
 #ifdef _WIN32
 constexpr char kSeparator = '\\';
 constexpr const char* kSeparators = "/\\";
-int make_one_folder(const std::string& path) {
-    return _mkdir(path.c_str());
-}
-bool is_folder(const std::string& path) {
-    struct _stat info {};
-    return _stat(path.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) != 0;
-}
 // Whether anything at all has the name.
 bool name_taken(const std::string& path) {
     struct _stat info {};
@@ -49,14 +42,6 @@ bool name_taken(const std::string& path) {
 #else
 constexpr char kSeparator = '/';
 constexpr const char* kSeparators = "/";
-// Private to the user, as the XDG base directories ask.
-int make_one_folder(const std::string& path) {
-    return mkdir(path.c_str(), 0700);
-}
-bool is_folder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 // Whether anything at all has the name, a link that leads nowhere included.
 bool name_taken(const std::string& path) {
     struct stat info {};
@@ -64,29 +49,11 @@ bool name_taken(const std::string& path) {
 }
 #endif
 
-// Makes each missing folder of relative (parts separated by kSeparator) below base, which is
-// a folder already; true when the whole is a folder afterwards.
-bool make_folders_below(const std::string& base, const std::string& relative) {
-    for (size_t end = relative.find(kSeparator);; end = relative.find(kSeparator, end + 1)) {
-        const std::string path = base + kSeparator + relative.substr(0, end);
-        if (make_one_folder(path) != 0 && errno != EEXIST) return false;
-        if (end == std::string::npos) break;
-    }
-    if (is_folder(base + kSeparator + relative)) return true;
-    errno = ENOTDIR;
-    return false;
-}
-
 // The path without the separators at its end (but a root's own).
 std::string without_trailing_separators(std::string path) {
     while (path.size() > 1 && std::strchr(kSeparators, path.back()) != nullptr)
         path.pop_back();
     return path;
-}
-
-std::string last_part(const std::string& path) {
-    const size_t separator = path.find_last_of(kSeparators);
-    return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
 std::string shown_path(const std::string& path) {
@@ -205,8 +172,9 @@ std::string replays_folder(std::string& error) {
         if (errno != 0) error += std::string(" (") + std::strerror(errno) + ")";
         return {};
     }
+    // Below the data folder, which is there: only the missing folders under it are made.
     const std::string folder = base + kSeparator + below;
-    if (!make_folders_below(base, below)) {
+    if (!make_folders(folder, FolderAccess::user_only)) {
         error = "cannot make " + shown_path(folder) + ": " + std::strerror(errno);
         return {};
     }

@@ -158,17 +158,44 @@ TEST(Replays, TheFolderFollowsXdgDataHomeAndIsPrivate) {
 }
 #endif
 
+// Sets the local time zone for as long as it lives.
+class TimeZone {
+  public:
+    explicit TimeZone(const char* zone) {
+        const char* saved = std::getenv("TZ");
+        had_ = saved != nullptr;
+        if (had_) saved_ = saved;
+        set(zone);
+    }
+    ~TimeZone() { set(had_ ? saved_.c_str() : nullptr); }
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
+
+  private:
+    static void set(const char* zone) {
+#ifdef _WIN32
+        _putenv_s("TZ", zone != nullptr ? zone : "");
+        _tzset();
+#else
+        if (zone != nullptr) {
+            setenv("TZ", zone, 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+#endif
+    }
+    bool had_ = false;
+    std::string saved_;
+};
+
 TEST(Replays, NamesCarryTheStartAndTheOutcomeAndNeverCollide) {
     TempFolder folder;
+    // 1 700 000 000 s after the epoch is 14 November 2023, 22:13:20 UTC; an hour east of UTC
+    // the local time is 23:13:20.
     const std::time_t started = 1'700'000'000;
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &started);
-#else
-    localtime_r(&started, &local);
-#endif
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    const TimeZone zone("CET-1");
+    const std::string stamp = "2023-11-14_23-13-20";
     std::string error;
     const std::string folder_path = folder.path.string();
     ReplayFile first = create_replay_file(folder_path, started, error);

@@ -1,6 +1,5 @@
 #include "app/front_end.h"
 
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,39 +20,6 @@
 namespace {
 
 enum class Choice : uint8_t { play, watch, watch_dropped, quit };
-
-// Keeps the run in the replays folder from its first frame: a run that never shows one (no
-// display) is no jump to keep.
-class ReplayKeeper final : public RunObserver {
-  public:
-    ReplayKeeper(const std::string& folder, Recording& recording)
-        : folder_(folder), recording_(recording) {}
-
-    void wait_started(const WaitStart& wait) override {
-        if (tried_ || folder_.empty() || wait.kind == WaitKind::end) return;
-        tried_ = true;
-        std::string error;
-        file_ = create_replay_file(folder_, std::time(nullptr), error);
-        if (file_.file == nullptr) {
-            report(error);
-            return;
-        }
-        recording_.add_file(file_.file, file_.path);
-        prune_replays(folder_);
-    }
-    // Names the kept file by the run's outcome, once the recording has closed it; its path,
-    // empty when nothing was kept.
-    std::string name(const char* outcome) {
-        if (file_.file == nullptr || !name_replay_outcome(file_.path, outcome)) return {};
-        return outcome_path(file_.path, outcome);
-    }
-
-  private:
-    const std::string& folder_;
-    Recording& recording_;
-    bool tried_ = false;
-    ReplayFile file_;
-};
 
 // The window's title through a run: the keys of a jump or the replay's name, and "paused" while
 // the Pause key holds.
@@ -150,6 +116,7 @@ int run_window_session(Platform& platform, WindowSession session) {
         watched_path = dropped;
         return {};
     };
+    ReplayKeeper keeper(session.replays_folder);
     for (;;) {
         Observers observers;
         Recording recording;
@@ -169,7 +136,6 @@ int run_window_session(Platform& platform, WindowSession session) {
             observers.add(static_cast<RunObserver*>(capture.get()));
             observers.add(static_cast<PlayObserver*>(capture.get()));
         }
-        ReplayKeeper keeper(session.replays_folder, recording);
         if (!watch) {
             observers.add(&keeper);
             observers.add(&recording);
@@ -192,17 +158,20 @@ int run_window_session(Platform& platform, WindowSession session) {
         }
         recording.finish();
         std::string record_error = record ? record->finish() : "";
-        if (record_error.empty()) record_error = recording.error();  // the kept replay's
+        if (record_error.empty()) record_error = recording.error();  // a key-down without a name
         if (!record_error.empty()) {
             report(record_error);
             failure = kExitUsage;
         }
+        if (!watch) keeper.end_run(outcome.word());
+        // The replays folder is the program's own keeping: what went wrong with it is told once
+        // and fails nothing.
+        if (const std::string warning = keeper.take_warning(); !warning.empty()) report(warning);
         if (record && record->ended_run()) return kExitUsage;
-        const std::string kept_path = keeper.name(outcome.word());
         const bool was_watched = watch;
         if (!watch) {
             watched = recording.script();
-            watched_path = kept_path;
+            watched_path = keeper.kept_path();
         }
         first = false;
         const bool stopped = outcome.end() == RunEnd::stopped;

@@ -19,7 +19,7 @@ case ${1:-} in
 esac
 for tool in "$clang_format" shellcheck; do
     command -v "$tool" >/dev/null || {
-        echo "$0: $tool is missing: scripts/install-packages.sh style" >&2
+        echo "$0: $tool is missing: it is in the purpose 'style' of scripts/packages.txt" >&2
         exit 2
     }
 done

@@ -62,7 +62,13 @@ echo "Installing: ${missing[*]}"
 # As root directly, else through sudo; env carries the variable past sudo's env_reset, so that
 # no package (keyboard-configuration) stops to ask.
 as_root=(env)
-[[ $(id -u) -eq 0 ]] || as_root=(sudo env)
+if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo >/dev/null || {
+        echo "Installing needs root: run this as root, or install sudo and give yourself its use." >&2
+        exit 1
+    }
+    as_root=(sudo env)
+fi
 as_root+=(DEBIAN_FRONTEND=noninteractive)
 
 # Runs apt-get with the arguments, trying again while another apt or dpkg holds its lock.

@@ -170,7 +170,7 @@ run_tests() {
     chroot "$root" su - "$user" -c "cd ~/plummet && git status --porcelain --ignored" | grep -v ' build/$'
 
     written=$(find "$root$home" -newer "$root/tmp/before-test" -not -path "$root$home/plummet" \
-        -not -path "$root$home/plummet/*" | sed "s|^$root||")
+        -not -path "$root$home/plummet/*" -exec ls -ld --full-time {} + | sed "s|$root/|/|")
     [[ -z $written ]] || {
         echo "FAIL: scripts/test.sh wrote in $home:"
         echo "$written"

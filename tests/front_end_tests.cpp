@@ -16,30 +16,10 @@
 #include "game/descent.h"
 #include "runtime/program.h"
 #include "script/script.h"
+#include "tests/temp_folder.h"
 #include "tests/test_support.h"
 
 namespace {
-
-std::string read_all(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// A fresh folder under the system's temporary one, removed at the end.
-struct TempFolder {
-    TempFolder() {
-        const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-        for (int n = 0;; ++n) {
-            path = std::filesystem::temp_directory_path() /
-                   ("plummet-front-end-" + std::to_string(tick) + "-" + std::to_string(n));
-            if (std::filesystem::create_directory(path)) break;
-        }
-    }
-    ~TempFolder() { std::filesystem::remove_all(path); }
-    std::filesystem::path path;
-};
 
 // The screen at the end of a run of the real game from the script's keys.
 ScreenState screen_after(const std::string& script_text) {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/scaling/scaled_frame_writer.h"
-#include "platform/scaling/window_size.h"
+#include "platform/window_core/window_size.h"
 #include "runtime/screen.h"
 
 namespace {

@@ -166,8 +166,8 @@ TEST(PreciseWait, EndsOnTimeThoughEventWaitsWakeLate) {
         // Late by 1.5 ms, in nanoseconds: a timer of Windows that its margin learns.
         {"Win32", kWin32Margin, 0, {1500 * kUs, 0, 1}},
     };
-    const int64_t lengths_ns[] = {200 * kUs, 1 * kMs, 1500 * kUs, 2500 * kUs, 16 * kMs,
-                                  50 * kMs,  1 * kS,  2 * kS};
+    const int64_t lengths_ns[] = {200 * kUs, 1 * kMs,  1500 * kUs, 2500 * kUs,
+                                  16 * kMs,  50 * kMs, 1 * kS,     2 * kS};
     for (const auto& s : systems) {
         PreciseWait wait(s.margin, s.shortest_event_wait_ns);
         for (int round = 0; round < 3; ++round) {  // the Win32 margin learns in the first

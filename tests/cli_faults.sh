@@ -209,6 +209,8 @@ needs=mount row full_new_record 2 "^plummet: cannot write recording 'full/new.tx
 needs=mount row read_only_capture 2 "^plummet: cannot make capture folder 'ro/sub': Read-only file system$" -- --headless --script jump.txt --capture ro/sub
 needs=mount row read_only_record 2 "^plummet: cannot write recording 'ro/precious.txt': Read-only file system$" -- --headless --script jump.txt --record ro/precious.txt
 needs=mount row read_only_gif 2 "^plummet: cannot write GIF 'ro/new.gif': Read-only file system$" -- --headless --script jump.txt --gif ro/new.gif
+# The window's outputs are checked as the headless run's, before a window is tried.
+env_prefix="env -u DISPLAY -u WAYLAND_DISPLAY" row window_record_then_capture_refused 2 "^plummet: cannot make capture folder 'afile/sub': Not a directory$" -- --record precious.txt --capture afile/sub --once
 # No display: the report's status, and no file touched (nor the replays folder).
 env_prefix="env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME=$work/rows/no_display/data" row no_display 1 '^plummet: no display' -- --record precious.txt --capture cap
 # Accepted: a file replaced whole, a link kept and the file it names replaced.

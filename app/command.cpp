@@ -60,7 +60,8 @@ std::optional<int64_t> replay_length_ns(const std::string& path) {
         int64_t time_ns = 0;
     } end_time;
     HeadlessPlatform platform;
-    run_program(platform, [] { play_plummet(); }, RunSetup{&end_time, &script});
+    run_program(
+        platform, [] { play_plummet(); }, RunSetup{&end_time, &script});
     return end_time.time_ns;
 }
 
@@ -74,8 +75,8 @@ int list_replays() {
     }
     std::vector<ListedJump> listed;
     for (const KeptJump& jump : list_kept_jumps(folder)) {
-        const bool ended = jump.name.outcome == KeptOutcome::landed ||
-                           jump.name.outcome == KeptOutcome::crashed;
+        const bool ended =
+            jump.name.outcome == KeptOutcome::landed || jump.name.outcome == KeptOutcome::crashed;
         listed.push_back(
             {jump, ended ? replay_length_ns(folder + "/" + jump.file_name) : std::nullopt});
     }
@@ -173,7 +174,8 @@ std::string read_script(const std::string& path, const char* what, RunScript& sc
     if (!file.cannot_read.empty())
         return std::string("cannot read ") + what + " '" + shown + "': " + file.cannot_read;
     if (const std::optional<ScriptError>& error = file.parsed.error) {
-        if (error->line > 0) return shown + ":" + std::to_string(error->line) + ": " + error->message;
+        if (error->line > 0)
+            return shown + ":" + std::to_string(error->line) + ": " + error->message;
         return shown + ": " + error->message;
     }
     script = std::move(file.parsed.script);

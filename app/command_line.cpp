@@ -82,10 +82,10 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments, GifO
     bool list_replays = false;
     bool other_than_list = false;  // any argument but --replays, --help and --version
     Special special = Special::none;
-    const size_t replay_index = static_cast<size_t>(
-        std::find_if(kOptions.begin(), kOptions.end(),
-                     [](const OptionSpec& o) { return o.name == kReplay; }) -
-        kOptions.begin());
+    const size_t replay_index =
+        static_cast<size_t>(std::find_if(kOptions.begin(), kOptions.end(),
+                                         [](const OptionSpec& o) { return o.name == kReplay; }) -
+                            kOptions.begin());
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
         // A file by itself: the replay to watch.
@@ -160,7 +160,8 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments, GifO
     }
     if (list_replays) {
         command.kind = CommandKind::list_replays;
-        if (other_than_list) parsed.error = "--replays lists the kept jumps and takes no other option";
+        if (other_than_list)
+            parsed.error = "--replays lists the kept jumps and takes no other option";
         return parsed;
     }
     command.kind = headless ? CommandKind::headless : CommandKind::window;
@@ -182,7 +183,9 @@ std::string help_text(GifOption gif, const std::string& replays_folder) {
         "A parachute jump. Open your canopy in time, dodge what crosses the sky and land.\n"
         "When a jump ends, Space or Enter jumps again, R watches it again and Esc quits.\n"
         "Every jump is kept as a replay (the last 100) in\n"
-        "  " + replays_folder + "\n"
+        "  " +
+        replays_folder +
+        "\n"
         "\n"
         "Controls:\n"
         "  Space       open a canopy (you have two)\n"

@@ -31,8 +31,8 @@ class TitleKeeper final : public RunObserver {
     }
     void hold_changed(Hold hold) override {
         platform_.set_title(hold == Hold::began ? paused_title(replay_, path_)
-                            : replay_                ? replay_title(path_)
-                                                     : jump_title());
+                            : replay_           ? replay_title(path_)
+                                                : jump_title());
     }
 
   private:

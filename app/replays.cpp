@@ -352,8 +352,8 @@ void ReplayKeeper::end_run(const char* outcome) {
     kept_path_ = name_replay_outcome(file_.path, outcome, error);
     if (kept_path_.empty()) {
         kept_path_ = file_.path;
-        warn("the jump is kept as " + shown_path(file_.path) + ", not named by its outcome: " +
-             error);
+        warn("the jump is kept as " + shown_path(file_.path) +
+             ", not named by its outcome: " + error);
     }
     file_ = {};
 }

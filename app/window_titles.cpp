@@ -8,8 +8,8 @@
 namespace {
 
 constexpr std::string_view kName = "plummet";
-constexpr std::string_view kDash = " \u2014 ";   // an em dash between spaces
-constexpr std::string_view kDot = " \u00b7 ";    // a middle dot between spaces
+constexpr std::string_view kDash = " \u2014 ";  // an em dash between spaces
+constexpr std::string_view kDot = " \u00b7 ";   // a middle dot between spaces
 
 std::string_view file_name_of(std::string_view path) {
     const size_t slash = path.find_last_of("/\\");
@@ -45,6 +45,5 @@ std::string replay_title(std::string_view path) {
 
 std::string paused_title(bool replay, std::string_view path) {
     if (!replay) return std::string(kName) + std::string(kDash) + "paused";
-    return std::string(kName) + std::string(kDash) + replay_of(path) + std::string(kDot) +
-           "paused";
+    return std::string(kName) + std::string(kDash) + replay_of(path) + std::string(kDot) + "paused";
 }

@@ -24,8 +24,8 @@ struct Atoms {
 
 Atoms intern(Display* display) {
     const auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
-    return {atom("XdndAware"),    atom("XdndSelection"), atom("XdndEnter"),
-            atom("XdndPosition"), atom("XdndStatus"),    atom("XdndDrop"),
+    return {atom("XdndAware"),    atom("XdndSelection"),  atom("XdndEnter"),
+            atom("XdndPosition"), atom("XdndStatus"),     atom("XdndDrop"),
             atom("XdndFinished"), atom("XdndActionCopy"), atom("text/uri-list")};
 }
 
@@ -34,8 +34,8 @@ std::string file_uri(const std::string& path) {
     std::string uri = "file://";
     for (const unsigned char c : path) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' ||
-                           c == '.' || c == '~';
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
+                           c == '~';
         if (plain) {
             uri += static_cast<char>(c);
         } else {
@@ -47,8 +47,8 @@ std::string file_uri(const std::string& path) {
     return uri + "\r\n";
 }
 
-void send_message(Display* display, Window target, Atom type, long l0, long l1, long l2,
-                  long l3, long l4) {
+void send_message(Display* display, Window target, Atom type, long l0, long l1, long l2, long l3,
+                  long l4) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = target;
@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
     XFree(data);
 
     // The source: a window of our own that owns the selection and hears the replies.
-    const Window source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0,
-                                              0, 0);
+    const Window source =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(display, atoms.selection, source, CurrentTime);
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, target, &attributes);
@@ -136,8 +136,8 @@ int main(int argc, char** argv) {
                 return 1;
             }
             if (!dropped)
-                send_message(display, target, atoms.drop, static_cast<long>(source), 0,
-                             CurrentTime, None, None);
+                send_message(display, target, atoms.drop, static_cast<long>(source), 0, CurrentTime,
+                             None, None);
             dropped = true;
         } else if (event.type == SelectionRequest) {
             const XSelectionRequestEvent& request = event.xselectionrequest;
@@ -150,8 +150,7 @@ int main(int argc, char** argv) {
             reply.xselection.property = None;
             if (request.target == atoms.uri_list) {
                 XChangeProperty(display, request.requestor, request.property, atoms.uri_list, 8,
-                                PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(uri.data()),
+                                PropModeReplace, reinterpret_cast<const unsigned char*>(uri.data()),
                                 static_cast<int>(uri.size()));
                 reply.xselection.property = request.property;
             }

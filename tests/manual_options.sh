@@ -29,11 +29,11 @@ status=0
 missing=$(comm -23 "$work/help-options" "$work/page-options")
 extra=$(comm -13 "$work/help-options" "$work/page-options")
 if [[ -n $missing ]]; then
-    echo "FAIL: the manual does not document $(echo $missing), which --help lists"
+    echo "FAIL: the manual does not document $(tr '\n' ' ' <<<"$missing"), which --help lists"
     status=1
 fi
 if [[ -n $extra ]]; then
-    echo "FAIL: --help does not list $(echo $extra), which the manual documents"
+    echo "FAIL: --help does not list $(tr '\n' ' ' <<<"$extra"), which the manual documents"
     status=1
 fi
 ((status == 0)) && echo "PASS: the manual and --help list the same options"

@@ -7,7 +7,8 @@ namespace {
 
 TEST(WindowTitle, States) {
     EXPECT_EQ(idle_title(), "plummet");
-    EXPECT_EQ(jump_title(), "plummet \u2014 Space: canopy \u00b7 \u2190 \u2192: steer \u00b7 c: cut away");
+    EXPECT_EQ(jump_title(),
+              "plummet \u2014 Space: canopy \u00b7 \u2190 \u2192: steer \u00b7 c: cut away");
     EXPECT_EQ(paused_title(false, ""), "plummet \u2014 paused");
 }
 

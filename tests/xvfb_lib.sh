@@ -8,6 +8,17 @@
 
 xvfb_pid=""
 
+# Fails at once, before any X server starts, when one of the tools is not installed.
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || {
+            echo "FAIL: $tool is not installed" >&2
+            exit 1
+        }
+    done
+}
+
 # The end of a window test, set with `trap end_window_test EXIT`: the game (game_pid) and the X
 # server stopped, and the work folder removed unless a failure asked to keep it (keep_work_dir).
 end_window_test() {
@@ -144,8 +155,10 @@ plummet_window_class='^plummet(\.exe)?$'
 window_gone() { ! xdotool search --class "$plummet_window_class" >/dev/null 2>&1; }
 
 # The id of the plummet window once it appears within the seconds; nothing when none does.
+# Shown windows only: Wine makes hidden ones of the program's class of its own.
 find_plummet_window() {
-    timeout "$1" xdotool search --sync --class "$plummet_window_class" 2>/dev/null | head -n 1
+    timeout "$1" xdotool search --sync --onlyvisible --class "$plummet_window_class" 2>/dev/null |
+        head -n 1
 }
 
 # The title of the window (window_id) in UTF-8, as the window manager shows it (_NET_WM_NAME).

@@ -63,9 +63,9 @@ bool Win32Gamepads::send_keys(int64_t now_ns, KeySink& keys) {
             slot.next_look_ns = now_ns + (slot.connected ? kConnectedLookNs : kEmptyLookNs);
             if (slot.connected) {
                 const XINPUT_GAMEPAD& pad = state.Gamepad;
-                slot.held = slot.controls.read(xinput_pad_reading(
-                    {pad.wButtons, pad.bLeftTrigger, pad.bRightTrigger, pad.sThumbLX,
-                     pad.sThumbLY, pad.sThumbRX, pad.sThumbRY}));
+                slot.held = slot.controls.read(
+                    xinput_pad_reading({pad.wButtons, pad.bLeftTrigger, pad.bRightTrigger,
+                                        pad.sThumbLX, pad.sThumbLY, pad.sThumbRX, pad.sThumbRY}));
             } else {
                 slot.controls = {};  // unplugged: what it held is let go
                 slot.held = {};

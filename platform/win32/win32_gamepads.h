@@ -30,7 +30,7 @@ class Win32Gamepads {
         PadControls controls;
         ControlSet held;
     };
-    void* module_ = nullptr;    // HMODULE
+    void* module_ = nullptr;     // HMODULE
     void* get_state_ = nullptr;  // XInputGetState
     std::array<Slot, kSlots> slots_{};
     HeldControls held_;

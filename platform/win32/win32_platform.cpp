@@ -242,10 +242,9 @@ bool Win32Platform::create_window() {
     window_class.lpszClassName = kWindowClass;
     if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return false;
-    window_ =
-        CreateWindowExW(WS_EX_ACCEPTFILES, kWindowClass, title_.c_str(), kWindowedStyle,
-                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
-                        nullptr, instance, this);
+    window_ = CreateWindowExW(WS_EX_ACCEPTFILES, kWindowClass, title_.c_str(), kWindowedStyle,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                              nullptr, instance, this);
     if (window_ == nullptr) return false;
     window_dc_ = GetDC(window_);
     place_window();
@@ -523,8 +522,8 @@ void Win32Platform::take_drop(HDROP drop) {
         std::wstring path(length + 1, L'\0');
         if (DragQueryFileW(drop, 0, path.data(), length + 1) == length) {
             path.resize(length);
-            const int bytes = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0,
-                                                  nullptr, nullptr);
+            const int bytes =
+                WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
             std::string utf8(static_cast<size_t>(std::max(bytes, 1)), '\0');
             if (bytes > 0 && WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8.data(), bytes,
                                                  nullptr, nullptr) == bytes) {

@@ -395,16 +395,21 @@ std::optional<std::string> foreign_encoding(std::string_view head) {
 }
 
 // What is wrong with the bytes of a line as text, before its words are read: a NUL byte, or a
-// CR that ends a line without an LF (a CR before the LF, or before blanks only, is a line end
-// of another system and is passed over).
+// CR that ends a line without an LF in a line of text (a CR before the LF, or before blanks
+// only, is a line end of another system and is passed over). Other control characters make no
+// text with old line ends: the words that hold them are named, escaped.
 std::optional<std::string> text_fault(std::string_view line) {
     if (line.find('\0') != std::string_view::npos)
         return "the line holds a NUL byte: a script is plain text";
     const size_t cr = line.find('\r');
-    if (cr != std::string_view::npos &&
-        line.find_first_not_of(" \t\r", cr) != std::string_view::npos)
-        return "the lines end in CR alone: save the file with LF (or CR LF) line ends";
-    return std::nullopt;
+    if (cr == std::string_view::npos ||
+        line.find_first_not_of(" \t\r", cr) == std::string_view::npos)
+        return std::nullopt;
+    const bool other_controls = std::any_of(line.begin(), line.end(), [](char c) {
+        return (static_cast<uint8_t>(c) < 0x20 && c != '\t' && c != '\r') || c == 0x7F;
+    });
+    if (other_controls) return std::nullopt;
+    return "the lines end in CR alone: save the file with LF (or CR LF) line ends";
 }
 
 }  // namespace

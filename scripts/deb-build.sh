@@ -17,6 +17,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$cxxflags" 
     -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 rm -f "$build"/plummet_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+# The members of the package's ar archive take the modes of the files cpack writes for them.
+(cd "$build" && umask 022 && cpack -G DEB >/dev/null)
 package=$(ls "$build"/plummet_*.deb)
 echo "$package"

@@ -413,6 +413,7 @@ std::vector<TextCase> text_cases() {
         {"start 07:30:00.00\nkey 10 space\rkey 20 left\n", 2, "the lines end in CR alone"},
         {"start 07:30:00.00\r\nkey 10 space\r\nkey 20 left\r\n", -1, ""},
         {"start 07:30:00.00\r \t\r\nkey 10 space\nkey 20 left", -1, ""},
+        {"\x01\x8f\rx\x1b\n", 1, "unknown directive '\\x01\\x8f'"},  // not text at all
         // The longest line, and one byte more; what else is wrong with it is said first.
         {long_comment + "\n" + kRun, -1, ""},
         {kRun + long_comment + "y\n", 4, "the line is longer than 4096 bytes"},

@@ -3,11 +3,14 @@
 // change. A run returns to the page at its first wait and goes on from the page's event loop;
 // when the program ends, the canvas holds the run's last picture, dimmed, with what happened, and
 // the page hears of it and may read the run's recording (plummet_recording) to share it.
+#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "app/end_screen.h"
+#include "app/end_texts.h"
 #include "app/observers.h"
+#include "app/recording.h"
 #include "game/descent.h"
 #include "platform/web/web_platform.h"
 #include "runtime/program.h"
@@ -16,23 +19,6 @@
 namespace {
 bool g_running = false;         // one run at a time
 constexpr int kEndTextRow = 6;  // above the page's "Play again", which stands in the middle
-
-// The run's keys as a script, in the grammar and by the writer of native recordings.
-class ScriptText final : public RunObserver {
-  public:
-    void run_started(const TimeOfDay& start_time) override {
-        text_ = script_start_line(start_time);
-    }
-    void key_taken(const TakenKey& key) override {
-        // Every key-down has a name (the script tests try all of them).
-        if (const std::optional<std::string> name = key_name(key.input))
-            text_ += script_key_line(key.time_ns, *name);
-    }
-    const std::string& text() const { return text_; }
-
-  private:
-    std::string text_;
-};
 
 // The last run's recording, kept for the page once the run has ended.
 std::string& last_recording() {
@@ -51,7 +37,7 @@ void play(const RunScript* script) {
     g_running = true;
     Platform& platform = attach_web_platform();
     Outcome outcome;
-    ScriptText recording;
+    Recording recording;  // the window's recorder, with no file
     Observers observers;
     observers.add(static_cast<RunObserver*>(&outcome));
     observers.add(static_cast<PlayObserver*>(&outcome));
@@ -60,14 +46,15 @@ void play(const RunScript* script) {
         platform, [&observers] { play_plummet(&observers); },
         RunSetup{&observers, script, DisplayAtEnd::keep});
     if (outcome.end() == RunEnd::normal) {
-        const bool landed = outcome.last_act() == Act::landing;
-        std::string title = landed ? "You survived!" : "You crashed.";
-        if (script != nullptr)
-            title = landed ? "End of the replay: you survived!" : "End of the replay: you crashed.";
-        const EndText text{title, {}};
+        const JumpResult result =
+            outcome.last_act() == Act::landing ? JumpResult::landed : JumpResult::crashed;
+        const EndText text{end_title(result, script != nullptr), {}};
         const EndScreen end = compose_end_screen(screen_state(), text, kEndTextRow);
         platform.present(end.frame());
     }
+    // A recording that lacks a key says so (in the console) rather than passing for whole.
+    if (!recording.error().empty())
+        std::fprintf(stderr, "plummet: %s\n", recording.error().c_str());
     last_recording() = recording.text();
     g_running = false;
     report_run_ended();

@@ -4,8 +4,8 @@
 # depths, the second at a date 398 days and 13 hours later (faketime), in another time zone
 # (UTC against UTC+14), locale (C.UTF-8 against fr_FR.UTF-8) and umask (022 against 077); then
 # compares every artefact, and plummet.exe inside the zips, byte for byte, and shows diffoscope's
-# account of each difference. First, that a tree with uncommitted changes is refused. Installs
-# what is missing.
+# account of each difference; then Debian's reprotest builds the package twice more with its own
+# variations. First, that a tree with uncommitted changes is refused. Installs what is missing.
 # Usage: scripts/release-test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -69,5 +69,21 @@ for build in "$first" "$second"; do
     unzip -q "$build"/dist/plummet-*-windows-x86_64.zip -d "$build/zip"
 done
 compare plummet.exe "$first"/zip/*/plummet.exe "$second"/zip/*/plummet.exe
+
+# Debian's reprotest on the package alone, built by scripts/deb-build.sh in the unpacked source
+# with the commit's SOURCE_DATE_EPOCH, twice, with its own variations besides: the environment,
+# the build path, the kernel's name and version, ASLR, the number of CPUs, the time, HOME, the
+# locale, PATH, the time zone and the umask (other users and host names need root's set-up, the
+# order of files FUSE). Its packages must be the release's.
+echo "=== reprotest of the Debian package"
+mkdir "$work/reprotest"
+tar -xzf "$first"/dist/plummet-*[0-9].tar.gz -C "$work/reprotest"
+commit_time=$(git log -1 --format=%ct HEAD)
+(cd "$work"/reprotest/plummet-* && SOURCE_DATE_EPOCH=$commit_time \
+    reprotest --vary=-user_group,-domain_host,-fileordering --min-cpus=4 \
+    --store-dir="$work/reprotest/out" -c scripts/deb-build.sh . 'build/deb/*.deb' 2>&1 |
+    grep -v '^\[\|^perl: warning\|^	L\|^    are supported\|setlocale') || status=1
+compare "the package from reprotest" "$first"/dist/plummet_*.deb \
+    "$work"/reprotest/out/control/source-root/build/deb/plummet_*.deb
 ((status == 0)) || exit 1
 echo "The release is reproducible."

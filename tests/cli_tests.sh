@@ -65,8 +65,8 @@ expect 2 '' "bad-directive.txt:1: unknown directive 'fly'" -- --headless --scrip
 printf 'key 1.5 space\nkey 1000000000001 space\n' >"$work/too-late.txt"
 expect 2 '' "too-late.txt:2: the time '1000000000001' is too large" -- --headless --script "$work/too-late.txt"
 # A replay with a bad line: named by file and line, and no window is opened for it.
-expect 2 '' "bad.txt:3: unknown key name 'spacebar'" -- --replay "$work/bad.txt" --record "$work/never.txt"
-[[ ! -e $work/never.txt ]] || fail "a bad replay made the recording"
+expect 2 '' "bad.txt:3: unknown key name 'spacebar'" -- --replay "$work/bad.txt" --capture "$work/never"
+[[ ! -e $work/never ]] || fail "a bad replay made the capture folder"
 
 # Hostile and foreign bytes in a script or a replay: each named, in one short message of
 # printable characters (escaped), whatever the file is and however large; nothing is written.

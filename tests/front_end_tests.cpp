@@ -21,13 +21,6 @@
 
 namespace {
 
-std::string read_all(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The screen at the end of a run of the real game from the script's keys.
 ScreenState screen_after(const std::string& script_text) {
     HeadlessRun run;

@@ -1,9 +1,11 @@
 // A fresh folder under the system's temporary one for a test's files, removed with all it holds
-// at the end of the test.
+// at the end of the test; and a whole file read or written at once.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 struct TempFolder {
@@ -21,5 +23,20 @@ struct TempFolder {
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
+
+    // The path of a file in the folder.
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+
     std::filesystem::path path;
 };
+
+inline std::string read_all(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+inline void write_all(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}

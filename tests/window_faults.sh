@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Faults thrown at the real plummet program in its SDL window on a private Xvfb server: the
-# window closed, SIGTERM and SIGINT at the title picture, the aircraft's flight, the descent,
+# window closed, SIGTERM, SIGINT and SIGHUP at the title picture, the aircraft's flight, the descent,
 # the crash screen, the landing and the end screen; no display; closed standard streams; the X
 # connection cut and the window destroyed by another client; a flood of key events. Every case
 # checks the exit status, that the program ends at once, and that neither its window nor a
@@ -9,7 +9,7 @@
 #
 # Usage: tests/window_faults.sh PLUMMET CLOSE_WINDOW CASE...
 #   CLOSE_WINDOW  the helper that sends a window WM_DELETE_WINDOW (tests/close_window.cpp)
-#   CASE          FAULT@POINT, FAULT one of close sigterm sigint xkill destroy, POINT one of
+#   CASE          FAULT@POINT, FAULT one of close sigterm sigint sighup xkill destroy, POINT one of
 #                 picture aircraft descent crash landing end (the end screen after the run);
 #                 or one of no-display,
 #                 no-display-terminal, no-display-stdout-closed, stdout-closed, streams-closed,
@@ -177,7 +177,7 @@ check_ended() {
 # headless run plays to its end.
 recording_note=""
 check_recording() {
-    local what=$1 newest
+    local what=$1
     newest=$(find "$XDG_DATA_HOME/plummet/replays" -name '*.txt' -newer "$work_dir/started" 2>/dev/null |
         sort | tail -n 1)
     if [[ -z $newest ]]; then
@@ -198,6 +198,7 @@ apply_fault() {
         close) "$close_window" "$window_id" ;;
         sigterm) kill -TERM "$game_pid" ;;
         sigint) kill -INT "$game_pid" ;;
+        sighup) kill -HUP "$game_pid" ;; # the terminal closed: as SIGTERM
         xkill) xdotool windowkill "$window_id" ;;    # what xkill does: the X connection is cut
         destroy) xdotool windowclose "$window_id" ;; # another client destroys the window
     esac
@@ -231,7 +232,7 @@ fault_at() {
             apply_fault "$fault"
             check_ended "$started_ms" "$fault at the $act" || return 0
             case $fault in
-                close | sigterm | sigint)
+                close | sigterm | sigint | sighup)
                     ((exit_status == 0)) || case_failed "$fault at the $act: exit status $exit_status"
                     ;;
                 xkill | destroy)
@@ -241,6 +242,11 @@ fault_at() {
                     ;;
             esac
             check_recording "$fault at the $act"
+            # A run stopped before its end is kept as one that was quit.
+            if [[ -n $newest && $fault != xkill && $fault != destroy && $act != end &&
+                $newest != *_quit.txt ]]; then
+                case_failed "$fault at the $act: the recording is $(basename "$newest"), not one quit"
+            fi
             echo "  $fault at the $act: exit status $exit_status after ${ended_after_ms} ms," \
                 "no window and no process left; $recording_note"
             return 0
@@ -628,7 +634,7 @@ for case_name in "$@"; do
         *@*)
             fault=${case_name%@*}
             act=${case_name#*@}
-            case $fault in close | sigterm | sigint | xkill | destroy) ;; *) fail "unknown fault $fault" ;; esac
+            case $fault in close | sigterm | sigint | sighup | xkill | destroy) ;; *) fail "unknown fault $fault" ;; esac
             [[ $(act_rank "$act") -gt 0 ]] || fail "unknown point $act"
             fault_at "$fault" "$act"
             ;;

@@ -1,6 +1,5 @@
 #include "app/front_end.h"
 
-#include <ctime>
 #include <memory>
 
 #include "app/capture.h"
@@ -17,37 +16,6 @@
 namespace {
 
 enum class Choice : uint8_t { play, watch, quit };
-
-// Keeps the run in the replays folder from its first frame: a run that never shows one (no
-// display) is no jump to keep.
-class ReplayKeeper final : public RunObserver {
-  public:
-    ReplayKeeper(const std::string& folder, Recording& recording)
-        : folder_(folder), recording_(recording) {}
-
-    void wait_started(const WaitStart& wait) override {
-        if (tried_ || folder_.empty() || wait.kind == WaitKind::end) return;
-        tried_ = true;
-        std::string error;
-        file_ = create_replay_file(folder_, std::time(nullptr), error);
-        if (file_.file == nullptr) {
-            report(error);
-            return;
-        }
-        recording_.add_file(file_.file, file_.path);
-        prune_replays(folder_);
-    }
-    // Names the kept file by the run's outcome, once the recording has closed it.
-    void name(const char* outcome) {
-        if (file_.file != nullptr) name_replay_outcome(file_.path, outcome);
-    }
-
-  private:
-    const std::string& folder_;
-    Recording& recording_;
-    bool tried_ = false;
-    ReplayFile file_;
-};
 
 Choice wait_for_choice(Platform& platform) {
     const int64_t shown_ns = platform.now_ns();
@@ -84,6 +52,7 @@ int run_window_session(Platform& platform, WindowSession session) {
     RunScript watched = session.replay.value_or(RunScript{});
     bool first = true;
     int failure = 0;  // set when a capture or a recording could not be written
+    ReplayKeeper keeper(session.replays_folder);
     for (;;) {
         Observers observers;
         Recording recording;
@@ -103,7 +72,6 @@ int run_window_session(Platform& platform, WindowSession session) {
             observers.add(static_cast<RunObserver*>(capture.get()));
             observers.add(static_cast<PlayObserver*>(capture.get()));
         }
-        ReplayKeeper keeper(session.replays_folder, recording);
         if (!watch) {
             observers.add(&keeper);
             observers.add(&recording);
@@ -123,13 +91,16 @@ int run_window_session(Platform& platform, WindowSession session) {
         }
         recording.finish();
         std::string record_error = record ? record->finish() : "";
-        if (record_error.empty()) record_error = recording.error();  // the kept replay's
+        if (record_error.empty()) record_error = recording.error();  // a key-down without a name
         if (!record_error.empty()) {
             report(record_error);
             failure = kExitUsage;
         }
+        if (!watch) keeper.end_run(outcome.word());
+        // The replays folder is the program's own keeping: what went wrong with it is told once
+        // and fails nothing.
+        if (const std::string warning = keeper.take_warning(); !warning.empty()) report(warning);
         if (record && record->ended_run()) return kExitUsage;
-        keeper.name(outcome.word());
         if (!watch) watched = recording.script();
         first = false;
         if (session.once || outcome.end() != RunEnd::normal) return failure != 0 ? failure : status;

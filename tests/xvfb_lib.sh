@@ -176,5 +176,7 @@ act_rank() {
     esac
 }
 
-# Each window test keeps its recordings in its own data folder, not the user's.
+# Each window test keeps its recordings in its own data folder, not the user's. The program
+# makes the replays folder below it, never the data folder itself.
 export XDG_DATA_HOME="$work_dir/data"
+mkdir -p "$XDG_DATA_HOME"

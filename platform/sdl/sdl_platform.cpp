@@ -28,13 +28,13 @@
 #include <vector>
 
 #include "platform/scaling/scaled_frame_writer.h"
-#include "platform/window_core/window_size.h"
 #include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_trace.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/window_core/held_clock.h"
 #include "platform/window_core/precise_wait.h"
+#include "platform/window_core/window_size.h"
 
 namespace {
 
@@ -136,8 +136,7 @@ class SdlPlatform final : public Platform {
     EventEffect handle_event(const SDL_Event& event, KeySink& keys);
     WaitEnd wait_for_events(int64_t deadline_ns, WakeOnKey wake, KeySink& keys);
     WaitEnd wait_for_events_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys);
-    std::optional<EventEffect> poll_connection(const WaitStep& step, WakeOnKey wake,
-                                               KeySink& keys);
+    std::optional<EventEffect> poll_connection(const WaitStep& step, WakeOnKey wake, KeySink& keys);
     EventEffect take_events(const SDL_Event* first, WakeOnKey wake, KeySink& keys);
     void set_minimised(bool minimised) { clock_.set_minimised(minimised, monotonic_ns()); }
     void set_hidden(bool hidden) { clock_.set_hidden(hidden, monotonic_ns()); }
@@ -486,15 +485,9 @@ WaitEnd SdlPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& ke
 WaitEnd SdlPlatform::wait_for_events(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
     // Events already pending are taken first; key-downs among them end the call like any other
     // (the run's timeline decides what a key-down does to its wait).
-    SDL_PumpEvents();
-    SDL_Event event{};
-    bool key_down = false;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        const EventEffect effect = handle_event(event, keys);
-        if (effect == EventEffect::quit) return WaitEnd::quit;
-        key_down |= effect == EventEffect::key_down;
-    }
-    if (key_down && wake == WakeOnKey::yes) return WaitEnd::key_down;
+    const EventEffect effect = take_events(nullptr, wake, keys);
+    if (effect == EventEffect::quit) return WaitEnd::quit;
+    if (effect == EventEffect::key_down) return WaitEnd::key_down;
     return wait_for_events_until(deadline_ns, wake, keys);
 }
 
@@ -550,8 +543,8 @@ WaitEnd SdlPlatform::wait_for_events_until(int64_t deadline_ns, WakeOnKey wake, 
             if (step.length_ns == kNoDeadline) {
                 got = SDL_WaitEvent(&event);
             } else {
-                got = SDL_WaitEventTimeout(
-                    &event, static_cast<int>(std::min<int64_t>(step.length_ns / kNsPerMs, INT_MAX)));
+                got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<int64_t>(
+                                                       step.length_ns / kNsPerMs, INT_MAX)));
             }
             if (got == 0) continue;
             effect = take_events(&event, wake, keys);

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "platform/scaling/scaled_frame_writer.h"
+#include "platform/win32/win32_keys.h"
 #include "platform/window_core/held_clock.h"
 #include "platform/window_core/precise_wait.h"
 #include "platform/window_core/window_size.h"
 #include "platform/window_core/window_trace.h"
-#include "platform/win32/win32_keys.h"
 #include "runtime/keyboard.h"
 
 namespace {
@@ -36,8 +36,8 @@ constexpr int64_t kNsPerMs = 1'000'000;
 // The message wait stops 2 ms before the deadline at most, and that much until it knows how late
 // its timer is, then by the worst lateness seen lately and 0.2 ms; the rest is slept without
 // taking messages.
-constexpr WakeMargin kWakeMargin{.base_ns = 2 * kNsPerMs, .learns = true,
-                                 .allowance_ns = kNsPerMs / 5};
+constexpr WakeMargin kWakeMargin{
+    .base_ns = 2 * kNsPerMs, .learns = true, .allowance_ns = kNsPerMs / 5};
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 constexpr DWORD CREATE_WAITABLE_TIMER_HIGH_RESOLUTION = 0x00000002;  // Windows 10 1803
 #endif
@@ -549,8 +549,8 @@ void Win32Platform::wait_for_messages(const WaitStep& step) {
     // While held, and should the timer fail, the wait counts whole milliseconds itself.
     DWORD timeout_ms = INFINITE;
     if (count == 1 && timed)
-        timeout_ms = static_cast<DWORD>(
-            std::clamp<int64_t>(step.length_ns / kNsPerMs, 1, INFINITE - 1));
+        timeout_ms =
+            static_cast<DWORD>(std::clamp<int64_t>(step.length_ns / kNsPerMs, 1, INFINITE - 1));
     const DWORD woken =
         MsgWaitForMultipleObjectsEx(count, handles, timeout_ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woken == WAIT_OBJECT_0 + 1) waiting_.event_wait_ran_out(now_ns() - stop_ns);

@@ -31,19 +31,41 @@ std::time_t fixed_clock() {
     return kStarted;
 }
 
-// The local date and time of kStarted as a recording's name has it.
-std::string started_stamp() {
-    std::tm local{};
-    const std::time_t started = kStarted;
+// Sets the local time zone for as long as it lives.
+class TimeZone {
+  public:
+    explicit TimeZone(const char* zone) {
+        const char* saved = std::getenv("TZ");
+        had_ = saved != nullptr;
+        if (had_) saved_ = saved;
+        set(zone);
+    }
+    ~TimeZone() { set(had_ ? saved_.c_str() : nullptr); }
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
+
+  private:
+    static void set(const char* zone) {
 #ifdef _WIN32
-    localtime_s(&local, &started);
+        _putenv_s("TZ", zone != nullptr ? zone : "");
+        _tzset();
 #else
-    localtime_r(&started, &local);
+        if (zone != nullptr) {
+            setenv("TZ", zone, 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
 #endif
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-    return stamp;
-}
+    }
+    bool had_ = false;
+    std::string saved_;
+};
+
+// kStarted is 14 November 2023, 22:13:20 UTC; an hour east of UTC, where the tests name their
+// runs, the local time is 23:13:20.
+constexpr const char* kZone = "CET-1";
+const std::string kStamp = "2023-11-14_23-13-20";
 
 std::string read_all(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -211,7 +233,8 @@ TEST(Replays, TheFolderIsMadeBelowAnExistingDataFolderOnly) {
 
 TEST(Replays, NamesCarryTheStartAndTheOutcomeAndNeverCollide) {
     TempFolder folder;
-    const std::string stamp = started_stamp();
+    const TimeZone zone(kZone);
+    const std::string stamp = kStamp;
     const std::string folder_path = folder.path.string();
     const auto path_of = [&](const std::string& name) { return (folder.path / name).string(); };
     std::string error;
@@ -326,16 +349,17 @@ TEST(Replays, PruningKeepsTheNewestWrittenAndTouchesNothingElse) {
 }
 
 TEST(ReplayKeeper, KeepsEachRunPlayedNamedByItsOutcome) {
+    const TimeZone zone(kZone);
     TempFolder folder;
     ReplayKeeper keeper(folder.path.string(), fixed_clock);
     play_run(keeper, "landed");
-    const fs::path first = folder.path / (started_stamp() + "_landed.txt");
+    const fs::path first = folder.path / (kStamp + "_landed.txt");
     EXPECT_EQ(keeper.kept_path(), first.string());
     EXPECT_EQ(read_all(first), kRunScript);
     EXPECT_EQ(parse_script(read_all(first)).script.keys.size(), 2u);
     // A second run of the same second: a name of its own.
     play_run(keeper, "crashed");
-    EXPECT_EQ(keeper.kept_path(), (folder.path / (started_stamp() + "-2_crashed.txt")).string());
+    EXPECT_EQ(keeper.kept_path(), (folder.path / (kStamp + "-2_crashed.txt")).string());
     EXPECT_EQ(read_all(keeper.kept_path()), kRunScript);
     // A run that never shows a frame (no display) is not kept.
     play_run(keeper, "quit", false);
@@ -345,6 +369,7 @@ TEST(ReplayKeeper, KeepsEachRunPlayedNamedByItsOutcome) {
 }
 
 TEST(ReplayKeeper, PrunesTheOldestButNeverTheRunJustKept) {
+    const TimeZone zone(kZone);
     TempFolder folder;
     // A hundred recordings of later names and later times than the run about to be kept.
     for (int i = 0; i < kReplaysKept; ++i) {
@@ -356,7 +381,7 @@ TEST(ReplayKeeper, PrunesTheOldestButNeverTheRunJustKept) {
     play_run(keeper, "landed");
     const std::set<std::string> left = names_in(folder.path);
     EXPECT_EQ(left.size(), static_cast<size_t>(kReplaysKept));
-    EXPECT_EQ(left.count(started_stamp() + "_landed.txt"), 1u);
+    EXPECT_EQ(left.count(kStamp + "_landed.txt"), 1u);
     EXPECT_EQ(left.count(recording_name(2099, 0, "landed")), 0u);  // the oldest of its time
 }
 

@@ -99,8 +99,7 @@ int64_t current_length_ns(const Wait& wait) {
 // the wait began, kept within the wait: no earlier than its first nanosecond (the key reached the
 // queue after everything the program did at the wait's start) and no later than its end.
 int64_t stamp_ns(const Wait& wait) {
-    const int64_t limit_ns =
-        std::min(current_length_ns(wait), kNoDeadline - wait.virtual_start_ns);
+    const int64_t limit_ns = std::min(current_length_ns(wait), kNoDeadline - wait.virtual_start_ns);
     const int64_t elapsed_ns = std::clamp<int64_t>(real_ns() - wait.real_start_ns, 1, limit_ns);
     return wait.virtual_start_ns + elapsed_ns;
 }
@@ -276,6 +275,7 @@ bool is_hold_key(const KeyInput& input) {
 std::optional<KeyInput> wait_for_key(Platform& platform) {
     for (;;) {
         if (!g_front_end_keys.empty()) return g_front_end_keys.pop();
-        if (platform.wait_until(kNoDeadline, WakeOnKey::yes, g_keys) == WaitEnd::quit) return std::nullopt;
+        if (platform.wait_until(kNoDeadline, WakeOnKey::yes, g_keys) == WaitEnd::quit)
+            return std::nullopt;
     }
 }

@@ -62,10 +62,12 @@ class TimeZone {
     std::string saved_;
 };
 
-// kStarted is 14 November 2023, 22:13:20 UTC; an hour east of UTC, where the tests name their
-// runs, the local time is 23:13:20.
-constexpr const char* kZone = "CET-1";
-const std::string kStamp = "2023-11-14_23-13-20";
+// The tests that name recordings by kStarted run an hour east of UTC: 1 700 000 000 s after the
+// epoch is 14 November 2023, 22:13:20 UTC, so the local date and time the name has is 23:13:20.
+constexpr const char* kStartZone = "CET-1";
+std::string started_stamp() {
+    return "2023-11-14_23-13-20";
+}
 
 std::string read_all(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -233,8 +235,8 @@ TEST(Replays, TheFolderIsMadeBelowAnExistingDataFolderOnly) {
 
 TEST(Replays, NamesCarryTheStartAndTheOutcomeAndNeverCollide) {
     TempFolder folder;
-    const TimeZone zone(kZone);
-    const std::string stamp = kStamp;
+    const TimeZone zone(kStartZone);
+    const std::string stamp = started_stamp();
     const std::string folder_path = folder.path.string();
     const auto path_of = [&](const std::string& name) { return (folder.path / name).string(); };
     std::string error;
@@ -349,17 +351,17 @@ TEST(Replays, PruningKeepsTheNewestWrittenAndTouchesNothingElse) {
 }
 
 TEST(ReplayKeeper, KeepsEachRunPlayedNamedByItsOutcome) {
-    const TimeZone zone(kZone);
     TempFolder folder;
+    const TimeZone zone(kStartZone);
     ReplayKeeper keeper(folder.path.string(), fixed_clock);
     play_run(keeper, "landed");
-    const fs::path first = folder.path / (kStamp + "_landed.txt");
+    const fs::path first = folder.path / (started_stamp() + "_landed.txt");
     EXPECT_EQ(keeper.kept_path(), first.string());
     EXPECT_EQ(read_all(first), kRunScript);
     EXPECT_EQ(parse_script(read_all(first)).script.keys.size(), 2u);
     // A second run of the same second: a name of its own.
     play_run(keeper, "crashed");
-    EXPECT_EQ(keeper.kept_path(), (folder.path / (kStamp + "-2_crashed.txt")).string());
+    EXPECT_EQ(keeper.kept_path(), (folder.path / (started_stamp() + "-2_crashed.txt")).string());
     EXPECT_EQ(read_all(keeper.kept_path()), kRunScript);
     // A run that never shows a frame (no display) is not kept.
     play_run(keeper, "quit", false);
@@ -369,8 +371,8 @@ TEST(ReplayKeeper, KeepsEachRunPlayedNamedByItsOutcome) {
 }
 
 TEST(ReplayKeeper, PrunesTheOldestButNeverTheRunJustKept) {
-    const TimeZone zone(kZone);
     TempFolder folder;
+    const TimeZone zone(kStartZone);
     // A hundred recordings of later names and later times than the run about to be kept.
     for (int i = 0; i < kReplaysKept; ++i) {
         write_file(folder.path / recording_name(2099, i, "landed"), "start 12:00:00.00\n");
@@ -381,7 +383,7 @@ TEST(ReplayKeeper, PrunesTheOldestButNeverTheRunJustKept) {
     play_run(keeper, "landed");
     const std::set<std::string> left = names_in(folder.path);
     EXPECT_EQ(left.size(), static_cast<size_t>(kReplaysKept));
-    EXPECT_EQ(left.count(kStamp + "_landed.txt"), 1u);
+    EXPECT_EQ(left.count(started_stamp() + "_landed.txt"), 1u);
     EXPECT_EQ(left.count(recording_name(2099, 0, "landed")), 0u);  // the oldest of its time
 }
 

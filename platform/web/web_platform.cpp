@@ -15,6 +15,7 @@
 
 #include "platform/controls/held_controls.h"
 #include "platform/web/web_keys.h"
+#include "platform/window_core/held_clock.h"
 #include "runtime/keyboard.h"
 
 namespace {
@@ -139,9 +140,7 @@ class WebPlatform final : public Platform {
     bool attached_ = false;
     std::vector<uint32_t> rgba_ = std::vector<uint32_t>(kScreenWidthPx * kScreenHeightPx);
     // The clock stands still while the page is hidden, so that no wait ends unseen.
-    bool hidden_ = false;
-    double hidden_since_ms_ = 0;
-    double hidden_total_ms_ = 0;
+    HeldClock clock_;
     // Set by every key-down; a wait that is woken by keys clears it as it begins.
     bool key_arrived_ = false;
     bool waiting_for_key_ = false;
@@ -197,7 +196,7 @@ void WebPlatform::set_touch_controls(ControlSet held) {
 void WebPlatform::take_controls() {
     ControlSet held = touch_;
     pads_connected_ = false;
-    if (!hidden_) {
+    if (!clock_.held()) {
         std::array<int, kMaxPads> buttons{};
         std::array<float, kMaxPads> stick_x{};
         pads_connected_ = js_read_pads(buttons.data(), stick_x.data(), kMaxPads);
@@ -216,15 +215,13 @@ void WebPlatform::take_controls() {
         note_key_down();
 }
 
+// The page's monotonic clock, in nanoseconds.
+int64_t page_ns() {
+    return static_cast<int64_t>(emscripten_get_now() * kNsPerMs);
+}
+
 void WebPlatform::set_hidden(bool hidden) {
-    if (hidden == hidden_) return;
-    const double now_ms = emscripten_get_now();
-    if (hidden) {
-        hidden_since_ms_ = now_ms;
-    } else {
-        hidden_total_ms_ += now_ms - hidden_since_ms_;
-    }
-    hidden_ = hidden;
+    clock_.set_hidden(hidden, page_ns());
 }
 
 void WebPlatform::present(const Frame& frame) {
@@ -234,9 +231,7 @@ void WebPlatform::present(const Frame& frame) {
 }
 
 int64_t WebPlatform::now_ns() {
-    const double now_ms = emscripten_get_now();
-    const double visible_ms = (hidden_ ? hidden_since_ms_ : now_ms) - hidden_total_ms_;
-    return static_cast<int64_t>(visible_ms * kNsPerMs);
+    return clock_.now_ns(page_ns());
 }
 
 WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
@@ -254,9 +249,9 @@ WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& ke
         const int64_t until_ns =
             std::min(deadline_ns, controls_.next_repeat_ns(keys.queued_keys()));
         double timeout_ms = -1;  // hidden, or nothing timed: only a wake ends the wait
-        if (!hidden_ && until_ns != kNoDeadline)
+        if (!clock_.held() && until_ns != kNoDeadline)
             timeout_ms = std::ceil(static_cast<double>(until_ns - now) / kNsPerMs);
-        if (!hidden_ && pads_connected_ && (timeout_ms < 0 || timeout_ms > kPadPollMs))
+        if (!clock_.held() && pads_connected_ && (timeout_ms < 0 || timeout_ms > kPadPollMs))
             timeout_ms = kPadPollMs;
         js_wait(timeout_ms);
     }

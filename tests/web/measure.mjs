@@ -29,6 +29,9 @@ const kDemoScript = join(kRepo, 'docs/pictures/demo.txt');
 const kSizeTargetBytes = 100 * 1024;
 const kFirstPictureTargetMs = 300;
 const kIcons = ['icon-192.png', 'icon-512.png'];
+// The files the service worker keeps, as its build names them.
+const kCachedFiles = JSON.parse(readFileSync(join(kDist, 'sw.js'), 'utf8')
+  .match(/const kFiles = (\[[^\]]*\])/)[1].replace(/'/g, '"'));
 
 const server = await serveFolder(kDist);
 const browser = await chromium.launch({ executablePath: kChromiumPath, args: kChromiumArgs });
@@ -49,10 +52,10 @@ try {
     firstPictureMs.push(await mark.jsonValue());
     if (load === 0) {
       // Everything a first visit asks for: the page's loads, then the worker and its cache.
-      await until('the service worker\'s cache filled', () => page.evaluate(async () => {
+      await until('the service worker\'s cache filled', () => page.evaluate(async (files) => {
         const names = await caches.keys();
-        return names.length === 1 && (await (await caches.open(names[0])).keys()).length === 4;
-      }), 30);
+        return names.length === 1 && (await (await caches.open(names[0])).keys()).length === files;
+      }, kCachedFiles.length), 30);
       requests = server.served.slice(from).map((file) => file.path);
     }
     await context.close();
@@ -69,13 +72,18 @@ try {
       { timeout: 30_000 });
     // A page that waits for the player starts at a key.
     if (await page.locator('#start').isVisible().catch(() => false)) await page.keyboard.press('Space');
-    const taskSeconds = async () => (await cdp.send('Performance.getMetrics')).metrics
-      .find((metric) => metric.name === 'TaskDuration').value;
-    const fromTask = await taskSeconds();
+    const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics
+      .map((metric) => [metric.name, metric.value]));
+    const before = await metrics();
     const from = Date.now();
     await page.waitForSelector('#again', { state: 'visible', timeout: 120_000 });
     const wallSeconds = (Date.now() - from) / 1000;
-    mainThreadPercent.push((await taskSeconds() - fromTask) / wallSeconds * 100);
+    const after = await metrics();
+    const share = (name) => (after[name] - before[name]) / wallSeconds * 100;
+    mainThreadPercent.push(share('TaskDuration'));
+    if (process.env.PLUMMET_MEASURE_DETAIL) {
+      console.log(['TaskDuration', 'ThreadTime', 'ScriptDuration', 'ProcessTime'].map((name) => `${name} ${share(name).toFixed(2)} %`).join(', '));
+    }
     runSeconds = wallSeconds;
     await context.close();
   }

@@ -1,11 +1,24 @@
 #include "app/capture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "app/folders.h"
+#include "app/outputs.h"
 #include "app/png_writer.h"
-#include "runtime/screen.h"
+#include "runtime/frame.h"
 
 const char* const kFramesCsvHeader =
     "frame,virtual_ms,act,wait,count,descent_frame,altitude,jumper_x,fall_period,frame_count,"
@@ -13,25 +26,98 @@ const char* const kFramesCsvHeader =
     "cloud_2_y,obstacle_a_x,obstacle_a_y,obstacle_a_active,obstacle_b_x,obstacle_b_y,"
     "obstacle_b_active";
 
-FrameCapture::FrameCapture(std::string folder) : folder_(std::move(folder)) {
-    const std::string path = folder_ + "/frames.csv";
-    csv_ = std::fopen(path.c_str(), "wb");  // "\n" ends a row on Windows too
-    if (csv_ == nullptr) {
-        error_ = "cannot write " + path;
-        return;
-    }
-    std::fprintf(csv_, "%s\n", kFramesCsvHeader);
+namespace {
+
+// A file of the capture, made only where there is none: a capture never writes over a file.
+// Binary, so that "\n" ends a row on Windows too.
+std::FILE* create_new(const std::string& path) {
+#ifdef _WIN32
+    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                         _S_IREAD | _S_IWRITE);
+#else
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+    if (fd < 0) return nullptr;
+#ifdef _WIN32
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) _close(fd);
+#else
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) close(fd);
+#endif
+    return file;
 }
+
+}  // namespace
+
+FrameCapture::FrameCapture(std::string folder) : folder_(std::move(folder)) {}
 
 FrameCapture::~FrameCapture() {
     finish();
 }
 
+void FrameCapture::fail(const std::string& path, int error) {
+    if (!error_.empty()) return;
+    error_ = "cannot write capture " + quoted_path(path) + ": " + std::strerror(error);
+    if (error == EEXIST) {
+        error_ = held_frames_message(folder_, path);
+    }
+}
+
+bool FrameCapture::start() {
+    started_ = true;
+    // The folders missing now are the capture's own, to be removed should it fail.
+    auto exists = [](const std::string& path) {
+        struct stat info {};
+        return stat(path.c_str(), &info) == 0;
+    };
+    for (std::string part = folder_; !exists(part);) {
+        folders_made_.insert(folders_made_.begin(), part);
+        const std::string parent = parent_of(part);
+        if (parent == part) break;
+        part = parent;
+    }
+    if (!make_folders(folder_, FolderAccess::shared)) {
+        error_ = "cannot make capture folder " + quoted_path(folder_) + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::string path = folder_ + "/" + kFramesCsvName;
+    csv_ = create_new(path);
+    if (csv_ == nullptr) {
+        fail(path, errno);
+        return false;
+    }
+    csv_made_ = true;
+    if (std::fprintf(csv_, "%s\n", kFramesCsvHeader) < 0) {
+        fail(path, errno);
+        return false;
+    }
+    return true;
+}
+
 void FrameCapture::finish() {
-    if (csv_ == nullptr) return;
-    if (std::fclose(csv_) != 0 && error_.empty())
-        error_ = "cannot write " + folder_ + "/frames.csv";
-    csv_ = nullptr;
+    if (csv_ != nullptr) {
+        if (std::fclose(csv_) != 0) fail(folder_ + "/" + kFramesCsvName, errno);
+        csv_ = nullptr;
+    }
+    if (!error_.empty()) remove_written();
+}
+
+void FrameCapture::remove_written() {
+    for (int frame = 1; frame <= frames_; ++frame)
+        std::remove((folder_ + "/" + capture_frame_name(frame)).c_str());
+    frames_ = 0;
+    if (csv_made_) std::remove((folder_ + "/" + kFramesCsvName).c_str());
+    csv_made_ = false;
+    // Only a folder left empty goes: the removal of one that holds anything fails.
+    for (auto folder = folders_made_.rbegin(); folder != folders_made_.rend(); ++folder) {
+#ifdef _WIN32
+        _rmdir(folder->c_str());
+#else
+        rmdir(folder->c_str());
+#endif
+    }
+    folders_made_.clear();
 }
 
 void FrameCapture::act_started(Act act) {
@@ -60,13 +146,10 @@ const char* act_name(Act act) {
 }  // namespace
 
 void FrameCapture::wait_started(const WaitStart& wait) {
+    // A run that ends before its first frame (no display) showed nothing to capture.
+    if (!started_ && (wait.kind == WaitKind::end || !start())) return;
     if (csv_ == nullptr || !error_.empty()) return;
-    char name[16];
-    std::snprintf(name, sizeof name, "%06d.png", frames_ + 1);
-    if (!write_png(folder_ + "/" + name)) {
-        error_ = "cannot write " + folder_ + "/" + name;
-        return;
-    }
+    if (!write_png(folder_ + "/" + capture_frame_name(frames_ + 1), wait.frame)) return;
     ++frames_;
 
     const bool end = wait.kind == WaitKind::end;
@@ -87,13 +170,27 @@ void FrameCapture::wait_started(const WaitStart& wait) {
     } else {
         std::fprintf(csv_, ",,,,,,,,,,,,,,,,,,,\n");
     }
+    if (std::ferror(csv_) != 0) fail(folder_ + "/" + kFramesCsvName, errno != 0 ? errno : EIO);
 }
 
-bool FrameCapture::write_png(const std::string& path) {
-    const std::vector<uint8_t> png = encode_indexed_png(current_frame());
-    if (png.empty()) return false;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
+bool FrameCapture::write_png(const std::string& path, const Frame& frame) {
+    const std::vector<uint8_t> png = encode_indexed_png(frame);
+    if (png.empty()) {
+        fail(path, ENOMEM);  // zlib fails only for want of memory
+        return false;
+    }
+    std::FILE* file = create_new(path);
+    if (file == nullptr) {
+        fail(path, errno);
+        return false;
+    }
+    errno = 0;
     const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    return std::fclose(file) == 0 && written;
+    int error = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) return true;
+    if (error == 0) error = errno != 0 ? errno : EIO;
+    std::remove(path.c_str());  // no half frame is left
+    fail(path, error);
+    return false;
 }

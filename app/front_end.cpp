@@ -1,11 +1,13 @@
 #include "app/front_end.h"
 
-#include <ctime>
 #include <memory>
 
 #include "app/capture.h"
+#include "app/command.h"
 #include "app/end_screen.h"
+#include "app/end_texts.h"
 #include "app/observers.h"
+#include "app/outputs.h"
 #include "app/recording.h"
 #include "app/replays.h"
 #include "game/descent.h"
@@ -13,43 +15,7 @@
 
 namespace {
 
-constexpr int kExitFailure = 2;
-// Keys that come this soon after the end screen is shown were meant for the run (a key pressed
-// again and again on the crash screen) and are not taken as a choice.
-constexpr int64_t kChoiceGraceNs = 500'000'000;
-
 enum class Choice : uint8_t { play, watch, quit };
-
-// Keeps the run in the replays folder from its first frame: a run that never shows one (no
-// display) is no jump to keep.
-class ReplayKeeper final : public RunObserver {
-  public:
-    ReplayKeeper(const std::string& folder, Recording& recording)
-        : folder_(folder), recording_(recording) {}
-
-    void wait_started(const WaitStart& wait) override {
-        if (tried_ || folder_.empty() || wait.kind == WaitKind::end) return;
-        tried_ = true;
-        std::string error;
-        file_ = create_replay_file(folder_, std::time(nullptr), error);
-        if (file_.file == nullptr) {
-            std::fprintf(stderr, "plummet: %s\n", error.c_str());
-            return;
-        }
-        recording_.add_file(file_.file, file_.path);
-        prune_replays(folder_);
-    }
-    // Names the kept file by the run's outcome, once the recording has closed it.
-    void name(const char* outcome) {
-        if (file_.file != nullptr) name_replay_outcome(file_.path, outcome);
-    }
-
-  private:
-    const std::string& folder_;
-    Recording& recording_;
-    bool tried_ = false;
-    ReplayFile file_;
-};
 
 Choice wait_for_choice(Platform& platform) {
     const int64_t shown_ns = platform.now_ns();
@@ -72,50 +38,44 @@ Choice wait_for_choice(Platform& platform) {
     }
 }
 
-EndText end_text(const Outcome& outcome, bool watched) {
-    const bool landed = outcome.last_act() == Act::landing;
-    std::string title = landed ? "You survived!" : "You crashed.";
-    if (watched)
-        title = landed ? "End of the replay: you survived!" : "End of the replay: you crashed.";
-    return {title,
-            {"", "Space or Enter  jump again", "R               watch this jump again",
-             "Esc             quit"}};
-}
-
 constexpr int kEndTextRow = 10;  // the five lines stand in the middle of the 25 rows
+
+// What the end screen says under its title.
+const std::vector<std::string> kEndKeyLines = {"", "Space or Enter  jump again",
+                                               "R               watch this jump again",
+                                               "Esc             quit"};
 
 }  // namespace
 
 int run_window_session(Platform& platform, WindowSession session) {
-    std::string replays_error;
-    const std::string replays = replays_folder(replays_error);
-    if (replays.empty())
-        std::fprintf(stderr, "plummet: the jumps are not kept as recordings: %s\n",
-                     replays_error.c_str());
-
     bool watch = session.replay.has_value();
     RunScript watched = session.replay.value_or(RunScript{});
     bool first = true;
     int failure = 0;  // set when a capture or a recording could not be written
+    ReplayKeeper keeper(session.replays_folder);
     for (;;) {
         Observers observers;
+        Recording recording;
+        // The first run's outputs, the recording's file first: one that cannot take its first
+        // line ends the run before anything else is written.
+        std::unique_ptr<RecordFile> record;
+        if (first && !watch && !session.record_path.empty()) {
+            record = std::make_unique<RecordFile>(session.record_path, recording);
+            observers.add(record.get());
+        }
         Outcome outcome;
         observers.add(static_cast<RunObserver*>(&outcome));
         observers.add(static_cast<PlayObserver*>(&outcome));
-        std::unique_ptr<FrameCapture> capture = std::move(session.capture);
-        if (capture) {
+        std::unique_ptr<FrameCapture> capture;
+        if (first && !session.capture_folder.empty()) {
+            capture = std::make_unique<FrameCapture>(session.capture_folder);
             observers.add(static_cast<RunObserver*>(capture.get()));
             observers.add(static_cast<PlayObserver*>(capture.get()));
         }
-        Recording recording;
-        ReplayKeeper keeper(replays, recording);
         if (!watch) {
-            if (first && session.record != nullptr)
-                recording.add_file(session.record, session.record_path);
             observers.add(&keeper);
             observers.add(&recording);
         }
-        session.record = nullptr;  // the recording has it now, or it is for the first run only
 
         const RunSetup setup{&observers, watch ? &watched : nullptr,
                              session.once ? DisplayAtEnd::close : DisplayAtEnd::keep};
@@ -125,22 +85,30 @@ int run_window_session(Platform& platform, WindowSession session) {
         if (capture) {
             capture->finish();
             if (!capture->error().empty()) {
-                std::fprintf(stderr, "plummet: %s\n", capture->error().c_str());
-                failure = kExitFailure;
+                report(capture->error());
+                failure = kExitUsage;
             }
         }
         recording.finish();
-        if (!recording.error().empty()) {
-            std::fprintf(stderr, "plummet: %s\n", recording.error().c_str());
-            failure = kExitFailure;
+        std::string record_error = record ? record->finish() : "";
+        if (record_error.empty()) record_error = recording.error();  // a key-down without a name
+        if (!record_error.empty()) {
+            report(record_error);
+            failure = kExitUsage;
         }
-        keeper.name(outcome.word());
+        if (!watch) keeper.end_run(outcome.word());
+        // The replays folder is the program's own keeping: what went wrong with it is told once
+        // and fails nothing.
+        if (const std::string warning = keeper.take_warning(); !warning.empty()) report(warning);
+        if (record && record->ended_run()) return kExitUsage;
         if (!watch) watched = recording.script();
         first = false;
         if (session.once || outcome.end() != RunEnd::normal) return failure != 0 ? failure : status;
 
-        const EndScreen end =
-            compose_end_screen(screen_state(), end_text(outcome, watch), kEndTextRow);
+        const JumpResult result =
+            outcome.last_act() == Act::landing ? JumpResult::landed : JumpResult::crashed;
+        const EndScreen end = compose_end_screen(
+            screen_state(), EndText{end_title(result, watch), kEndKeyLines}, kEndTextRow);
         platform.present(end.frame());
         const Choice choice = wait_for_choice(platform);
         if (choice == Choice::quit) {

@@ -3,22 +3,24 @@
 // again, watch this jump again, or quit.
 #pragma once
 
-#include <cstdio>
-#include <memory>
+#include <cstdint>
 #include <optional>
 #include <string>
 
-#include "app/capture.h"
 #include "runtime/platform.h"
 #include "runtime/timeline.h"
 
 struct WindowSession {
-    bool once = false;                      // end with the first run, as a script wants
-    std::optional<RunScript> replay;        // the first run watches this script
-    std::unique_ptr<FrameCapture> capture;  // the first run's, or none
-    std::FILE* record = nullptr;            // the first run's recording, taken over by the session
-    std::string record_path;
+    bool once = false;                // end with the first run, as a script wants
+    std::optional<RunScript> replay;  // the first run watches this script
+    std::string capture_folder;       // the first run's capture, or ""
+    std::string record_path;          // the first run's recording, or ""
+    std::string replays_folder;       // where the runs played are kept, or "" for nowhere
 };
+
+// Keys that come this soon after the end screen is shown were meant for the run (a key pressed
+// again and again on the crash screen) and are not taken as a choice.
+inline constexpr int64_t kChoiceGraceNs = 500'000'000;
 
 // Runs the session in the platform's display and returns the exit status.
 int run_window_session(Platform& platform, WindowSession session);

@@ -1,14 +1,13 @@
 #include "app/gif_export.h"
 
 #include <gif_lib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
-#include "runtime/screen.h"
+#include "runtime/frame.h"
 
 namespace {
 
@@ -51,11 +50,8 @@ void release_image_colour_map(GifFileType* gif) {
 }  // namespace
 
 GifExport::GifExport(std::string path) : path_(std::move(path)) {
-    file_ = std::fopen(path_.c_str(), "wb");
-    if (file_ == nullptr) {
-        error_ = "cannot write GIF '" + path_ + "': " + std::strerror(errno);
-        return;
-    }
+    file_ = output_.create(path_, "GIF", WhileWritten::hidden, error_);
+    if (file_ == nullptr) return;
     auto write = [](GifFileType* gif, const GifByteType* bytes, int length) -> int {
         auto* self = static_cast<GifExport*>(gif->UserData);
         const size_t written = std::fwrite(bytes, 1, static_cast<size_t>(length), self->file_);
@@ -79,7 +75,7 @@ GifExport::~GifExport() {
 }
 
 void GifExport::fail(const std::string& what) {
-    if (error_.empty()) error_ = "cannot write GIF '" + path_ + "': " + what;
+    if (error_.empty()) error_ = "cannot write GIF " + quoted_path(path_) + ": " + what;
 }
 
 void GifExport::fail_encoder(int gif_error) {
@@ -95,7 +91,7 @@ void GifExport::wait_started(const WaitStart& wait) {
     // A frame replaced within the same hundredth is never shown for one: the next frame takes
     // its place (a viewer would stretch an image of no delay to a tenth of a second).
     if (pending_.held && now_cs > pending_.start_cs) write_pending(now_cs);
-    const Frame frame = current_frame();
+    const Frame& frame = wait.frame;
     std::copy(frame.pixels, frame.pixels + kPixels, pending_.pixels.begin());
     pending_.rgb = frame.rgb;
     pending_.start_cs = now_cs;
@@ -220,8 +216,8 @@ void GifExport::close_file(bool remove) {
     if (stream_failed && !remove) fail(std::strerror(EIO));
     file_ = nullptr;
     if (remove || !error_.empty()) {
-        // A partial GIF is removed; a device or a pipe given as the output is left alone.
-        struct stat info {};
-        if (stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path_.c_str());
+        output_.discard();  // a device or a pipe given as the output is left alone
+    } else {
+        output_.commit(error_);
     }
 }

@@ -1,6 +1,7 @@
 // Animated GIF export of a run: every shown frame for as long as it was shown, written as the
 // rectangle that changed since the frame before under the palette in force; the last frame is
-// held 3 s and the animation loops. It follows the run as an observer of its waits.
+// held 3 s and the animation loops. It follows the run as an observer of its waits. The file is
+// written under a name of its own beside the target and takes the target's name once complete.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/outputs.h"
 #include "runtime/frame.h"
 #include "runtime/run_observer.h"
 
@@ -19,7 +21,7 @@ inline constexpr int kGifLastFrameHoldCs = 300;
 
 class GifExport final : public RunObserver {
   public:
-    // Creates (or truncates) the file; error() says whether that worked.
+    // Creates the file that is to take the path's name; error() says whether that worked.
     explicit GifExport(std::string path);
     ~GifExport();
     GifExport(const GifExport&) = delete;
@@ -27,10 +29,11 @@ class GifExport final : public RunObserver {
 
     void wait_started(const WaitStart& wait) override;
 
-    // Writes the held last frame and closes the file. After an error the partial file is
-    // removed (when it is a regular file), and error() says what went wrong.
+    // Writes the held last frame, closes the file and puts it in place. After an error the
+    // partial file is removed, an old file of the name stays as it was, and error() says what
+    // went wrong.
     void finish();
-    // Closes and removes the file without finishing it (a run that is not going to happen).
+    // Closes and removes the file without finishing it (a run that did not happen).
     void discard();
     // Empty while everything was written, else what went wrong.
     const std::string& error() const { return error_; }
@@ -52,6 +55,7 @@ class GifExport final : public RunObserver {
     void close_file(bool remove);
 
     std::string path_;
+    OutputFile output_;
     std::FILE* file_ = nullptr;
     GifFileType* gif_ = nullptr;
     int write_errno_ = 0;

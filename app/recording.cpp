@@ -1,31 +1,37 @@
 #include "app/recording.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "script/script.h"
 
 Recording::~Recording() {
     finish();
 }
 
-void Recording::add_file(std::FILE* file, std::string path) {
-    outputs_.push_back({file, std::move(path)});
-    if (!lines_.empty() && !write_to(outputs_.back(), lines_) && error_.empty())
-        error_ = "cannot write recording '" + outputs_.back().path + "': " + std::strerror(errno);
+void Recording::add_output(std::unique_ptr<RecordingOutput> output) {
+    outputs_.push_back({std::move(output), {}, true});
+    if (!lines_.empty()) write_to(outputs_.back(), lines_);
 }
 
-bool Recording::write_to(Output& out, const std::string& text) {
-    if (out.file == nullptr) return true;
-    return std::fputs(text.c_str(), out.file) >= 0 && std::fflush(out.file) == 0;
+void Recording::failed(Output& out, std::string message) {
+    if (!out.error.empty()) return;
+    out.error = std::move(message);
+    if (error_.empty()) error_ = out.error;
+}
+
+void Recording::write_to(Output& out, const std::string& text) {
+    if (!out.open || !out.error.empty()) return;
+    if (std::string error = out.sink->write(text); !error.empty()) failed(out, std::move(error));
 }
 
 void Recording::write(const std::string& line) {
     lines_ += line;
-    for (Output& out : outputs_) {
-        if (!write_to(out, line) && error_.empty())
-            error_ = "cannot write recording '" + out.path + "': " + std::strerror(errno);
-    }
+    for (Output& out : outputs_)
+        write_to(out, line);
+}
+
+const std::string& Recording::error_of(const std::string& path) const {
+    for (const Output& out : outputs_)
+        if (out.sink->path() == path && !out.error.empty()) return out.error;
+    return unnamed_error_;
 }
 
 void Recording::run_started(const TimeOfDay& start_time) {
@@ -40,7 +46,9 @@ void Recording::key_taken(const TakenKey& key) {
     if (!name) {
         // Every key-down has a name (the script tests try all of them); should one lack it, the
         // recording says that it is incomplete.
-        if (error_.empty()) error_ = "a key-down with no name in the script is not recorded";
+        if (unnamed_error_.empty())
+            unnamed_error_ = "a key-down with no name in the script is not recorded";
+        if (error_.empty()) error_ = unnamed_error_;
         return;
     }
     write(script_key_line(key.time_ns, *name));
@@ -48,9 +56,8 @@ void Recording::key_taken(const TakenKey& key) {
 
 void Recording::finish() {
     for (Output& out : outputs_) {
-        if (out.file == nullptr) continue;
-        if (std::fclose(out.file) != 0 && error_.empty())
-            error_ = "cannot write recording '" + out.path + "': " + std::strerror(errno);
-        out.file = nullptr;
+        if (!out.open) continue;
+        out.open = false;
+        if (std::string error = out.sink->close(); !error.empty()) failed(out, std::move(error));
     }
 }

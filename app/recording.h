@@ -1,14 +1,27 @@
 // The recording of a run: its keys as a script, written line by line as the run takes them and
 // flushed at once, so that a run stopped by a closed window, a signal or a crash leaves a valid
-// script of everything up to then; and kept in memory for watching the run again.
+// script of everything up to then; and kept in memory for watching the run again. The window
+// and the page record with it; only the window's has files.
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "runtime/run_observer.h"
 #include "runtime/timeline.h"
+
+// Where a recording's lines go as they are taken, besides memory.
+class RecordingOutput {
+  public:
+    virtual ~RecordingOutput() = default;
+    // Writes and flushes the text; "" or the message of what went wrong.
+    virtual std::string write(const std::string& text) = 0;
+    virtual std::string close() = 0;
+    // What messages name it by.
+    virtual const std::string& path() const = 0;
+};
 
 class Recording final : public RunObserver {
   public:
@@ -17,32 +30,38 @@ class Recording final : public RunObserver {
     Recording(const Recording&) = delete;
     Recording& operator=(const Recording&) = delete;
 
-    // Writes the run to the file too, from its start (what was recorded so far first); the
-    // recording closes it. path names it in messages.
+    // Writes the run to the output too, from its start (what was recorded so far first).
+    void add_output(std::unique_ptr<RecordingOutput> output);
+    // The same for a file opened for writing, which the recording closes; path names it in
+    // messages (recording_file.cpp).
     void add_file(std::FILE* file, std::string path);
 
     void run_started(const TimeOfDay& start_time) override;
     void key_taken(const TakenKey& key) override;
 
-    // Closes the files.
+    // Closes the outputs.
     void finish();
-    // The run as recorded, to watch it again.
+    // The run as recorded, to watch it again, and as the script's text.
     const RunScript& script() const { return script_; }
+    const std::string& text() const { return lines_; }
     // Empty while every line was written, else what went wrong (the first failure).
     const std::string& error() const { return error_; }
+    // The same for the output of that path: its first failure, or the recording's own.
+    const std::string& error_of(const std::string& path) const;
 
   private:
     struct Output {
-        std::FILE* file = nullptr;
-        std::string path;
+        std::unique_ptr<RecordingOutput> sink;
+        std::string error;
+        bool open = true;
     };
     void write(const std::string& line);
-
-    static bool write_to(Output& out, const std::string& text);
+    void write_to(Output& out, const std::string& text);
+    void failed(Output& out, std::string message);
 
     std::vector<Output> outputs_;
-    bool started_ = false;
     RunScript script_;
     std::string lines_;  // everything written so far
     std::string error_;
+    std::string unnamed_error_;  // a key-down that could not be written
 };

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #ifdef _WIN32
-#include <direct.h>
 #include <io.h>
 #else
 #include <unistd.h>
@@ -15,47 +14,50 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#include "app/folders.h"
+#include "app/kept_jumps.h"
+#include "message/printable.h"
 
 namespace {
 
 constexpr std::string_view kUnfinished = "_unfinished.txt";
-constexpr std::string_view kOutcomes[] = {"unfinished", "landed", "crashed", "quit", "error"};
+constexpr size_t kStampLength = 19;  // YYYY-MM-DD_HH-MM-SS
+// The largest N of a name: what parse_kept_jump_name reads back.
+constexpr int kMaxSequence = 999;
+constexpr KeptOutcome kOutcomes[] = {KeptOutcome::unfinished, KeptOutcome::landed,
+                                     KeptOutcome::crashed, KeptOutcome::quit, KeptOutcome::error};
 
 #ifdef _WIN32
+constexpr char kSeparator = '\\';
 constexpr const char* kSeparators = "/\\";
-// A drive ("C:") is not made.
-int make_one_folder(const std::string& path) {
-    return path.size() == 2 && path[1] == ':' ? 0 : _mkdir(path.c_str());
-}
-bool is_folder(const std::string& path) {
+// Whether anything at all has the name.
+bool name_taken(const std::string& path) {
     struct _stat info {};
-    return _stat(path.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) != 0;
+    return _stat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 #else
+constexpr char kSeparator = '/';
 constexpr const char* kSeparators = "/";
-// Private to the user, as the XDG base directories ask.
-int make_one_folder(const std::string& path) {
-    return mkdir(path.c_str(), 0700);
-}
-bool is_folder(const std::string& path) {
+// Whether anything at all has the name, a link that leads nowhere included.
+bool name_taken(const std::string& path) {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 #endif
 
-// Makes each missing folder of the path.
-bool make_folders(const std::string& path) {
-    for (size_t slash = path.find_first_of(kSeparators, 1);;
-         slash = path.find_first_of(kSeparators, slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (!part.empty() && make_one_folder(part) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) break;
-    }
-    if (is_folder(path)) return true;
-    errno = ENOTDIR;
-    return false;
+// The path without the separators at its end (but a root's own).
+std::string without_trailing_separators(std::string path) {
+    while (path.size() > 1 && std::strchr(kSeparators, path.back()) != nullptr)
+        path.pop_back();
+    return path;
+}
+
+std::string shown_path(const std::string& path) {
+    return quote(path, kPrintablePathChars);
 }
 
 // A new file, made only when there is none of its name (nor a link planted in its place), for
@@ -73,28 +75,63 @@ std::FILE* create_new_file(const std::string& path) {
     return file;
 }
 
-bool is_digits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+// Renames from to to only when nothing has that name; 0, or the reason (EEXIST when taken).
+int rename_without_replacing(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+    if (std::rename(from.c_str(), to.c_str()) == 0) return 0;  // Windows' never replaces
+    return name_taken(to) ? EEXIST : errno;
+#else
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot rename so: a hard link takes only a free name.
+    if (link(from.c_str(), to.c_str()) == 0) return unlink(from.c_str()) == 0 ? 0 : errno;
+    if (errno == EEXIST) return EEXIST;
+    // Nor link (FAT): the name looked at first.
+    if (name_taken(to)) return EEXIST;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+#endif
 }
 
-// YYYY-MM-DD_HH-MM-SS[-N]_OUTCOME.txt
+// Whether the file name is one the program gives a recording: the shape of the name, a date
+// and time that can be, and an N from 2.
 bool is_recording_name(std::string_view name) {
-    constexpr std::string_view kPattern = "dddd-dd-dd_dd-dd-dd";
-    if (name.size() < kPattern.size() + 5) return false;
-    for (size_t i = 0; i < kPattern.size(); ++i) {
-        const bool digit = name[i] >= '0' && name[i] <= '9';
-        if (kPattern[i] == 'd' ? !digit : name[i] != kPattern[i]) return false;
-    }
-    std::string_view rest = name.substr(kPattern.size());
-    if (rest.starts_with("-")) {
-        const size_t end = rest.find('_');
-        if (end == std::string_view::npos || !is_digits(rest.substr(1, end - 1))) return false;
-        rest.remove_prefix(end);
-    }
-    if (!rest.starts_with("_") || !rest.ends_with(".txt")) return false;
-    const std::string_view outcome = rest.substr(1, rest.size() - 5);
-    return std::find(std::begin(kOutcomes), std::end(kOutcomes), outcome) != std::end(kOutcomes);
+    const std::optional<KeptJumpName> parts = parse_kept_jump_name(name);
+    if (!parts) return false;
+    if (name.size() > kStampLength && name[kStampLength] == '-' && parts->sequence < 2)
+        return false;
+    return parts->month >= 1 && parts->month <= 12 && parts->day >= 1 && parts->day <= 31 &&
+           parts->hour <= 23 && parts->minute <= 59 && parts->second <= 60;
+}
+
+struct PrunedEntry {
+    int64_t written_ns = 0;
+    std::string name;
+};
+
+// The newest first; equal times by name, the later first.
+void sort_newest_first(std::vector<PrunedEntry>& entries) {
+    std::sort(entries.begin(), entries.end(), [](const PrunedEntry& a, const PrunedEntry& b) {
+        if (a.written_ns != b.written_ns) return a.written_ns > b.written_ns;
+        return a.name > b.name;
+    });
+}
+
+// Whether a recording of the stem (the folder, the date and time and any -N), whatever its
+// outcome, is there.
+bool stem_taken(const std::string& stem) {
+    return std::any_of(std::begin(kOutcomes), std::end(kOutcomes), [&](KeptOutcome outcome) {
+        return name_taken(stem + "_" + kept_outcome_word(outcome) + ".txt");
+    });
+}
+
+// "cannot write recording 'PATH': REASON" gives REASON.
+std::string reason_of(const std::string& error, const std::string& path) {
+    const std::string prefix = "cannot write recording '" + path + "': ";
+    return error.starts_with(prefix) ? error.substr(prefix.size()) : error;
+}
+
+std::time_t wall_clock() {
+    return std::time(nullptr);
 }
 
 }  // namespace
@@ -106,24 +143,39 @@ std::string replays_folder(std::string& error) {
         error = "LOCALAPPDATA names no folder";
         return {};
     }
-    const std::string folder = std::string(local) + "\\plummet\\replays";
+    const std::string base = without_trailing_separators(local);
+    const std::string base_name = "LOCALAPPDATA";
+    const std::string below = "plummet\\replays";
 #else
-    std::string data;
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
+    std::string base, base_name, below;
     // A relative XDG_DATA_HOME is to be ignored, as the XDG base directories say.
     if (xdg != nullptr && xdg[0] == '/') {
-        data = xdg;
+        base = without_trailing_separators(xdg);
+        base_name = "XDG_DATA_HOME";
+        below = "plummet/replays";
     } else if (home != nullptr && home[0] == '/') {
-        data = std::string(home) + "/.local/share";
+        base = without_trailing_separators(home);
+        base_name = "HOME";
+        below = ".local/share/plummet/replays";
     } else {
         error = "neither XDG_DATA_HOME nor HOME names a folder";
         return {};
     }
-    const std::string folder = data + "/plummet/replays";
+    if (base == "/") base.clear();  // no "//" at the start of what is made below it
 #endif
-    if (!make_folders(folder)) {
-        error = "cannot make '" + folder + "': " + std::strerror(errno);
+    // The user's own folder is never made: one that is not there is a mistake to tell.
+    errno = 0;
+    if (!base.empty() && !is_folder(base)) {
+        error = base_name + " " + shown_path(base) + " is no folder";
+        if (errno != 0) error += std::string(" (") + std::strerror(errno) + ")";
+        return {};
+    }
+    // Below the data folder, which is there: only the missing folders under it are made.
+    const std::string folder = base + kSeparator + below;
+    if (!make_folders(folder, FolderAccess::user_only)) {
+        error = "cannot make " + shown_path(folder) + ": " + std::strerror(errno);
         return {};
     }
     return folder;
@@ -138,46 +190,178 @@ ReplayFile create_replay_file(const std::string& folder, std::time_t started, st
 #endif
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-    for (int n = 1; n <= 100; ++n) {
-        std::string path = folder + "/" + stamp;
+    errno = 0;
+    for (int n = 1; n <= kMaxSequence; ++n) {
+        std::string stem = folder + kSeparator + stamp;
         if (n > 1) {
-            path += '-';
-            path += std::to_string(n);
+            stem += '-';
+            stem += std::to_string(n);
         }
-        path += kUnfinished;
+        // A name none of whose outcomes is there, so that the renaming at the end finds its name
+        // free (unless another plummet takes it meanwhile).
+        if (stem_taken(stem)) continue;
+        std::string path = stem + std::string(kUnfinished);
         // A recording never overwrites another.
         std::FILE* file = create_new_file(path);
         if (file == nullptr && errno == EEXIST) continue;
         if (file == nullptr) break;
         return {file, std::move(path)};
     }
-    error = "cannot make a recording in '" + folder + "': " + std::strerror(errno);
+    error = "cannot make a recording in " + shown_path(folder) + ": " +
+            std::strerror(errno != 0 ? errno : EEXIST);
     return {};
 }
 
-bool name_replay_outcome(const std::string& path, const std::string& outcome) {
-    if (!path.ends_with(kUnfinished)) return false;
-    const std::string named =
-        path.substr(0, path.size() - kUnfinished.size()) + "_" + outcome + ".txt";
-    // Never over another recording (one of another plummet started in the same second).
-#ifdef _WIN32
-    return std::rename(path.c_str(), named.c_str()) == 0;  // Windows' never replaces
-#else
-    return renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) == 0;
-#endif
+std::string name_replay_outcome(const std::string& path, const std::string& outcome,
+                                std::string& error) {
+    const std::string name = last_part(path);
+    const std::optional<KeptJumpName> parts = parse_kept_jump_name(name);
+    if (!parts || parts->outcome != KeptOutcome::unfinished) {
+        error = shown_path(path) + " is no unfinished recording";
+        return {};
+    }
+    // The folder and the date and time, without any -N.
+    const std::string stamp = path.substr(0, path.size() - name.size() + kStampLength);
+    for (int n = parts->sequence; n <= kMaxSequence; ++n) {
+        std::string named = stamp;
+        if (n > 1) {
+            named += '-';
+            named += std::to_string(n);
+        }
+        named += '_';
+        named += outcome;
+        named += ".txt";
+        // Past its own N, a name none of whose outcomes is there (another plummet's unfinished
+        // one will want it).
+        if (n > parts->sequence && stem_taken(named.substr(0, named.size() - outcome.size() - 5)))
+            continue;
+        const int failed = rename_without_replacing(path, named);
+        if (failed == 0) return named;
+        if (failed != EEXIST) {
+            error = std::strerror(failed);
+            return {};
+        }
+    }
+    error = std::strerror(EEXIST);
+    return {};
 }
 
-void prune_replays(const std::string& folder, int kept) {
+void prune_replays(const std::string& folder, int kept, const std::string& spared) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return;
-    std::vector<std::string> names;
+    std::vector<PrunedEntry> entries;
+    bool spared_there = false;
+    // The folder's entries looked at and removed through the folder opened once, and never
+    // through a link: lstat's view, by the name within that folder.
+#ifndef _WIN32
+    const int folder_fd = dirfd(dir);
+#endif
     while (const dirent* entry = readdir(dir)) {
-        if (is_recording_name(entry->d_name)) names.emplace_back(entry->d_name);
+        const std::string name = entry->d_name;
+        if (!is_recording_name(name)) continue;
+#ifdef _WIN32
+        struct _stat info {};
+        if (_stat((folder + kSeparator + name).c_str(), &info) != 0 ||
+            (info.st_mode & _S_IFMT) != _S_IFREG)
+            continue;
+        const int64_t written_ns = static_cast<int64_t>(info.st_mtime) * 1'000'000'000;
+#else
+        struct stat info {};
+        if (fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
+        const int64_t written_ns =
+            static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+#endif
+        if (name == spared) {
+            spared_there = true;
+            continue;
+        }
+        entries.push_back({written_ns, name});
+    }
+    const size_t room = static_cast<size_t>(std::max(0, kept - (spared_there ? 1 : 0)));
+    if (entries.size() > room) {
+        sort_newest_first(entries);
+        for (size_t i = room; i < entries.size(); ++i) {
+#ifdef _WIN32
+            _unlink((folder + kSeparator + entries[i].name).c_str());
+#else
+            unlinkat(folder_fd, entries[i].name.c_str(), 0);  // a file's name only, never a folder
+#endif
+        }
     }
     closedir(dir);
-    if (static_cast<int>(names.size()) <= kept) return;
-    std::sort(names.begin(), names.end());  // the date and time lead: oldest first
-    const size_t excess = names.size() - static_cast<size_t>(kept);
-    for (size_t i = 0; i < excess; ++i)
-        std::remove((folder + "/" + names[i]).c_str());
+}
+
+ReplayKeeper::ReplayKeeper(std::string folder, Clock clock)
+    : folder_(std::move(folder)), clock_(clock != nullptr ? clock : wall_clock) {}
+
+void ReplayKeeper::run_started(const TimeOfDay& start_time) {
+    recording_ = std::make_unique<Recording>();
+    file_ = {};
+    tried_ = false;
+    kept_path_.clear();
+    recording_->run_started(start_time);
+}
+
+void ReplayKeeper::wait_started(const WaitStart& wait) {
+    if (tried_ || folder_.empty() || !recording_ || wait.kind == WaitKind::end) return;
+    tried_ = true;
+    std::string error;
+    file_ = create_replay_file(folder_, clock_(), error);
+    if (file_.file == nullptr) {
+        warn("this jump is not kept: " + error);
+        return;
+    }
+    recording_->add_file(file_.file, file_.path);
+    if (!recording_->error().empty()) {
+        drop_file();  // not even the first line (a full disk)
+        return;
+    }
+    prune_replays(folder_, kReplaysKept, last_part(file_.path));
+}
+
+void ReplayKeeper::key_taken(const TakenKey& key) {
+    if (recording_) recording_->key_taken(key);
+}
+
+void ReplayKeeper::end_run(const char* outcome) {
+    if (!recording_) return;
+    recording_->finish();
+    if (file_.path.empty()) return;
+    if (!recording_->error().empty()) {
+        drop_file();
+        return;
+    }
+    std::string error;
+    kept_path_ = name_replay_outcome(file_.path, outcome, error);
+    if (kept_path_.empty()) {
+        kept_path_ = file_.path;
+        warn("the jump is kept as " + shown_path(file_.path) + ", not named by its outcome: " +
+             error);
+    }
+    file_ = {};
+}
+
+std::string ReplayKeeper::take_warning() {
+    std::string warning = std::move(warning_);
+    warning_.clear();
+    return warning;
+}
+
+void ReplayKeeper::warn(const std::string& message) {
+    if (warned_) return;
+    warned_ = true;
+    warning_ = message;
+}
+
+// A file that does not hold the whole run would replay another jump: it goes, and the message
+// names the folder, which stays.
+void ReplayKeeper::drop_file() {
+    const std::string reason = reason_of(recording_->error(), file_.path);
+    recording_->finish();
+    std::remove(file_.path.c_str());
+    warn("this jump is not kept: cannot write a recording in " + shown_path(folder_) + ": " +
+         reason);
+    file_ = {};
 }

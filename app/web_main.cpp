@@ -6,11 +6,14 @@
 // when the program ends, the canvas holds the run's last picture, dimmed, with what happened, and
 // the page hears of it and may read what it said (plummet_outcome) and the run's recording
 // (plummet_recording) to share it.
+#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "app/end_screen.h"
+#include "app/end_texts.h"
 #include "app/observers.h"
+#include "app/recording.h"
 #include "game/descent.h"
 #include "platform/web/web_platform.h"
 #include "runtime/program.h"
@@ -19,23 +22,6 @@
 namespace {
 bool g_running = false;         // one run at a time
 constexpr int kEndTextRow = 6;  // above the page's "Play again", which stands in the middle
-
-// The run's keys as a script, in the grammar and by the writer of native recordings.
-class ScriptText final : public RunObserver {
-  public:
-    void run_started(const TimeOfDay& start_time) override {
-        text_ = script_start_line(start_time);
-    }
-    void key_taken(const TakenKey& key) override {
-        // Every key-down has a name (the script tests try all of them).
-        if (const std::optional<std::string> name = key_name(key.input))
-            text_ += script_key_line(key.time_ns, *name);
-    }
-    const std::string& text() const { return text_; }
-
-  private:
-    std::string text_;
-};
 
 // The last run's recording, kept for the page once the run has ended.
 std::string& last_recording() {
@@ -61,7 +47,7 @@ void play(const RunScript* script) {
     g_running = true;
     Platform& platform = attach_web_platform();
     Outcome outcome;
-    ScriptText recording;
+    Recording recording;  // the window's recorder, with no file
     Observers observers;
     observers.add(static_cast<RunObserver*>(&outcome));
     observers.add(static_cast<PlayObserver*>(&outcome));
@@ -71,15 +57,16 @@ void play(const RunScript* script) {
         RunSetup{&observers, script, DisplayAtEnd::keep});
     last_outcome().clear();
     if (outcome.end() == RunEnd::normal) {
-        const bool landed = outcome.last_act() == Act::landing;
-        std::string title = landed ? "You survived!" : "You crashed.";
-        if (script != nullptr)
-            title = landed ? "End of the replay: you survived!" : "End of the replay: you crashed.";
-        const EndText text{title, {}};
+        const JumpResult result =
+            outcome.last_act() == Act::landing ? JumpResult::landed : JumpResult::crashed;
+        const EndText text{end_title(result, script != nullptr), {}};
         const EndScreen end = compose_end_screen(screen_state(), text, kEndTextRow);
         platform.present(end.frame());
-        last_outcome() = title;
+        last_outcome() = text.title;
     }
+    // A recording that lacks a key says so (in the console) rather than passing for whole.
+    if (!recording.error().empty())
+        std::fprintf(stderr, "plummet: %s\n", recording.error().c_str());
     last_recording() = recording.text();
     g_running = false;
     report_run_ended();
@@ -95,9 +82,11 @@ extern "C" __attribute__((used)) void plummet_start() {
 extern "C" __attribute__((used)) const char* plummet_replay_error(const char* text) {
     const ParsedScript parsed = parse_script(text);
     replay_error().clear();
-    if (parsed.error)
+    if (parsed.error && parsed.error->line > 0)
         replay_error() =
             "line " + std::to_string(parsed.error->line) + ": " + parsed.error->message;
+    else if (parsed.error)
+        replay_error() = parsed.error->message;  // of the script as a whole
     return replay_error().c_str();
 }
 

@@ -36,20 +36,15 @@ target_sources(plummet PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/plummet.rc)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/plummet.rc PROPERTIES OBJECT_DEPENDS
     "${icon};${CMAKE_CURRENT_BINARY_DIR}/plummet.exe.manifest")
 
-# The zip: plummet.exe and README.txt in a folder plummet-VERSION.
+# The zip: plummet.exe and README.txt in a folder plummet-VERSION-windows-x86_64, packed the same
+# from the same files (tools/pack_zip.sh).
 set(zip_name plummet-${PROJECT_VERSION}-windows-x86_64)
-set(zip_dir ${CMAKE_CURRENT_BINARY_DIR}/zip/${zip_name})
 set(zip ${PROJECT_BINARY_DIR}/${zip_name}.zip)
 add_custom_command(
     OUTPUT ${zip}
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_CURRENT_BINARY_DIR}/zip
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_dir}
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:plummet> ${zip_dir}/plummet.exe
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${zip_dir}/README.txt
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
-    COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_CURRENT_BINARY_DIR}/zip
-            ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip ${zip_name}
-    DEPENDS plummet ${CMAKE_CURRENT_BINARY_DIR}/README.txt
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/pack_zip.sh ${zip} ${zip_name} $<TARGET_FILE:plummet>
+            ${CMAKE_CURRENT_BINARY_DIR}/README.txt
+    DEPENDS plummet ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${PROJECT_SOURCE_DIR}/tools/pack_zip.sh
     COMMENT "Packing ${zip_name}.zip")
 add_custom_target(plummet_zip ALL DEPENDS ${zip})
 

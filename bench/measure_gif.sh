@@ -10,8 +10,7 @@ runs=${1:-9}
     echo "usage: $0 [RUNS]" >&2
     exit 2
 }
-scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    libgif-dev console-setup-linux
+scripts/install-packages.sh build game
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DPLUMMET_TESTS=OFF >/dev/null
 cmake --build build/release --parallel --target plummet >/dev/null
 plummet=build/release/plummet

@@ -13,7 +13,7 @@ case $what in
     micro | window | all) ;;
     windows)
         scripts/windows-build.sh
-        scripts/install-packages.sh wine64 xvfb xdotool libxtst6 python3
+        scripts/install-packages.sh bench windows-tests
         prefix=$PWD/build/windows/wineprefix-bench
         tests/wine_prefix.sh setup "$prefix"
         status=0
@@ -26,8 +26,7 @@ case $what in
         exit 2
         ;;
 esac
-scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    libgif-dev console-setup-linux librsvg2-bin libbenchmark-dev libsdl2-gfx-dev xvfb xdotool libxtst6 python3
+scripts/install-packages.sh build game bench
 
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DPLUMMET_BENCH=ON >/dev/null
 cmake --build build/bench --parallel "$(nproc)"

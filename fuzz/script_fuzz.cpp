@@ -43,7 +43,8 @@ void check_rejected(std::string_view text, const ParsedScript& script) {
     int lines = 1;
     for (char c : text)
         lines += c == '\n';
-    if (script.error->line < 1 || script.error->line > lines) fail("error names no line");
+    // Line 0 stands for the script as a whole (its encoding, its size).
+    if (script.error->line < 0 || script.error->line > lines) fail("error names no line");
     if (script.error->message.empty()) fail("error without a message");
     if (!script.script.keys.empty()) fail("a rejected script keeps keys");
 }
@@ -84,11 +85,30 @@ void check_written(const RunScript& script) {
     }
 }
 
+// The script read in two pieces, split where its first byte says, reads as it does whole: as
+// from a file read chunk by chunk.
+void check_pieces(std::string_view text, const ParsedScript& whole) {
+    if (text.empty()) return;
+    const size_t split = static_cast<uint8_t>(text[0]) * text.size() / 256;
+    ScriptParser parser;
+    if (parser.take(text.substr(0, split))) parser.take(text.substr(split));
+    const ParsedScript pieces = parser.finish();
+    if (pieces.error.has_value() != whole.error.has_value()) fail("pieces read otherwise");
+    if (whole.error && (pieces.error->line != whole.error->line ||
+                        pieces.error->message != whole.error->message))
+        fail("pieces give another error");
+    if (pieces.script.keys.size() != whole.script.keys.size())
+        fail("pieces give other key-downs");
+    if (hundredths_of_day(pieces.script.start_time) != hundredths_of_day(whole.script.start_time))
+        fail("pieces give another start");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     ParsedScript script = parse_script(text);
+    check_pieces(text, script);
     if (script.error) {
         check_rejected(text, script);
         return 0;

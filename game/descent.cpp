@@ -62,6 +62,15 @@ void draw_descent_clouds(const DescentState& s) {
     draw_cloud(s.cloud_2.left_x, s.cloud_2.y);
 }
 
+// One frame in 21 numbered steps, in an order that must not change (the comments below name
+// them by number):
+//   1 the altitude line          2 the open canopy           3 the cut-away canopy
+//   4 the jumper                 5 obstacle A, then B        6 count the frame
+//   7 spawn roll of A (of 50)    8 spawn roll of B (of 30)   9 the two clouds
+//  10 the frame's pause          11 the scroll step          12 cloud re-entry
+//  13 read one key               14 space opens              15 "c" cuts away
+//  16 collisions, A then B       17 the ground               18 the slow-down
+//  19 retire obstacles, A then B 20 steer                    21 clear the screen
 void descent_frame(DescentState& s, PlayObserver* observer) {
     // 1-5: the picture.
     draw_descent_figures(s);

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "runtime/timeline.h"
-
 namespace {
 
 // The PC's type-ahead buffer: a ring of at most kKeyQueueCapacity pending events.
@@ -202,13 +200,12 @@ TranslatedKey translate_key(const KeyInput& in) {
     return translate_plain(in, (in.modifiers & kModShift) ? 1 : 0);
 }
 
-void deliver_key(const KeyInput& input) {
-    take_platform_key(input);
-}
-
 void queue_key(const KeyInput& input) {
     const TranslatedKey key = translate_key(input);
-    if (key.queued == Queued::yes) enqueue_key(key.event);
+    if (key.queued == Queued::no) return;
+    if (g_keys.length == kKeyQueueCapacity) return;  // a full buffer drops it, as the PC's does
+    g_keys.events[(g_keys.head + g_keys.length) % kKeyQueueCapacity] = key.event;
+    ++g_keys.length;
 }
 
 void reset_key_queue() {
@@ -217,13 +214,6 @@ void reset_key_queue() {
 
 int key_queue_length() {
     return g_keys.length;
-}
-
-void enqueue_key(KeyEvent event) {
-    if (g_keys.length == kKeyQueueCapacity)
-        return;  // a full buffer drops the key, as the PC's does
-    g_keys.events[(g_keys.head + g_keys.length) % kKeyQueueCapacity] = event;
-    ++g_keys.length;
 }
 
 void discard_queued_keys() {

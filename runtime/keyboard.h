@@ -22,6 +22,19 @@ inline constexpr uint8_t kModShift = 1;
 inline constexpr uint8_t kModCtrl = 2;
 inline constexpr uint8_t kModAlt = 4;
 
+// The modifier keys held at a key-down, as a backend reads them from its system.
+struct HeldModifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+
+// The kMod* bits of the held modifiers, for every backend.
+constexpr uint8_t modifier_bits(HeldModifiers held) {
+    return static_cast<uint8_t>((held.shift ? kModShift : 0) | (held.ctrl ? kModCtrl : 0) |
+                                (held.alt ? kModAlt : 0));
+}
+
 // What a backend knows of one key-down, auto-repeats included.
 struct KeyInput {
     ScanCode scan_code = ScanCode::none;  // the physical key
@@ -47,11 +60,8 @@ struct TranslatedKey {
 // The BIOS's translation of a key-down into a queue entry.
 TranslatedKey translate_key(const KeyInput& input);
 
-// Called by the platform for every key-down it takes: the run's timeline stamps it and gives it
-// to the game (runtime/timeline.h). Platforms take events only inside wait_until.
-void deliver_key(const KeyInput& input);
-
-// Translates a key-down and appends its entry, if it has one, to the queue.
+// The last step of a key-down's path (KeySink in runtime/platform.h): translates it and appends
+// its entry, if it has one, to the queue.
 void queue_key(const KeyInput& input);
 
 // The queue holds at most this many events, like the PC's type-ahead buffer; an event that
@@ -60,7 +70,6 @@ inline constexpr int kKeyQueueCapacity = 15;
 
 void reset_key_queue();
 int key_queue_length();
-void enqueue_key(KeyEvent event);
 void discard_queued_keys();
 
 Text poll_key();

@@ -1,12 +1,14 @@
 // The port the run-time services need from the machine: a display that shows finished frames, a
-// monotonic clock, a wait that takes input events (handing key-downs to deliver_key), and the
-// local time of day. Each backend implements it; nothing else in the program knows which. The
-// run's virtual timeline (runtime/timeline.h) is built on it, the same for every backend.
+// monotonic clock, a wait that takes input events (sending key-downs to the KeySink it is
+// handed), and the local time of day. Each backend implements it; nothing else in the program
+// knows which. The run's virtual timeline (runtime/timeline.h) is built on it, the same for every
+// backend, and is what a backend's waits are handed as their KeySink.
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/frame.h"
+#include "runtime/keyboard.h"
 
 // Why a wait came back.
 enum class WaitEnd : uint8_t {
@@ -40,8 +42,30 @@ constexpr TimeOfDay time_of_day_at(int64_t hundredths) {
             static_cast<int>(h / 100 % 60), static_cast<int>(h % 100)};
 }
 
-// A wait deadline that never comes: only a key-down (or quit) ends the wait.
+// A time that never comes: the deadline of a wait that only a key-down (or quit) ends, and the
+// length of such a wait.
 inline constexpr int64_t kNoDeadline = INT64_MAX;
+
+// Where a backend sends the key-downs it takes, and how full the key queue is that they fill.
+//
+// The path of one key-down, one verb a step:
+//   send_key   the backend sends the key-down it read (keyboard, gamepad, touch) to the sink its
+//              wait was handed;
+//   give_key   the run's timeline stamps it with its virtual time and gives it to the game: the
+//              run's observer hears of it (runtime/run_observer.h), and
+//   queue_key  the keyboard service translates it as the PC BIOS does and appends the entry, if
+//              it makes one, to the key queue that poll_key reads (runtime/keyboard.h).
+// Between runs the timeline keeps the key-downs for the front end instead (wait_for_key), and
+// the Pause key's hold takes its keys for itself.
+class KeySink {
+  public:
+    virtual void send_key(const KeyInput& input) = 0;
+    // Entries in the key queue now: a backend repeats a held control only into an empty one.
+    virtual int queued_keys() const = 0;
+
+  protected:
+    ~KeySink() = default;
+};
 
 class Platform {
   public:
@@ -59,12 +83,12 @@ class Platform {
     // display is held from view (a minimised window, a hidden page), so that no wait runs out
     // unseen.
     virtual int64_t now_ns() = 0;
-    // Takes input events until now_ns() >= deadline_ns, handing key-downs to deliver_key
-    // (runtime/keyboard.h), and only here. With WakeOnKey::yes it returns as soon as it has
-    // handed over a key-down, those already pending when it was called included (several read
-    // together may all be handed over first); the timeline decides what a key-down does to the
-    // wait it came in. Returns on quit at once.
-    virtual WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake) = 0;
+    // Takes input events until now_ns() >= deadline_ns, sending key-downs to keys, and only
+    // here: a backend keeps no KeySink past the call. With WakeOnKey::yes it returns as soon as
+    // it has sent a key-down, those already pending when it was called included (several read
+    // together may all be sent first); the timeline decides what a key-down does to the wait it
+    // came in. Returns on quit at once.
+    virtual WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) = 0;
     // The local time of day; a run reads it once, at its start.
     virtual TimeOfDay time_of_day() = 0;
 };

@@ -14,28 +14,13 @@
 #include <string_view>
 #include <thread>
 
+#include "runtime/display.h"
 #include "runtime/keyboard.h"
-#include "runtime/platform.h"
 #include "runtime/random.h"
-#include "runtime/run_observer.h"
 #include "runtime/screen.h"
 #include "runtime/timeline.h"
 
 namespace {
-
-struct RunState {
-    Platform* platform = nullptr;
-    bool display_open = false;
-    RunObserver* observer = nullptr;
-    DisplayAtEnd display_at_end = DisplayAtEnd::close;
-};
-RunState g_run;
-
-void close_display() {
-    if (!g_run.display_open) return;
-    g_run.display_open = false;
-    g_run.platform->close_display();
-}
 
 // A 16-bit code of the source file, so that the address names the place of the error.
 uint16_t file_code(std::string_view file) {
@@ -96,93 +81,50 @@ void write_fatal_report(RunError error, const char* file, unsigned line) {
     }
 }
 
+// Everything that ending takes once the program has unwound: the fatal error report, the
+// observer's last frame, the display closed or kept; returns the exit status.
+int finish_program(const ProgramEnd& end, DisplayAtEnd display_at_end) {
+    if (end.end == RunEnd::error) write_fatal_report(end.error, end.file, end.line);
+    notify_wait(WaitKind::end, 0);
+    if (end.end == RunEnd::normal && display_at_end == DisplayAtEnd::keep) {
+        show_frame(current_frame());  // the front end takes the display over from here
+    } else {
+        close_display_once();  // the start-up display state: nothing of the picture stays
+    }
+    // Exit status 1, not 0: a run that ended in an error must not report success.
+    return end.end == RunEnd::error ? kExitAfterError : kExitNormal;
+}
+
 }  // namespace
 
 int run_program(Platform& platform, const std::function<void()>& game_main, const RunSetup& setup) {
-    g_run.platform = &platform;
-    g_run.display_open = false;
-    g_run.observer = setup.observer;
-    g_run.display_at_end = setup.display_at_end;
+    attach_display(platform);
     reset_screen_state();
     reset_key_queue();
     reset_random_state();
     start_timeline(platform, setup.script, setup.observer);
     if (setup.observer != nullptr) setup.observer->run_started(run_start_time());
 
-    ProgramEnd result;
+    int exit_status = kExitNormal;
+    RunEnd run_end = RunEnd::normal;
     try {
         game_main();
         end_program();  // the main program's text ends in the normal end
     } catch (const ProgramEnd& end) {
-        result = end;
+        run_end = end.end;
+        exit_status = finish_program(end, setup.display_at_end);
     } catch (const std::bad_alloc&) {
         write_fatal_report(RunError::out_of_memory, __FILE__, __LINE__);
-        result = {kExitAfterError, RunEnd::error};
+        close_display_once();
+        run_end = RunEnd::error;
+        exit_status = kExitAfterError;
     }
-    if (result.end != RunEnd::normal || g_run.display_at_end == DisplayAtEnd::close)
-        close_display();
     stop_timeline();
-    if (setup.observer != nullptr) setup.observer->run_ended(result.end);
-    g_run = {};
-    return result.exit_status;
+    if (setup.observer != nullptr) setup.observer->run_ended(run_end);
+    detach_display();
+    return exit_status;
 }
 
 int run_program(Platform& platform, const std::function<void()>& game_main, RunObserver* observer) {
     return run_program(platform, game_main, RunSetup{observer});
-}
-
-Platform& current_platform() {
-    return *g_run.platform;
-}
-
-bool ensure_display_open() {
-    if (!g_run.display_open) g_run.display_open = g_run.platform->open_display();
-    return g_run.display_open;
-}
-
-void present_screen() {
-    if (g_run.display_open) g_run.platform->present(current_frame());
-}
-
-void notify_wait(WaitKind kind, double count) {
-    if (g_run.observer == nullptr) return;
-    g_run.observer->wait_started({kind, count, virtual_now_ns()});
-}
-
-void end_program() {
-    notify_wait(WaitKind::end, 0);
-    if (g_run.display_at_end == DisplayAtEnd::keep) {
-        present_screen();  // the front end takes the display over from here
-    } else {
-        close_display();  // the start-up display state: nothing of the picture stays
-    }
-    throw ProgramEnd{kExitNormal, RunEnd::normal};
-}
-
-void quit_program() {
-    notify_wait(WaitKind::end, 0);
-    close_display();
-    throw ProgramEnd{kExitNormal, RunEnd::quit};
-}
-
-void fatal_error(RunError error, const char* file, unsigned line) {
-    write_fatal_report(error, file, line);
-    notify_wait(WaitKind::end, 0);
-    close_display();
-    // Exit status 1, not 0: a run that ended in an error must not report success.
-    throw ProgramEnd{kExitAfterError, RunEnd::error};
-}
-
-char const* error_message(RunError error) {
-    switch (error) {
-        case RunError::illegal_function_call:
-            return "Illegal function call";
-        case RunError::overflow:
-            return "Overflow";
-        case RunError::out_of_memory:
-            return "Out of memory";
-        case RunError::division_by_zero:
-            return "Division by zero";
-    }
-    return "Unprintable error";
 }

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "runtime/program.h"
+#include "runtime/program_end.h"
 
 namespace {
 constexpr uint32_t kMultiplier = 16598013;

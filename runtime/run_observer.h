@@ -1,12 +1,15 @@
 // A hook for tools that follow a run (capture, recording, tests, benchmarks): it sees the run's
 // start, every shown frame (at the start of each wait and at the program's end, just before it
-// is presented), every key-down the run takes with its stamp, and how the run ended.
+// is presented), every key-down the run takes with its stamp, and how the run ended. At the
+// program's end the game has unwound: nothing of its state is left to look at.
 #pragma once
 
 #include <cstdint>
 
+#include "runtime/frame.h"
 #include "runtime/keyboard.h"
 #include "runtime/platform.h"
+#include "runtime/program_end.h"
 
 enum class WaitKind : uint8_t { pause, sleep, end };
 
@@ -14,6 +17,7 @@ struct WaitStart {
     WaitKind kind = WaitKind::pause;
     double count = 0;     // the pause's count, the sleep's seconds; 0 at the end
     int64_t time_ns = 0;  // virtual time since the program's start
+    Frame frame;          // the frame about to be shown, valid until the callback returns
 };
 
 // One key-down given to the game, with the virtual time it took effect at.
@@ -22,15 +26,10 @@ struct TakenKey {
     KeyInput input;
 };
 
-// How a run ended: the program's normal end, the fatal error report, or quit (the window closed,
-// the process told to stop, or a script with no key left for a wait that only a key ends).
-enum class RunEnd : uint8_t { normal, error, quit };
-
 class RunObserver {
   public:
     // The time of day at virtual time 0, before the game's first statement.
     virtual void run_started(const TimeOfDay& /*start_time*/) {}
-    // The screen (screen_state(), current_frame()) is the frame about to be shown.
     virtual void wait_started(const WaitStart& /*wait*/) {}
     // A key-down enters the key queue (or is dropped by a full one, or queues nothing).
     virtual void key_taken(const TakenKey& /*key*/) {}
@@ -39,6 +38,3 @@ class RunObserver {
   protected:
     ~RunObserver() = default;
 };
-
-// Called by the services at the start of every wait and at the end.
-void notify_wait(WaitKind kind, double count);

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/program.h"
+#include "runtime/display.h"
+#include "runtime/program_end.h"
 #include "runtime/raster.h"
 
 namespace {
@@ -106,7 +107,7 @@ Frame current_frame() {
 
 void set_screen_mode() {
     if (g_screen.mode_set) return;
-    if (!ensure_display_open()) fatal_error(RunError::illegal_function_call);
+    if (!open_display_once()) fatal_error(RunError::illegal_function_call);
     g_screen.pixels.fill(0);
     g_screen.palette = kDefaultPalette;
     g_screen.foreground = 15;

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "runtime/program.h"
-#include "runtime/run_observer.h"
+#include "runtime/display.h"
+#include "runtime/program_end.h"
+#include "runtime/screen.h"
 
 namespace {
 
@@ -64,6 +65,14 @@ struct Timeline {
 Timeline g_timeline;
 KeptKeys g_front_end_keys;
 
+// The KeySink of every wait the timeline makes: the first step of a key-down's path.
+class TimelineKeys final : public KeySink {
+  public:
+    void send_key(const KeyInput& input) override;
+    int queued_keys() const override { return g_timeline.running ? key_queue_length() : 0; }
+};
+TimelineKeys g_keys;
+
 // The real clock the waits follow: the platform's, which stands still while its display is
 // held (minimised, hidden), without the Pause key's holds.
 int64_t real_ns() {
@@ -91,14 +100,14 @@ int64_t current_length_ns(const Wait& wait) {
 // queue after everything the program did at the wait's start) and no later than its end.
 int64_t stamp_ns(const Wait& wait) {
     const int64_t limit_ns =
-        std::min(current_length_ns(wait), kUntimedWait - wait.virtual_start_ns);
+        std::min(current_length_ns(wait), kNoDeadline - wait.virtual_start_ns);
     const int64_t elapsed_ns = std::clamp<int64_t>(real_ns() - wait.real_start_ns, 1, limit_ns);
     return wait.virtual_start_ns + elapsed_ns;
 }
 
 // A live key-down in the running wait: stamped, given to the game, and, in a wait that a key
 // ends, ending it at its stamp (which is later than the wait's start by construction).
-void take_in_wait(const KeyInput& input) {
+void give_in_wait(const KeyInput& input) {
     Wait& wait = g_timeline.wait;
     const int64_t stamp = stamp_ns(wait);
     give_key(stamp, input);
@@ -122,7 +131,7 @@ void hold() {
     t.holding = true;
     t.hold_ended = false;
     while (!t.hold_ended) {
-        if (t.platform->wait_until(kNoDeadline, WakeOnKey::yes) == WaitEnd::quit) {
+        if (t.platform->wait_until(kNoDeadline, WakeOnKey::yes, g_keys) == WaitEnd::quit) {
             t.holding = false;
             quit_program();
         }
@@ -140,19 +149,44 @@ void pace(int64_t real_length_ns) {
         if (t.hold_requested) hold();
         if (t.wait.ended_ns) return;
         int64_t deadline_ns = kNoDeadline;
-        if (real_length_ns != kUntimedWait) {
+        if (real_length_ns != kNoDeadline) {
             const int64_t real_deadline_ns = t.wait.real_start_ns + real_length_ns;
             if (real_ns() >= real_deadline_ns) return;
             deadline_ns = real_deadline_ns + t.held_ns;  // on the platform's clock
         }
         // Woken by every key-down, so that a hold begins at once and keys of a scripted run do
         // not end its waits.
-        const WaitEnd end = t.platform->wait_until(deadline_ns, WakeOnKey::yes);
+        const WaitEnd end = t.platform->wait_until(deadline_ns, WakeOnKey::yes, g_keys);
         if (end == WaitEnd::quit) {
             t.wait.active = false;
             quit_program();
         }
     }
+}
+
+// Where the platform's key-downs go: into the running wait with their stamp, to the Pause key's
+// hold, or, between runs, to the front end.
+void TimelineKeys::send_key(const KeyInput& input) {
+    Timeline& t = g_timeline;
+    if (!t.running) {
+        g_front_end_keys.push(input);
+        return;
+    }
+    if (t.holding) {
+        if (!is_modifier(input.scan_code)) t.hold_ended = true;
+        return;
+    }
+    if (is_hold_key(input)) {
+        t.hold_requested = true;
+        return;
+    }
+    if (t.scripted) return;  // the keyboard does not steer a scripted run
+    if (!t.wait.active || t.wait.length_ns == 0) {
+        t.outside_wait.push(input);
+        return;
+    }
+    // After the key-down that ended the wait, the wait takes the rest at that key's stamp.
+    give_in_wait(input);
 }
 
 }  // namespace
@@ -196,20 +230,25 @@ TimeOfDay virtual_time_of_day() {
                           g_timeline.virtual_ns / kNsPerHundredth);
 }
 
+void notify_wait(WaitKind kind, double count) {
+    if (g_timeline.observer == nullptr) return;
+    g_timeline.observer->wait_started({kind, count, g_timeline.virtual_ns, current_frame()});
+}
+
 void timeline_wait(int64_t length_ns, WakeOnKey wake) {
     Timeline& t = g_timeline;
     const int64_t start_ns = t.virtual_ns;
     t.wait = {true, start_ns, real_ns(), length_ns, wake, std::nullopt};
-    present_screen();  // the real wait counts from before the frame is shown
+    show_frame(current_frame());  // the real wait counts from before the frame is shown
 
     if (t.scripted) {
         give_scripted_keys_until(start_ns);
-        int64_t end_ns = length_ns == kUntimedWait ? kUntimedWait : start_ns + length_ns;
+        int64_t end_ns = length_ns == kNoDeadline ? kNoDeadline : start_ns + length_ns;
         // Every scripted key at the wait's start or before is queued by now; the next one is
         // later, and ends a wait that a key ends when it comes before the wait's own end.
         if (wake == WakeOnKey::yes && t.next_scripted < t.script_keys.size())
             end_ns = std::min(end_ns, t.script_keys[t.next_scripted].time_ns);
-        if (end_ns == kUntimedWait) {
+        if (end_ns == kNoDeadline) {
             t.wait.active = false;
             quit_program();  // nothing is left that could end the wait
         }
@@ -223,35 +262,11 @@ void timeline_wait(int64_t length_ns, WakeOnKey wake) {
     // A wait of no length takes no events: what comes meanwhile is for the next wait.
     if (length_ns > 0) {
         while (!t.outside_wait.empty() && !t.wait.ended_ns)
-            take_in_wait(t.outside_wait.pop());
+            give_in_wait(t.outside_wait.pop());
         pace(length_ns);
     }
     t.virtual_ns = start_ns + current_length_ns(t.wait);
     t.wait.active = false;
-}
-
-void take_platform_key(const KeyInput& input) {
-    Timeline& t = g_timeline;
-    if (!t.running) {
-        g_front_end_keys.push(input);
-        queue_key(input);
-        return;
-    }
-    if (t.holding) {
-        if (!is_modifier(input.scan_code)) t.hold_ended = true;
-        return;
-    }
-    if (is_hold_key(input)) {
-        t.hold_requested = true;
-        return;
-    }
-    if (t.scripted) return;  // the keyboard does not steer a scripted run
-    if (!t.wait.active || t.wait.length_ns == 0) {
-        t.outside_wait.push(input);
-        return;
-    }
-    // After the key-down that ended the wait, the wait takes the rest at that key's stamp.
-    take_in_wait(input);
 }
 
 bool is_hold_key(const KeyInput& input) {
@@ -261,6 +276,6 @@ bool is_hold_key(const KeyInput& input) {
 std::optional<KeyInput> wait_for_key(Platform& platform) {
     for (;;) {
         if (!g_front_end_keys.empty()) return g_front_end_keys.pop();
-        if (platform.wait_until(kNoDeadline, WakeOnKey::yes) == WaitEnd::quit) return std::nullopt;
+        if (platform.wait_until(kNoDeadline, WakeOnKey::yes, g_keys) == WaitEnd::quit) return std::nullopt;
     }
 }

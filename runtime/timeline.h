@@ -1,6 +1,7 @@
 // The run's virtual timeline, one for every backend: virtual time, which only the waits move and
-// only by their nominal length; the stamp of every key-down a wait takes; the key-downs of a
-// script, given at their virtual times; the Pause key's hold; and the time of day.
+// only by their nominal length; the stamp of every key-down a wait takes (it is the KeySink of
+// every wait, runtime/platform.h); the key-downs of a script, given at their virtual times; the
+// Pause key's hold; the time of day; and what the run's observer hears of the waits.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,7 @@
 
 #include "runtime/keyboard.h"
 #include "runtime/platform.h"
-
-class RunObserver;
+#include "runtime/run_observer.h"
 
 // One scripted key-down at a virtual time.
 struct ScriptedKey {
@@ -25,9 +25,6 @@ struct RunScript {
     std::vector<ScriptedKey> keys;
 };
 
-// The length of a wait that has no end of its own: only a key-down ends it.
-inline constexpr int64_t kUntimedWait = INT64_MAX;
-
 // Starts the timeline of a run at virtual time 0. With a script its keys are the run's and the
 // platform's keyboard does not steer it; without one the platform's key-downs are stamped as
 // they come and the time of day starts at the platform's, read once now.
@@ -41,15 +38,16 @@ int64_t virtual_now_ns();
 TimeOfDay run_start_time();
 TimeOfDay virtual_time_of_day();
 
-// One wait of the services, of length_ns virtual time (kUntimedWait for none). It shows the
-// screen, then lasts that long in real time from its own start, taking key-downs. With
-// WakeOnKey::yes a key-down stamped later than the wait's start ends it at its stamp.
-// Virtual time moves by exactly the wait's length, or to the stamp of the key that ended it.
-void timeline_wait(int64_t length_ns, WakeOnKey wake);
+// Tells the run's observer that a wait of the services begins (or the program's end), with the
+// frame it shows: called at the start of every wait and at the end.
+void notify_wait(WaitKind kind, double count);
 
-// Where the platform's key-downs go (deliver_key): into the running wait with their stamp, or,
-// between runs, to the front end and the key queue.
-void take_platform_key(const KeyInput& input);
+// One wait of the services, of length_ns virtual time (kNoDeadline for one that only a key-down
+// ends). It shows the screen, then lasts that long in real time from its own start, taking
+// key-downs. With WakeOnKey::yes a key-down stamped later than the wait's start ends it at its
+// stamp. Virtual time moves by exactly the wait's length, or to the stamp of the key that ended
+// it.
+void timeline_wait(int64_t length_ns, WakeOnKey wake);
 
 // The Pause key (without Ctrl, which makes it Break) holds a run until the next key-down that is
 // not Shift, Ctrl or Alt alone; neither key is given to the game.

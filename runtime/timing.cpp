@@ -1,6 +1,5 @@
 #include "runtime/timing.h"
 
-#include "runtime/run_observer.h"
 #include "runtime/timeline.h"
 
 uint32_t sleep_ticks(int32_t seconds) {
@@ -40,7 +39,7 @@ int64_t counted_pause_passes(float n) {
 void sleep_seconds(int32_t seconds) {
     notify_wait(WaitKind::sleep, seconds);
     const uint32_t ticks = sleep_ticks(seconds);
-    int64_t length_ns = kUntimedWait;
+    int64_t length_ns = kNoDeadline;
     if (ticks != 0) {
         // Ticks count from the program's start; the wait ends at the ticks-th one after now.
         const int64_t now_ns = virtual_now_ns();

@@ -1,10 +1,13 @@
 #include "script/script.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <new>
 #include <vector>
 
+#include "message/printable.h"
 #include "runtime/cp437.h"
 
 namespace {
@@ -362,75 +365,215 @@ std::string script_key_line(int64_t time_ns, std::string_view name) {
     return "key " + script_time(time_ns) + " " + std::string(name) + "\n";
 }
 
-ParsedScript parse_script(std::string_view text) {
-    ParsedScript result;
-    bool start_given = false;
-    int line_number = 0;
-    auto fail = [&](std::string message) {
-        result.error = ScriptError{line_number, std::move(message)};
-        result.script.keys.clear();
-        return result;
-    };
+// --- Reading ------------------------------------------------------------------------------
+
+namespace {
+
+// The first bytes looked at for the encoding: enough to see UTF-16 without a byte order mark.
+constexpr size_t kHeadBytes = 64;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// What the first bytes say of an encoding the reader does not take, or nothing.
+std::optional<std::string> foreign_encoding(std::string_view head) {
+    const auto starts = [&](std::string_view mark) { return head.starts_with(mark); };
+    using namespace std::string_view_literals;
+    if (starts("\xFF\xFE\0\0"sv) || starts("\0\0\xFE\xFF"sv))
+        return "the file is UTF-32: save it as UTF-8";
+    if (starts("\xFF\xFE"sv) || starts("\xFE\xFF"sv)) return "the file is UTF-16: save it as UTF-8";
+    // Without a mark, text in UTF-16 has a NUL in every other byte: the high or the low half of
+    // each ASCII character.
+    const size_t pairs = head.size() / 2;
+    if (pairs == 0) return std::nullopt;
+    bool little = true, big = true;
+    for (size_t i = 0; i < pairs; ++i) {
+        const char first = head[2 * i], second = head[2 * i + 1];
+        little = little && first != '\0' && second == '\0';
+        big = big && first == '\0' && second != '\0';
+    }
+    if (little || big) return "the file is UTF-16: save it as UTF-8";
+    return std::nullopt;
+}
+
+// What is wrong with the bytes of a line as text, before its words are read: a NUL byte, or a
+// CR that ends a line without an LF in a line of text (a CR before the LF, or before blanks
+// only, is a line end of another system and is passed over). Other control characters make no
+// text with old line ends: the words that hold them are named, escaped.
+std::optional<std::string> text_fault(std::string_view line) {
+    if (line.find('\0') != std::string_view::npos)
+        return "the line holds a NUL byte: a script is plain text";
+    const size_t cr = line.find('\r');
+    if (cr == std::string_view::npos ||
+        line.find_first_not_of(" \t\r", cr) == std::string_view::npos)
+        return std::nullopt;
+    const bool other_controls = std::any_of(line.begin(), line.end(), [](char c) {
+        return (static_cast<uint8_t>(c) < 0x20 && c != '\t' && c != '\r') || c == 0x7F;
+    });
+    if (other_controls) return std::nullopt;
+    return "the lines end in CR alone: save the file with LF (or CR LF) line ends";
+}
+
+}  // namespace
+
+bool ScriptParser::fail(int line, std::string message) {
+    result_.script.keys = {};
+    result_.error = ScriptError{line, std::move(message)};
+    return false;
+}
+
+bool ScriptParser::take(std::string_view bytes) {
+    if (result_.error) return false;
+    try {
+        const size_t room = kScriptMaxBytes - bytes_taken_;
+        const bool too_large = bytes.size() > room;
+        if (too_large) bytes = bytes.substr(0, room);
+        bytes_taken_ += bytes.size();
+        if (!head_taken_) {
+            const size_t wanted = std::min(kHeadBytes - head_.size(), bytes.size());
+            head_.append(bytes.substr(0, wanted));
+            bytes.remove_prefix(wanted);
+            if (head_.size() == kHeadBytes && !take_head()) return false;
+        }
+        if (!take_lines(bytes)) return false;
+        if (too_large) {
+            ScriptError error = script_too_large();
+            return fail(error.line, std::move(error.message));
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return fail(line_number_, "out of memory");
+    }
+}
+
+ParsedScript ScriptParser::finish() {
+    try {
+        if (!result_.error && !head_taken_) take_head();
+        if (!result_.error && !pending_.empty()) {
+            const std::string last = std::move(pending_);
+            pending_.clear();
+            take_line(last);
+        }
+    } catch (const std::bad_alloc&) {
+        fail(line_number_, "out of memory");
+    }
+    return std::move(result_);
+}
+
+bool ScriptParser::take_head() {
+    head_taken_ = true;
+    std::string_view head = head_;
+    if (std::optional<std::string> foreign = foreign_encoding(head))
+        return fail(0, std::move(*foreign));
+    if (head.starts_with(kUtf8Mark)) head.remove_prefix(kUtf8Mark.size());
+    const bool taken = take_lines(head);
+    head_ = {};
+    return taken;
+}
+
+bool ScriptParser::take_lines(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const size_t newline = bytes.find('\n');
+        const std::string_view part = bytes.substr(0, newline);
+        if (newline == std::string_view::npos) {
+            // A line not ended yet: kept, up to one byte past the longest a line may be.
+            const size_t room = kScriptMaxLineBytes + 1 - pending_.size();
+            pending_.append(part.substr(0, room));
+            if (pending_.size() > kScriptMaxLineBytes) return take_line(pending_);
+            return true;
+        }
+        bytes.remove_prefix(newline + 1);
+        bool taken = false;
+        if (pending_.empty()) {
+            taken = take_line(part);
+        } else {
+            pending_.append(part.substr(0, kScriptMaxLineBytes + 1 - pending_.size()));
+            taken = take_line(pending_);
+            pending_.clear();
+        }
+        if (!taken) return false;
+    }
+    return true;
+}
+
+bool ScriptParser::take_line(std::string_view line) {
+    ++line_number_;
+    const bool too_long = line.size() > kScriptMaxLineBytes;
+    if (std::optional<std::string> fault = text_fault(line.substr(0, kScriptMaxLineBytes + 1)))
+        return fail(line_number_, std::move(*fault));
+    if (too_long) {
+        return fail(line_number_, "the line is longer than " +
+                                      std::to_string(kScriptMaxLineBytes) + " bytes");
+    }
+    return directive(line);
+}
+
+bool ScriptParser::directive(std::string_view line) {
+    const int at = line_number_;
     // The message for a time word that does not read, or a step of 0.
     auto bad_time = [&](std::string_view what, std::string_view word, TimeRead read) {
         if (read == TimeRead::too_large) {
-            return fail("the " + std::string(what) + " '" + std::string(word) +
-                        "' is too large (at most " + std::to_string(kScriptMaxTimeMs) + " ms)");
+            return fail(at, "the " + std::string(what) + " " + quote(word) +
+                                " is too large (at most " + std::to_string(kScriptMaxTimeMs) +
+                                " ms)");
         }
-        return fail("malformed " + std::string(what) + " '" + std::string(word) +
-                    "' (milliseconds with at most " + std::to_string(kScriptTimeDecimals) +
-                    " decimals" + (what == "step" ? ", more than 0)" : ")"));
+        return fail(at, "malformed " + std::string(what) + " " + quote(word) +
+                            " (milliseconds with at most " + std::to_string(kScriptTimeDecimals) +
+                            " decimals" + (what == "step" ? ", more than 0)" : ")"));
     };
-    while (!text.empty()) {
-        ++line_number;
-        const size_t newline = text.find('\n');
-        std::string_view line = text.substr(0, newline);
-        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
-        if (const size_t hash = line.find('#'); hash != std::string_view::npos) {
-            line = line.substr(0, hash);
-        }
-        const std::vector<std::string_view> words = split_words(line);
-        if (words.empty()) continue;
-
-        const std::string_view directive = words[0];
-        if (directive == "start") {
-            if (words.size() != 2) return fail("expected: start HH:MM:SS.cc");
-            if (start_given) return fail("the start time is given twice");
-            if (!parse_time_of_day(words[1], result.script.start_time)) {
-                return fail("malformed time of day '" + std::string(words[1]) +
-                            "' (expected HH:MM:SS.cc)");
-            }
-            start_given = true;
-        } else if (directive == "key" || directive == "repeat") {
-            const bool repeat = directive == "repeat";
-            if (words.size() != (repeat ? 5u : 3u)) {
-                return fail(repeat ? "expected: repeat T0 T1 STEP NAME" : "expected: key T NAME");
-            }
-            int64_t first_ns = 0, last_ns = 0, step_ns = 1;
-            if (const TimeRead read = read_time(words[1], first_ns); read != TimeRead::ok)
-                return bad_time("time", words[1], read);
-            last_ns = first_ns;
-            if (repeat) {
-                if (const TimeRead read = read_time(words[2], last_ns); read != TimeRead::ok)
-                    return bad_time("time", words[2], read);
-                if (const TimeRead read = read_time(words[3], step_ns); read != TimeRead::ok)
-                    return bad_time("step", words[3], read);
-                if (step_ns == 0) return bad_time("step", words[3], TimeRead::malformed);
-                if (last_ns < first_ns) return fail("the repeat ends before it starts");
-            }
-            const std::string_view name = words.back();
-            const std::optional<KeyInput> key = key_from_name(name);
-            if (!key) return fail("unknown key name '" + std::string(name) + "'");
-            const int64_t count = (last_ns - first_ns) / step_ns + 1;
-            if (count > static_cast<int64_t>(kScriptMaxKeys - result.script.keys.size())) {
-                return fail("more than " + std::to_string(kScriptMaxKeys) + " key-downs");
-            }
-            for (int64_t t = first_ns; t <= last_ns; t += step_ns) {
-                result.script.keys.push_back({t, *key});
-            }
-        } else {
-            return fail("unknown directive '" + std::string(directive) + "'");
-        }
+    if (const size_t hash = line.find('#'); hash != std::string_view::npos) {
+        line = line.substr(0, hash);
     }
-    return result;
+    const std::vector<std::string_view> words = split_words(line);
+    if (words.empty()) return true;
+
+    const std::string_view directive = words[0];
+    if (directive == "start") {
+        if (words.size() != 2) return fail(at, "expected: start HH:MM:SS.cc");
+        if (start_given_) return fail(at, "the start time is given twice");
+        if (!parse_time_of_day(words[1], result_.script.start_time)) {
+            return fail(at,
+                        "malformed time of day " + quote(words[1]) + " (expected HH:MM:SS.cc)");
+        }
+        start_given_ = true;
+    } else if (directive == "key" || directive == "repeat") {
+        const bool repeat = directive == "repeat";
+        if (words.size() != (repeat ? 5u : 3u)) {
+            return fail(at, repeat ? "expected: repeat T0 T1 STEP NAME" : "expected: key T NAME");
+        }
+        int64_t first_ns = 0, last_ns = 0, step_ns = 1;
+        if (const TimeRead read = read_time(words[1], first_ns); read != TimeRead::ok)
+            return bad_time("time", words[1], read);
+        last_ns = first_ns;
+        if (repeat) {
+            if (const TimeRead read = read_time(words[2], last_ns); read != TimeRead::ok)
+                return bad_time("time", words[2], read);
+            if (const TimeRead read = read_time(words[3], step_ns); read != TimeRead::ok)
+                return bad_time("step", words[3], read);
+            if (step_ns == 0) return bad_time("step", words[3], TimeRead::malformed);
+            if (last_ns < first_ns) return fail(at, "the repeat ends before it starts");
+        }
+        const std::string_view name = words.back();
+        const std::optional<KeyInput> key = key_from_name(name);
+        if (!key) return fail(at, "unknown key name " + quote(name));
+        std::vector<ScriptedKey>& keys = result_.script.keys;
+        const int64_t count = (last_ns - first_ns) / step_ns + 1;
+        if (count > static_cast<int64_t>(kScriptMaxKeys - keys.size())) {
+            return fail(at, "more than " + std::to_string(kScriptMaxKeys) + " key-downs");
+        }
+        for (int64_t t = first_ns; t <= last_ns; t += step_ns) {
+            keys.push_back({t, *key});
+        }
+    } else {
+        return fail(at, "unknown directive " + quote(directive));
+    }
+    return true;
+}
+
+ScriptError script_too_large() {
+    return {0, "the script is larger than " + std::to_string(kScriptMaxMiB) + " MiB"};
+}
+
+ParsedScript parse_script(std::string_view text) {
+    ScriptParser parser;
+    parser.take(text);
+    return parser.finish();
 }

@@ -25,8 +25,43 @@ inline constexpr size_t kScriptMaxKeys = 1'000'000;
 inline constexpr int64_t kScriptMaxTimeMs = 1'000'000'000'000;
 // Times are milliseconds with at most this many decimals: whole nanoseconds.
 inline constexpr int kScriptTimeDecimals = 6;
+// A script is at most this large: above the largest recording a run can make (a million
+// key-downs with the longest names, about 43 MB), so that every recording reads back.
+inline constexpr size_t kScriptMaxMiB = 64;
+inline constexpr size_t kScriptMaxBytes = kScriptMaxMiB << 20;
+// No line of a script is longer, comment included; the longest directive is below 100 bytes.
+inline constexpr size_t kScriptMaxLineBytes = 4096;
+
+// Reads a script from its bytes as they come, in memory bounded by its key-downs, whatever the
+// bytes are: a UTF-8 byte order mark at the start is passed over; UTF-16 and UTF-32, NUL bytes,
+// lines ended by CR alone, a line longer than kScriptMaxLineBytes and more than kScriptMaxBytes
+// are errors of their own. Words quoted in messages are made printable.
+class ScriptParser {
+  public:
+    // Takes the next bytes; false once the script is known to be bad (the rest is not needed).
+    bool take(std::string_view bytes);
+    // The script of every byte taken, or its first error.
+    ParsedScript finish();
+
+  private:
+    bool take_head();
+    bool take_lines(std::string_view bytes);
+    bool take_line(std::string_view line);
+    bool directive(std::string_view line);
+    bool fail(int line, std::string message);
+
+    ParsedScript result_;
+    bool start_given_ = false;
+    bool head_taken_ = false;
+    int line_number_ = 0;
+    size_t bytes_taken_ = 0;
+    std::string head_;     // the first bytes, held until they show the encoding
+    std::string pending_;  // the start of a line whose end has not come yet
+};
 
 ParsedScript parse_script(std::string_view text);
+// The error of a script larger than kScriptMaxBytes.
+ScriptError script_too_large();
 
 // The key a script's key name stands for ("space", "a", "alt+x", "f1"; "F1" is not one).
 std::optional<KeyInput> key_from_name(std::string_view name);

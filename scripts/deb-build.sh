@@ -5,8 +5,7 @@
 # Install it with: sudo apt-get install ./build/deb/plummet_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    console-setup-linux librsvg2-bin dpkg-dev file
+scripts/install-packages.sh build game package
 
 # Debian's build flags with every hardening feature (stack protector, fortified functions,
 # read-only relocations bound at start); the paths of this folder are kept out of the program.
@@ -18,6 +17,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$cxxflags" 
     -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 rm -f "$build"/plummet_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+# The members of the package's ar archive take the modes of the files cpack writes for them.
+(cd "$build" && umask 022 && cpack -G DEB >/dev/null)
 package=$(ls "$build"/plummet_*.deb)
 echo "$package"

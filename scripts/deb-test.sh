@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package (scripts/deb-build.sh) and checks it: lintian (no errors; every
-# tag is shown), the AppStream metainfo (appstreamcli validate --no-net), the desktop entry,
-# the icons' sizes, the manual page (man -l, and man 6 plummet from the package's files); then
-# installs it with apt-get into a fresh Debian root made by mmdebstrap from this machine's apt
-# sources, runs it from a user's PATH and removes it again (tests/deb_install.sh).
+# Builds the Debian package (scripts/deb-build.sh) and checks it: lintian --pedantic (no tag
+# above info; every tag is shown), the AppStream metainfo (appstreamcli validate --no-net), the
+# desktop entry (not a word from desktop-file-validate), the icons' sizes, the manual page (man
+# -l, and man 6 plummet from the package's files); then installs it with apt-get into a fresh
+# Debian root made by mmdebstrap from this machine's apt sources, runs it from a user's PATH and
+# removes it again (tests/deb_install.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh lintian appstream desktop-file-utils man-db groff-base imagemagick \
-    mmdebstrap
+scripts/install-packages.sh package-tests
 package=$(scripts/deb-build.sh | tail -n 1)
 [[ -f $package ]] || {
     echo "FAIL: no package from scripts/deb-build.sh" >&2
@@ -22,10 +22,10 @@ fail() {
 
 echo "--- lintian $package"
 status=0
-lintian --info --display-info --pedantic --fail-on error "$package" >"$work/lintian.txt" 2>&1 ||
+lintian --info --display-info --pedantic --fail-on error,warning "$package" >"$work/lintian.txt" 2>&1 ||
     status=$?
 grep -v '^running with root privileges' "$work/lintian.txt" || echo "lintian: no tags"
-((status == 0)) || fail "lintian found errors (exit status $status)"
+((status == 0)) || fail "lintian found errors or warnings (exit status $status)"
 
 files=$work/files
 dpkg-deb -x "$package" "$files"
@@ -45,7 +45,10 @@ metainfo=("$files"/usr/share/metainfo/*.metainfo.xml)
 appstreamcli validate --no-net --pedantic "${metainfo[@]}" || fail "the metainfo is not valid"
 
 echo "--- desktop-file-validate"
-desktop-file-validate "$files/usr/share/applications/plummet.desktop" || fail "bad desktop entry"
+# Clean: no error, and no warning or hint either (those leave the status 0).
+desktop_report=$(desktop-file-validate "$files/usr/share/applications/plummet.desktop" 2>&1) ||
+    fail "bad desktop entry: $desktop_report"
+[[ -z $desktop_report ]] || fail "desktop-file-validate says: $desktop_report"
 echo "the desktop entry is valid"
 
 echo "--- the icons"

@@ -13,8 +13,7 @@ jobs=${2:-$(nproc)}
     echo "usage: $0 [SECONDS_PER_TARGET [PARALLEL_JOBS]]" >&2
     exit 2
 }
-scripts/install-packages.sh build-essential cmake clang-14 libclang-rt-14-dev zlib1g-dev \
-    libgif-dev libpng-dev console-setup-linux
+scripts/install-packages.sh build game fuzz
 
 cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPLUMMET_FUZZ=ON -DPLUMMET_TESTS=OFF -DPLUMMET_WINDOW=OFF >/dev/null

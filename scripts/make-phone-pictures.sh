@@ -5,6 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/web-build.sh
-scripts/install-packages.sh chromium
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+scripts/install-packages.sh page-tests
+tests/web/npm_ci.sh
 node tests/web/phone_pictures.mjs docs/pictures

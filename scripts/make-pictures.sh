@@ -4,8 +4,7 @@
 # animated GIF. Running it again gives the same files byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    libgif-dev console-setup-linux librsvg2-bin imagemagick
+scripts/install-packages.sh build game pictures
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release --parallel --target plummet
 capture=$(mktemp -d)

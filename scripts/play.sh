@@ -2,8 +2,7 @@
 # Installs what is missing, builds the game (Release) and starts it. Arguments go to plummet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    libgif-dev console-setup-linux librsvg2-bin
+scripts/install-packages.sh build game
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release --parallel --target plummet
 exec build/release/plummet "$@"

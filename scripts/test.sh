@@ -2,20 +2,20 @@
 # Installs what is missing, then builds and runs every test: a Release build with the window's
 # end-to-end and fault tests under Xvfb and whole runs under Valgrind, the browser page's test in
 # Chromium, a build with AddressSanitizer and UndefinedBehaviorSanitizer that runs the same tests
-# but the Valgrind ones, a short fuzzing run, the Debian package's checks and install test, and
-# the Windows build's tests under Wine.
+# but the Valgrind ones, a short fuzzing run, the Debian package's checks and install test,
+# the Windows build's tests under Wine, and last a release made twice and compared byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh build-essential cmake pkg-config libsdl2-dev zlib1g-dev libpng-dev \
-    libgif-dev console-setup-linux librsvg2-bin googletest libgtest-dev xvfb xdotool imagemagick x11-utils \
-    valgrind libx11-dev faketime
+# Everything the steps below install, in one apt-get run.
+scripts/install-packages.sh build game tests page page-tests fuzz package package-tests windows \
+    windows-tests release
 jobs=$(nproc)
 
 # The window tests drive a real X server with real timing; a machine loaded by other work can
 # make one miss a picture, so they run fewer at a time and a failure is tried once more.
 run_tests() {
     local build=$1
-    ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --label-exclude "long|window"
+    ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --label-exclude "long|window|fresh"
     ctest --test-dir "$build" --output-on-failure --parallel 4 --label-regex window \
         --repeat until-pass:2
 }
@@ -45,4 +45,8 @@ scripts/deb-test.sh
 # Windows: plummet.exe and the unit tests cross-built with mingw-w64 and run under Wine, the
 # captures compared with the Release build's, and the window in Xvfb.
 scripts/windows-test.sh build/test
+
+# The release made twice, in other folders, dates, time zones, locales and umasks, compared byte
+# for byte.
+scripts/release-test.sh
 echo "All tests passed."

@@ -2,13 +2,12 @@
 # Builds the browser page into web/dist: index.html, plummet.js and plummet.wasm, the web app
 # manifest with its icons (drawn from data/plummet.svg by rsvg-convert), the tab's icon, the
 # apple-touch-icon and the link preview's picture, and the service worker, whose cache is named
-# after the build's files. Installs Debian's emscripten and librsvg2-bin if
-# they are missing. The glyph table is made by a native make_font first, since that tool must
-# run on the build machine.
+# after the version and the build's files. Installs Debian's emscripten and librsvg2-bin if they
+# are missing. The glyph table is made by a native make_font first, since that tool must run on
+# the build machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh build-essential cmake zlib1g-dev console-setup-linux emscripten \
-    librsvg2-bin
+scripts/install-packages.sh build page
 # Debian's emscripten finds its JavaScript modules only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
 
@@ -19,16 +18,19 @@ emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release \
     -DPLUMMET_FONT_DATA="$PWD/$native/font_data.cpp" >/dev/null
 cmake --build build/web --parallel "$(nproc)"
 
+# The version, the project's in CMakeLists.txt, is shown in the page and names the worker's cache.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/web/CMakeCache.txt)
+[[ -n $version ]] || { echo "web-build: no project version in build/web/CMakeCache.txt" >&2; exit 1; }
 # The link preview's picture needs the page's address where it is published: give it as
 # PLUMMET_PAGE_URL (ending in /); without it the preview names the picture relative to the page.
 page_url=${PLUMMET_PAGE_URL:-}
-if [[ -n $page_url && ! $page_url =~ ^https?://[^[:space:]\"\'\<\>]+/$ ]]; then
+if [[ -n $page_url && ! $page_url =~ ^https?://[^[:space:]\"\'\<\>|]+/$ ]]; then
     echo "PLUMMET_PAGE_URL must be an http(s) address ending in /, not: $page_url" >&2
     exit 2
 fi
 rm -rf web/dist
 mkdir -p web/dist
-sed "s|@PAGE_URL@|$page_url|g" web/index.html >web/dist/index.html
+sed "s/@VERSION@/$version/; s|@PAGE_URL@|$page_url|g" web/index.html >web/dist/index.html
 cp web/manifest.json build/web/plummet.js build/web/plummet.wasm web/dist/
 cp data/plummet.svg web/dist/icon.svg
 cp docs/pictures/canopy.png web/dist/preview.png
@@ -38,5 +40,5 @@ done
 rsvg-convert --width 180 --height 180 --output web/dist/apple-touch-icon.png data/plummet.svg
 # A new build is a new cache: the worker is named after the files it keeps.
 build=$(cd web/dist && cat index.html plummet.js plummet.wasm manifest.json icon.svg | sha256sum | cut -c1-16)
-sed "s/@BUILD@/$build/" web/sw.js >web/dist/sw.js
+sed "s/@VERSION@/$version/; s/@BUILD@/$build/" web/sw.js >web/dist/sw.js
 echo "The page is in web/dist (scripts/web-serve.sh serves it)."

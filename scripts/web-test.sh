@@ -8,16 +8,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/web-build.sh
-scripts/install-packages.sh chromium
+scripts/install-packages.sh page-tests
 native=${1:-}
 if [[ -z $native ]]; then
-    scripts/install-packages.sh libsdl2-dev libpng-dev libgif-dev pkg-config librsvg2-bin
+    scripts/install-packages.sh build game
     cmake -S . -B build/native-for-web/cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build/native-for-web/cmake --parallel "$(nproc)" --target plummet
     native=build/native-for-web/cmake/plummet
 fi
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-# One file at a time: each drives its own Chromium, whose timing matters to the game.
-PLUMMET_NATIVE=$native node --test --test-concurrency=1 tests/web/page.test.mjs \
-    tests/web/share.test.mjs tests/web/controls.test.mjs tests/web/offline.test.mjs
+tests/web/npm_ci.sh
+# One file at a time (each drives its own Chromium, whose timing matters to the game), each in a
+# node --test of its own, which Node 18 runs as Node 20 does.
+status=0
+for test in page share controls offline; do
+    PLUMMET_NATIVE=$native node --test "tests/web/$test.test.mjs" || status=1
+done
+((status == 0)) || {
+    echo "FAIL: the browser tests" >&2
+    exit 1
+}
 node tests/web/measure.mjs

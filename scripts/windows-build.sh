@@ -9,10 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tests=OFF
 [[ ${1:-} == --tests ]] && tests=ON
-packages=(build-essential cmake zlib1g-dev console-setup-linux g++-mingw-w64-x86-64-posix
-    libz-mingw-w64-dev librsvg2-bin icoutils)
-[[ $tests == ON ]] && packages+=(googletest)
-scripts/install-packages.sh "${packages[@]}"
+purposes=(build windows)
+[[ $tests == ON ]] && purposes+=(windows-tests)
+scripts/install-packages.sh "${purposes[@]}"
 
 native=build/windows-tools
 scripts/make-font-data.sh "$native"

@@ -9,11 +9,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/windows-build.sh --tests
-scripts/install-packages.sh wine64 xvfb xdotool imagemagick icoutils
+scripts/install-packages.sh windows-tests
 native=${1:-}
 if [[ -z $native ]]; then
-    scripts/install-packages.sh libsdl2-dev libx11-dev pkg-config googletest libgtest-dev \
-        libpng-dev libgif-dev librsvg2-bin
+    scripts/install-packages.sh build game tests
     native=build/native-for-windows
     cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DPLUMMET_TESTS=ON >/dev/null
     cmake --build "$native" --parallel "$(nproc)" --target plummet close_window

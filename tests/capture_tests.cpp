@@ -101,7 +101,7 @@ struct FollowedRun {
     std::vector<Act> acts;                // in the order they began
     std::vector<DescentState> at_pauses;  // the descent's state at each frame's pause
     std::vector<int64_t> pause_times_ns;  // when each of those pauses began
-    int final_altitude = -1;              // at the program's end: 0 after reaching the ground
+    int final_altitude = -1;              // where the descent ended: 0 on the ground
 };
 
 FollowedRun follow_script(const std::string& script_text) {
@@ -120,10 +120,11 @@ FollowedRun follow_script(const std::string& script_text) {
     run_checked(
         platform, [&follower] { play_plummet(&follower); }, ExpectedEnd::program_ends,
         [&](const WaitRecord& wait) {
-            if (follower.state == nullptr) return;
-            if (wait.kind == WaitKind::end) {
-                run.final_altitude = follower.state->altitude;
-            } else if (run.acts.back() == Act::descent) {
+            // At the end the game has unwound and its state is gone; the crash's or the
+            // landing's waits before it see the altitude the descent ended at.
+            if (follower.state == nullptr || wait.kind == WaitKind::end) return;
+            run.final_altitude = follower.state->altitude;
+            if (run.acts.back() == Act::descent) {
                 run.at_pauses.push_back(*follower.state);
                 run.pause_times_ns.push_back(wait.time_ns);
             }

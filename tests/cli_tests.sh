@@ -65,8 +65,40 @@ expect 2 '' "bad-directive.txt:1: unknown directive 'fly'" -- --headless --scrip
 printf 'key 1.5 space\nkey 1000000000001 space\n' >"$work/too-late.txt"
 expect 2 '' "too-late.txt:2: the time '1000000000001' is too large" -- --headless --script "$work/too-late.txt"
 # A replay with a bad line: named by file and line, and no window is opened for it.
-expect 2 '' "bad.txt:3: unknown key name 'spacebar'" -- --replay "$work/bad.txt" --record "$work/never.txt"
-[[ ! -e $work/never.txt ]] || fail "a bad replay made the recording"
+expect 2 '' "bad.txt:3: unknown key name 'spacebar'" -- --replay "$work/bad.txt" --capture "$work/never"
+[[ ! -e $work/never ]] || fail "a bad replay made the capture folder"
+
+# Hostile and foreign bytes in a script or a replay: each named, in one short message of
+# printable characters (escaped), whatever the file is and however large; nothing is written.
+printf 'start 12:00:00.00\nkey 10 \033]0;pwned\007\033[2J\n' >"$work/escape.txt"
+printf 'start 12:00:00.00\nkey 10 space\n' | iconv -t UTF-16 >"$work/utf16.txt"
+printf '\357\273\277start 12:00:00.00\nkey 10 spacebar\n' >"$work/bom.txt"
+printf 'start 12:00:00.00\rkey 10 space\r' >"$work/cr.txt"
+printf 'start 12:00:00.00\nkey 10 sp\000ace\n' >"$work/nul.txt"
+head -c 10000000 /dev/zero | tr '\0' q | sed 's/^/key 10 /' >"$work/word.txt"
+truncate -s 65M "$work/huge.txt"
+while IFS='|' read -r file message; do
+    [[ $file == /* ]] || file=$work/$file
+    for option in --script --replay; do
+        args=("$option" "$file" --capture "$work/never")
+        [[ $option == --script ]] && args=(--headless "${args[@]}")
+        expect 2 '' "$message" -- "${args[@]}"
+        LC_ALL=C grep -q '[[:cntrl:]]' "$work/err" && fail "plummet ${args[*]}: a control character on stderr"
+        [[ $(wc -c <"$work/err") -lt 300 ]] || fail "plummet ${args[*]}: a message of $(wc -c <"$work/err") bytes"
+        [[ ! -e $work/never ]] || fail "plummet ${args[*]}: made the capture folder"
+    done
+done <<'EOF2'
+escape.txt|escape.txt:2: unknown key name '\\x1b\]0;pwned\\x07\\x1b\[2J'
+utf16.txt|utf16.txt: the file is UTF-16: save it as UTF-8
+bom.txt|bom.txt:2: unknown key name 'spacebar'
+cr.txt|cr.txt:1: the lines end in CR alone
+nul.txt|nul.txt:2: the line holds a NUL byte
+word.txt|word.txt:1: the line is longer than 4096 bytes
+huge.txt|huge.txt: the script is larger than 64 MiB
+/dev/zero|/dev/zero:1: the line holds a NUL byte
+EOF2
+expect 2 '' "unknown option '--\\\\x1b\\[2J'" -- $'--\e[2J'
+LC_ALL=C grep -q '[[:cntrl:]]' "$work/err" && fail "an option's bytes reached stderr as they are"
 
 # A recording that cannot be written: one message, nothing run, nothing else written.
 printf 'key 300 space\n' >"$work/ok.txt"

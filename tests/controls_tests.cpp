@@ -7,10 +7,12 @@
 
 #include "platform/controls/held_controls.h"
 #include "runtime/keyboard.h"
+#include "tests/test_support.h"
 
 namespace {
 
 constexpr int64_t kMs = 1'000'000;
+QueueKeys g_queue;
 
 ControlSet set_of(std::initializer_list<Control> controls) {
     ControlSet set;
@@ -38,8 +40,8 @@ Played play(int64_t until_ms, HeldAt held_at, int64_t frame_ms = 50) {
     HeldControls controls;
     Played played;
     for (int64_t t_ms = 0; t_ms <= until_ms; t_ms += 10) {
-        const int delivered = deliver_control_keys(controls, t_ms * kMs, held_at(t_ms));
-        for (int i = 0; i < delivered; ++i)
+        const int sent = send_control_keys(controls, t_ms * kMs, held_at(t_ms), g_queue);
+        for (int i = 0; i < sent; ++i)
             played.key_down_ms.push_back(t_ms);
         if (frame_ms > 0 && t_ms % frame_ms == 0) {
             const Text text = poll_key();
@@ -62,7 +64,7 @@ TEST(HeldControls, EachControlGivesItsKeyOnPress) {
     for (const auto& c : cases) {
         reset_key_queue();
         HeldControls controls;
-        EXPECT_EQ(deliver_control_keys(controls, 0, set_of({c.control})), 1);
+        EXPECT_EQ(send_control_keys(controls, 0, set_of({c.control}), g_queue), 1);
         EXPECT_EQ(key_queue_length(), 1);
         EXPECT_EQ(poll_key(), c.text) << static_cast<int>(c.control);
     }
@@ -89,13 +91,13 @@ TEST(HeldControls, AHeldSteerBuildsNoBacklogAndStopsOnRelease) {
     HeldControls controls;
     int64_t t_ms = 0;
     for (; t_ms <= 4000; t_ms += 10) {
-        deliver_control_keys(controls, t_ms * kMs, kLeft);
+        send_control_keys(controls, t_ms * kMs, kLeft, g_queue);
         EXPECT_LE(key_queue_length(), 1) << t_ms;
     }
-    deliver_control_keys(controls, t_ms * kMs, kNothing);  // let go
+    send_control_keys(controls, t_ms * kMs, kNothing, g_queue);  // let go
     int steps_after_release = 0;
     for (int frame = 0; frame < 10; ++frame) {
-        deliver_control_keys(controls, (t_ms + 50 * frame) * kMs, kNothing);
+        send_control_keys(controls, (t_ms + 50 * frame) * kMs, kNothing, g_queue);
         if (!poll_key().empty()) ++steps_after_release;
     }
     EXPECT_LE(steps_after_release, 1);

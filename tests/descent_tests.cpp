@@ -332,6 +332,22 @@ TEST(Descent, ObstacleAtTheGroundStillCrashes) {
     EXPECT_EQ(one_frame(s).ending, Ending::crash);
 }
 
+TEST(Descent, TheGroundIsTestedBeforeTheSlowDownStep) {
+    // The frame's scroll step reaches the ground, and its slow-down step would make the fall
+    // fully slowed: too late, since the ground is tested first.
+    DescentState s;
+    s.altitude = 50;
+    s.fall_period = 3;
+    s.frame_count = 2;  // 3 once the frame is counted: a scroll step
+    s.canopy_open = true;
+    s.open_timer = 9;  // 10 in this frame's slow-down step, which raises fall_period to 4
+    EXPECT_EQ(one_frame(s).ending, Ending::crash);
+    s.fall_period = 4;
+    s.frame_count = 3;
+    s.open_timer = 0;
+    EXPECT_EQ(one_frame(s).ending, Ending::safe_arrival);
+}
+
 TEST(Descent, ObstaclesRetireOutsideTheirBounds) {
     struct Case {
         int16_t x, y;
@@ -500,7 +516,7 @@ TEST(MainProgram, StartsTheDescentUnderTheSkyFromTheInitialState) {
         platform, [&observer] { play_plummet(&observer); }, ExpectedEnd::program_ends,
         [&](const WaitRecord& wait) {
             if (!observer.in_descent || wait.kind != WaitKind::pause) return;
-            EXPECT_EQ(wait.background, 9) << "descent pause " << descent_pauses;
+            EXPECT_EQ(wait.background_rgb, kBrightBlueRgb) << "descent pause " << descent_pauses;
             EXPECT_EQ(screen_state().foreground, 7);
             if (descent_pauses++ == 0) {
                 EXPECT_EQ(text_on_row(screen_state(), 1, 14), " 15000  feet  ");

@@ -1,10 +1,7 @@
-// The front end's pieces: the end screen's picture, the recording written line by line, and the
-// replays folder's names and pruning.
+// The front end's pieces: the end screen's picture and the recording written line by line (the
+// replays folder has replays_tests.cpp).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -12,35 +9,13 @@
 
 #include "app/end_screen.h"
 #include "app/recording.h"
-#include "app/replays.h"
 #include "game/descent.h"
-#include "runtime/font.h"
 #include "runtime/program.h"
 #include "script/script.h"
+#include "tests/temp_folder.h"
 #include "tests/test_support.h"
 
 namespace {
-
-std::string read_all(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// A fresh folder under the system's temporary one, removed at the end.
-struct TempFolder {
-    TempFolder() {
-        const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-        for (int n = 0;; ++n) {
-            path = std::filesystem::temp_directory_path() /
-                   ("plummet-front-end-" + std::to_string(tick) + "-" + std::to_string(n));
-            if (std::filesystem::create_directory(path)) break;
-        }
-    }
-    ~TempFolder() { std::filesystem::remove_all(path); }
-    std::filesystem::path path;
-};
 
 // The screen at the end of a run of the real game from the script's keys.
 ScreenState screen_after(const std::string& script_text) {
@@ -53,24 +28,7 @@ ScreenState screen_after(const std::string& script_text) {
 // The text on a row of the end screen, read back through the glyphs in white on black ('?' for
 // a cell that is no such character).
 std::string row_text(const EndScreen& end, int row, ColorIndex white, ColorIndex black) {
-    std::string text;
-    for (int column = 1; column <= kTextColumns; ++column) {
-        char found = '?';
-        for (int c = 32; c < 127 && found == '?'; ++c) {
-            bool same = true;
-            for (int y = 0; y < kCellHeightPx && same; ++y) {
-                for (int x = 0; x < kCellWidthPx && same; ++x) {
-                    const int p = ((row - 1) * kCellHeightPx + y) * kScreenWidthPx +
-                                  (column - 1) * kCellWidthPx + x;
-                    const bool on = (kGlyphRows[c][y] >> (7 - x)) & 1;
-                    same = end.pixels[p] == (on ? white : black);
-                }
-            }
-            if (same) found = static_cast<char>(c);
-        }
-        text += found;
-    }
-    return text;
+    return text_in_cells(end.pixels.data(), row, kTextColumns, white, black);
 }
 
 ColorIndex index_showing(const EndScreen& end, uint32_t rgb) {
@@ -80,7 +38,7 @@ ColorIndex index_showing(const EndScreen& end, uint32_t rgb) {
     return 0;
 }
 
-TEST(EndScreenTest, DimmingHalvesEachColourWithinTheDisplaysOwn) {
+TEST(EndScreen, DimmingHalvesEachColourWithinTheDisplaysOwn) {
     const std::pair<ColorValue, uint32_t> cases[] = {
         {63, 0x555555},  // bright white to dark grey
         {4, 0x550000},   // the crash's red
@@ -93,7 +51,7 @@ TEST(EndScreenTest, DimmingHalvesEachColourWithinTheDisplaysOwn) {
         EXPECT_EQ(color_value_rgb(dimmed(value)), rgb) << int(value);
 }
 
-TEST(EndScreenTest, TheCrashDimmedWithTheTextOnABand) {
+TEST(EndScreen, TheCrashDimmedWithTheTextOnABand) {
     const ScreenState crash = screen_after("key 5000 c\n");  // no canopy: the ground, in red
     ASSERT_EQ(color_value_rgb(crash.palette[0]), 0xAA0000u);
     const EndScreen end = compose_end_screen(
@@ -118,7 +76,7 @@ TEST(EndScreenTest, TheCrashDimmedWithTheTextOnABand) {
         EXPECT_TRUE(display.count(rgb)) << std::hex << rgb;
 }
 
-TEST(EndScreenTest, APictureOfSixteenColoursStillGetsItsText) {
+TEST(EndScreen, APictureOfSixteenColoursStillGetsItsText) {
     ScreenState screen;
     screen.palette = kDefaultPalette;
     for (size_t p = 0; p < screen.pixels.size(); ++p)
@@ -132,7 +90,7 @@ TEST(EndScreenTest, APictureOfSixteenColoursStillGetsItsText) {
     EXPECT_NE(end.pixels[0], end.pixels[15]);  // black and bright white
 }
 
-TEST(RecordingTest, EveryLineIsInTheFileAsItIsTaken) {
+TEST(Recording, EveryLineIsInTheFileAsItIsTaken) {
     TempFolder folder;
     const std::filesystem::path path = folder.path / "run.txt";
     Recording recording;
@@ -155,7 +113,7 @@ TEST(RecordingTest, EveryLineIsInTheFileAsItIsTaken) {
 }
 
 #ifndef _WIN32  // Windows has no full device
-TEST(RecordingTest, AFileThatCannotTakeALineIsReported) {
+TEST(Recording, AFileThatCannotTakeALineIsReported) {
     Recording recording;
     recording.add_file(std::fopen("/dev/full", "w"), "/dev/full");
     recording.run_started({12, 0, 0, 0});
@@ -163,91 +121,6 @@ TEST(RecordingTest, AFileThatCannotTakeALineIsReported) {
     EXPECT_NE(recording.error().find("cannot write recording '/dev/full'"), std::string::npos)
         << recording.error();
 }
-
-// The folder of the XDG base directories; Windows takes %LOCALAPPDATA%.
-TEST(ReplaysTest, TheFolderFollowsXdgDataHomeAndIsPrivate) {
-    TempFolder folder;
-    const char* saved = std::getenv("XDG_DATA_HOME");
-    const std::string old = saved != nullptr ? saved : "";
-    setenv("XDG_DATA_HOME", (folder.path / "data").c_str(), 1);
-    std::string error;
-    const std::string replays = replays_folder(error);
-    EXPECT_EQ(replays, (folder.path / "data/plummet/replays").string()) << error;
-    struct stat info {};
-    ASSERT_EQ(stat(replays.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-    // A relative XDG_DATA_HOME is not used: HOME's default is.
-    setenv("XDG_DATA_HOME", "relative/data", 1);
-    const char* home = std::getenv("HOME");
-    const std::string home_before = home != nullptr ? home : "";
-    setenv("HOME", folder.path.c_str(), 1);
-    EXPECT_EQ(replays_folder(error), (folder.path / ".local/share/plummet/replays").string());
-    // A file where the folder should be is an error, and nothing is made.
-    setenv("XDG_DATA_HOME", (folder.path / "file").c_str(), 1);
-    std::ofstream(folder.path / "file") << "x";
-    EXPECT_EQ(replays_folder(error), "");
-    EXPECT_NE(error.find("cannot make"), std::string::npos) << error;
-    setenv("HOME", home_before.c_str(), 1);
-    if (saved != nullptr) {
-        setenv("XDG_DATA_HOME", old.c_str(), 1);
-    } else {
-        unsetenv("XDG_DATA_HOME");
-    }
-}
 #endif
-
-TEST(ReplaysTest, NamesCarryTheStartAndTheOutcomeAndNeverCollide) {
-    TempFolder folder;
-    const std::time_t started = 1'700'000'000;
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &started);
-#else
-    localtime_r(&started, &local);
-#endif
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-    std::string error;
-    const std::string folder_path = folder.path.string();
-    ReplayFile first = create_replay_file(folder_path, started, error);
-    ReplayFile second = create_replay_file(folder_path, started, error);
-    ASSERT_NE(first.file, nullptr) << error;
-    ASSERT_NE(second.file, nullptr) << error;
-    std::fclose(first.file);
-    std::fclose(second.file);
-    EXPECT_EQ(first.path, folder_path + "/" + stamp + "_unfinished.txt");
-    EXPECT_EQ(second.path, folder_path + "/" + stamp + "-2_unfinished.txt");
-    EXPECT_TRUE(name_replay_outcome(first.path, "landed"));
-    EXPECT_TRUE(std::filesystem::exists(folder.path / (std::string(stamp) + "_landed.txt")));
-    // A third run of the same second takes the first's unfinished name again, but its outcome
-    // never replaces the first's recording.
-    ReplayFile third = create_replay_file(folder_path, started, error);
-    ASSERT_NE(third.file, nullptr);
-    std::fputs("start 12:00:00.00\n", third.file);
-    std::fclose(third.file);
-    EXPECT_FALSE(name_replay_outcome(third.path, "landed"));
-    EXPECT_TRUE(std::filesystem::exists(third.path));
-}
-
-TEST(ReplaysTest, PruningKeepsTheNewestAndTouchesNothingElse) {
-    TempFolder folder;
-    for (int second = 0; second < 12; ++second) {
-        char name[64];
-        std::snprintf(name, sizeof name, "2024-05-01_12-00-%02d_%s.txt", second,
-                      second % 2 == 0 ? "crashed" : "landed");
-        std::ofstream(folder.path / name) << "start 12:00:00.00\n";
-    }
-    for (const char* other : {"notes.txt", "2024-05-01_12-00-00_other.txt", "2024-05-01.txt"})
-        std::ofstream(folder.path / other) << "mine";
-    prune_replays(folder.path.string(), 5);
-    std::set<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
-        left.insert(entry.path().filename().string());
-    EXPECT_EQ(left, (std::set<std::string>{
-                        "2024-05-01_12-00-07_landed.txt", "2024-05-01_12-00-08_crashed.txt",
-                        "2024-05-01_12-00-09_landed.txt", "2024-05-01_12-00-10_crashed.txt",
-                        "2024-05-01_12-00-11_landed.txt", "notes.txt",
-                        "2024-05-01_12-00-00_other.txt", "2024-05-01.txt"}));
-}
 
 }  // namespace

@@ -284,6 +284,12 @@ void PrintTo(const TimingCase& c, std::ostream* out) {
 
 class GifTiming : public testing::TestWithParam<TimingCase> {};
 
+// A wait that shows a black screen.
+WaitStart black_wait(WaitKind kind, int64_t time_ns) {
+    static const std::vector<ColorIndex> kBlack(kScreenWidthPx * kScreenHeightPx);
+    return {kind, 0, time_ns, Frame{kBlack.data(), {}}};
+}
+
 // The delays from the waits' times alone (every frame the same picture).
 TEST_P(GifTiming, DelaysCarryTheRounding) {
     const TimingCase& c = GetParam();
@@ -294,7 +300,7 @@ TEST_P(GifTiming, DelaysCarryTheRounding) {
         GifExport gif(path.string());
         for (size_t i = 0; i < c.wait_times_ns.size(); ++i) {
             const bool end = i + 1 == c.wait_times_ns.size();
-            gif.wait_started({end ? WaitKind::end : WaitKind::pause, 0, c.wait_times_ns[i]});
+            gif.wait_started(black_wait(end ? WaitKind::end : WaitKind::pause, c.wait_times_ns[i]));
         }
         gif.finish();
         EXPECT_EQ(gif.error(), "");
@@ -328,8 +334,8 @@ TEST(GifExport, FileThatCannotBeMadeIsReportedAtOnce) {
 TEST(GifExport, WriteErrorIsReportedAtTheEnd) {
     GifExport gif("/dev/full");
     ASSERT_EQ(gif.error(), "");
-    gif.wait_started({WaitKind::pause, 0, 0});
-    gif.wait_started({WaitKind::end, 0, ms(100)});
+    gif.wait_started(black_wait(WaitKind::pause, 0));
+    gif.wait_started(black_wait(WaitKind::end, ms(100)));
     gif.finish();
     EXPECT_EQ(gif.error(), "cannot write GIF '/dev/full': No space left on device");
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));

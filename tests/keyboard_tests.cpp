@@ -91,7 +91,7 @@ TEST_F(Keyboard, KeysGiveTheirTexts) {
         SCOPED_TRACE(c.name);
         reset_key_queue();
         EXPECT_EQ(translate_key(c.input).queued, c.queued);
-        deliver_key(c.input);
+        queue_key(c.input);
         ASSERT_EQ(key_queue_length(), c.queued == Queued::yes ? 1 : 0);
         EXPECT_EQ(poll_key(), c.text);
         EXPECT_EQ(key_queue_length(), 0);  // consumed, also when the text is empty
@@ -100,9 +100,9 @@ TEST_F(Keyboard, KeysGiveTheirTexts) {
 
 TEST_F(Keyboard, QueueKeepsOrderAndStopsAtItsBound) {
     EXPECT_EQ(poll_key(), "");
-    deliver_key(key_input(ScanCode::space));
-    deliver_key(key_input(ScanCode::c, 'c'));
-    deliver_key(key_input(ScanCode::right));
+    queue_key(key_input(ScanCode::space));
+    queue_key(key_input(ScanCode::c, 'c'));
+    queue_key(key_input(ScanCode::right));
     EXPECT_EQ(poll_key(), " ");
     EXPECT_EQ(poll_key(), "c");
     EXPECT_EQ(poll_key(), two('M'));
@@ -111,18 +111,18 @@ TEST_F(Keyboard, QueueKeepsOrderAndStopsAtItsBound) {
     // The queue holds 15 keys: a full one drops what arrives; the ring keeps working after
     // wrapping.
     for (int i = 0; i < 20; ++i)
-        enqueue_key({static_cast<uint8_t>('a' + i), 0});
+        queue_key(key_input(ScanCode::a, static_cast<uint8_t>('a' + i)));
     EXPECT_EQ(key_queue_length(), 15);
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ(poll_key(), Text(1, 'a' + i));
     EXPECT_EQ(poll_key(), "");
-    enqueue_key({'z', 0});
+    queue_key(key_input(ScanCode::z, 'z'));
     EXPECT_EQ(poll_key(), "z");
 }
 
 TEST_F(Keyboard, DiscardEmptiesTheQueue) {
-    deliver_key(key_input(ScanCode::space));
-    deliver_key(key_input(ScanCode::space));
+    queue_key(key_input(ScanCode::space));
+    queue_key(key_input(ScanCode::space));
     discard_queued_keys();
     EXPECT_EQ(key_queue_length(), 0);
     EXPECT_EQ(poll_key(), "");
@@ -150,6 +150,21 @@ TEST(KeyText, TextEqualAndSecondChar) {
     };
     for (const SecondCase& c : second_cases)
         EXPECT_EQ(second_char(c.text), c.second);
+}
+
+// Every combination of Shift, Ctrl and Alt: bit 0 Shift, bit 1 Ctrl, bit 2 Alt.
+TEST(ModifierBits, EachHeldModifierSetsItsOwnBit) {
+    for (int combination = 0; combination < 8; ++combination) {
+        const bool shift = (combination & 1) != 0;
+        const bool ctrl = (combination & 2) != 0;
+        const bool alt = (combination & 4) != 0;
+        const uint8_t bits = modifier_bits({shift, ctrl, alt});
+        EXPECT_EQ((bits & kModShift) != 0, shift) << combination;
+        EXPECT_EQ((bits & kModCtrl) != 0, ctrl) << combination;
+        EXPECT_EQ((bits & kModAlt) != 0, alt) << combination;
+        EXPECT_EQ(bits & ~(kModShift | kModCtrl | kModAlt), 0) << combination;
+    }
+    EXPECT_EQ(kModShift | kModCtrl | kModAlt, 7);  // three distinct bits
 }
 
 }  // namespace

@@ -62,10 +62,10 @@ TEST(Landing, PausesStepsAndTheClosingMessage) {
     ASSERT_EQ(run.waits.size(), 53u);  // the start pause, 51 steps, the end
     EXPECT_EQ(run.waits[0].kind, WaitKind::pause);
     EXPECT_EQ(run.waits[0].count, 200000);
-    EXPECT_EQ(run.waits[0].background, 9);
+    EXPECT_EQ(run.waits[0].background_rgb, kBrightBlueRgb);
     EXPECT_EQ(run.step_pictures.size(), 51u);
     EXPECT_EQ(run.waits.back().kind, WaitKind::end);
-    EXPECT_EQ(run.waits.back().background, 0);
+    EXPECT_EQ(run.waits.back().background_rgb, kBlackRgb);
     // The message stands at row 1, column 1 in white on black, and the program ends at once.
     EXPECT_EQ(run.message, "You survived! ");
     EXPECT_EQ(run.message_foreground, 15);

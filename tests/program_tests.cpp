@@ -27,21 +27,19 @@ TEST(EndProgram, EndClosesTheDisplayAndKeepsQueuedKeys) {
             end_program();
         },
         ExpectedEnd::program_ends);
+    // run_checked has seen the end as the last wait and the display closed.
     EXPECT_TRUE(display_open_before_the_end);
-    EXPECT_FALSE(platform.display_open());
     EXPECT_EQ(key_queue_length(), 2);  // left for whatever runs next
     ASSERT_EQ(run.waits.size(), 2u);
     EXPECT_EQ(run.waits[0].kind, WaitKind::pause);
-    EXPECT_EQ(run.waits[1].kind, WaitKind::end);
 }
 
 TEST(EndProgram, MainProcedureFallingThroughEndsNormally) {
+    // run_checked sees the body return, exit status 0, the end as the last wait and the
+    // display closed; the end is the run's only wait.
     HeadlessRun platform;
     const CheckedRun run = run_checked(platform, [] { set_screen_mode(); });
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_FALSE(platform.display_open());
-    ASSERT_EQ(run.waits.size(), 1u);
-    EXPECT_EQ(run.waits[0].kind, WaitKind::end);
+    EXPECT_EQ(run.waits.size(), 1u);
 }
 
 TEST(EndProgram, EveryWaitPresentsTheScreenFirst) {
@@ -82,13 +80,12 @@ TEST(FatalError, ReportFormatAndExitStatus) {
                 fatal_error(c.error);
             },
             ExpectedEnd::fatal_error);
-        EXPECT_EQ(run.exit_status, 1);
-        // Standard input is no terminal here: no key wait, nothing more written.
+        // run_checked has seen exit status 1 and the display closed. Standard input is no
+        // terminal here: no key wait, nothing more written.
         EXPECT_TRUE(std::regex_match(
             run.output, std::regex(std::string(c.message) +
                                    " in module PLUMMET  at address [0-9A-F]{4}:[0-9A-F]{4}\n")))
             << run.output;
-        EXPECT_FALSE(platform.display_open());
     }
 }
 

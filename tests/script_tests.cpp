@@ -1,14 +1,28 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "message/printable.h"
 #include "runtime/keyboard.h"
 #include "script/script.h"
+#include "script/script_file.h"
+#include "tests/temp_folder.h"
+#include "tests/test_support.h"
 
 namespace {
 
 Text text_of(const KeyInput& input) {
-    reset_key_queue();
-    deliver_key(input);
-    return poll_key();
+    return queued_text(input).value_or(Text{});
 }
 
 Text two(uint8_t scan) {
@@ -114,7 +128,7 @@ TEST(Script, DirectivesMakeTheTimeline) {
     EXPECT_EQ(script.script.keys[4].input.typed, 'c');
 }
 
-TEST(ScriptTest, TimesCarryUpToSixDecimals) {
+TEST(Script, TimesCarryUpToSixDecimals) {
     const ParsedScript script = parse_script(
         "key 4338.512731 space\n"
         "key 300 c\n"
@@ -229,7 +243,7 @@ Effect effect_of(const KeyInput& input) {
 
 }  // namespace
 
-TEST(ScriptWriterTest, EveryNameReadsBackAsTheSameKey) {
+TEST(ScriptWriter, EveryNameReadsBackAsTheSameKey) {
     std::vector<std::string> names = {"ctrl+break", "ctrl+numlock"};
     for (const char* prefix : kPrefixes)
         for (const std::string& base : all_base_names())
@@ -251,7 +265,7 @@ TEST(ScriptWriterTest, EveryNameReadsBackAsTheSameKey) {
     }
 }
 
-TEST(ScriptWriterTest, SynonymsAreWrittenOneWay) {
+TEST(ScriptWriter, SynonymsAreWrittenOneWay) {
     const std::pair<const char*, const char*> cases[] = {
         {"shift+a", "A"},          {"shift+A", "A"},         {"ctrl+pause", "ctrl+break"},
         {"ctrl+ctrl+c", "ctrl+c"}, {"alt+shift+x", "alt+X"}, {"ctrl+numlock", "ctrl+numlock"},
@@ -264,7 +278,7 @@ TEST(ScriptWriterTest, SynonymsAreWrittenOneWay) {
     }
 }
 
-TEST(ScriptWriterTest, KeysOfOtherLayoutsAreNamedByWhatTheyDo) {
+TEST(ScriptWriter, KeysOfOtherLayoutsAreNamedByWhatTheyDo) {
     struct Case {
         KeyInput input;
         const char* name;
@@ -286,7 +300,7 @@ TEST(ScriptWriterTest, KeysOfOtherLayoutsAreNamedByWhatTheyDo) {
         EXPECT_EQ(key_name(c.input), c.name) << c.name;
 }
 
-TEST(ScriptWriterTest, EveryKeyInputHasANameWithItsEffect) {
+TEST(ScriptWriter, EveryKeyInputHasANameWithItsEffect) {
     // Every physical key code, modifier set and a spread of typed characters; and every typed
     // character on a key the PC keyboard lacks.
     std::vector<KeyInput> inputs;
@@ -307,7 +321,7 @@ TEST(ScriptWriterTest, EveryKeyInputHasANameWithItsEffect) {
     }
 }
 
-TEST(ScriptWriterTest, TimesAndLinesReadBack) {
+TEST(ScriptWriter, TimesAndLinesReadBack) {
     const std::pair<int64_t, const char*> times[] = {{0, "0"},
                                                      {300'000'000, "300"},
                                                      {1'500'000, "1.5"},
@@ -329,3 +343,232 @@ TEST(ScriptWriterTest, TimesAndLinesReadBack) {
     for (size_t i = 0; i < std::size(times); ++i)
         EXPECT_EQ(script.script.keys[i].time_ns, times[i].first);
 }
+
+// --- Text in any encoding and of any size -----------------------------------------------
+
+namespace {
+
+using namespace std::string_literals;
+
+// The text in UTF-16, each character of it ASCII.
+std::string utf16(std::string_view text, bool big_endian) {
+    std::string out;
+    for (char c : text) {
+        out += big_endian ? '\0' : c;
+        out += big_endian ? c : '\0';
+    }
+    return out;
+}
+
+constexpr const char* kRun = "start 07:30:00.00\nkey 10 space\nkey 20 left\n";
+
+// An accepted script's content, to compare reads.
+std::string summary(const ParsedScript& script) {
+    std::string text;
+    if (script.error) {
+        text = "error ";
+        text += std::to_string(script.error->line);
+        text += ": ";
+        text += script.error->message;
+        return text;
+    }
+    text = std::to_string(hundredths_of_day(script.script.start_time));
+    for (const ScriptedKey& key : script.script.keys) {
+        text += ' ';
+        text += std::to_string(key.time_ns);
+        text += '/';
+        text += std::to_string(code_of(key.input.scan_code));
+    }
+    return text;
+}
+
+struct TextCase {
+    std::string text;
+    int line;             // of the error; -1: the script is accepted
+    std::string message;  // a part of the error's message
+};
+
+std::vector<TextCase> text_cases() {
+    const std::string long_comment = "# " + std::string(kScriptMaxLineBytes - 2, 'x');
+    return {
+        // A UTF-8 byte order mark at the start is passed over; anywhere else it is a character.
+        {"\xEF\xBB\xBF"s + kRun, -1, ""},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"s + kRun, 1, "unknown directive '\\ufeffstart'"},
+        {"key 5 space\n\xEF\xBB\xBFkey 10 space\n", 2, "unknown directive '\\ufeffkey'"},
+        // UTF-16 and UTF-32, with a byte order mark or (UTF-16) without.
+        {"\xFF\xFE"s + utf16(kRun, false), 0, "the file is UTF-16: save it as UTF-8"},
+        {"\xFE\xFF"s + utf16(kRun, true), 0, "the file is UTF-16: save it as UTF-8"},
+        {utf16(kRun, false), 0, "the file is UTF-16: save it as UTF-8"},
+        {utf16(kRun, true), 0, "the file is UTF-16: save it as UTF-8"},
+        {utf16("key 10 space", false), 0, "the file is UTF-16"},  // shorter than the look
+        {"\xFF\xFE\0\0"s + "s\0\0\0"s, 0, "the file is UTF-32: save it as UTF-8"},
+        {"\0\0\xFE\xFF"s + "\0\0\0s"s, 0, "the file is UTF-32: save it as UTF-8"},
+        // NUL bytes, wherever they are.
+        {"key 10 space\nkey 20\0 space\n"s, 2, "the line holds a NUL byte"},
+        {"\0"s, 1, "NUL byte"},
+        {std::string(100, '\0'), 1, "NUL byte"},
+        {"# a comment \0\n"s, 1, "NUL byte"},
+        // Lines ended by CR alone; CR LF and a CR before blanks are line ends.
+        {"start 07:30:00.00\rkey 10 space\rkey 20 left\r", 1, "the lines end in CR alone"},
+        {"start 07:30:00.00\nkey 10 space\rkey 20 left\n", 2, "the lines end in CR alone"},
+        {"start 07:30:00.00\r\nkey 10 space\r\nkey 20 left\r\n", -1, ""},
+        {"start 07:30:00.00\r \t\r\nkey 10 space\nkey 20 left", -1, ""},
+        {"\x01\x8f\rx\x1b\n", 1, "unknown directive '\\x01\\x8f'"},  // not text at all
+        // The longest line, and one byte more; what else is wrong with it is said first.
+        {long_comment + "\n" + kRun, -1, ""},
+        {kRun + long_comment + "y\n", 4, "the line is longer than 4096 bytes"},
+        {kRun + long_comment + "y", 4, "the line is longer than 4096 bytes"},
+        {std::string(20'000'000, 'x'), 1, "the line is longer than 4096 bytes"},
+        {std::string(5000, 'x') + '\0', 1, "the line is longer than 4096 bytes"},
+        {std::string(4000, 'x') + '\0' + std::string(1000, 'x'), 1, "NUL byte"},
+        // Words of the script in messages: escaped, and cut.
+        {"key 10 \x1b]0;pwned\a\x1b[2J\n", 1, "unknown key name '\\x1b]0;pwned\\x07\\x1b[2J'"},
+        {"\x1b[31mkey 10 space\n", 1, "unknown directive '\\x1b[31mkey'"},
+        {"key 10 " + std::string(4000, 'q') + "\n", 1,
+         "unknown key name '" + std::string(kPrintableWordChars, 'q') + "…'"},
+        {"key 1" + std::string(100, '0') + " space\n", 1, "0000000000…' is too large"},
+    };
+}
+
+TEST(ScriptText, EncodingsLimitsAndBytesAreNamed) {
+    for (const TextCase& c : text_cases()) {
+        const std::string shown = printable(c.text.substr(0, 60));
+        const ParsedScript script = parse_script(c.text);
+        if (c.line < 0) {
+            EXPECT_FALSE(script.error.has_value()) << shown << " -> " << summary(script);
+            EXPECT_EQ(hundredths_of_day(script.script.start_time),
+                      hundredths_of_day({7, 30, 0, 0}))
+                << shown;
+            EXPECT_EQ(script.script.keys.size(), 2u) << shown;
+            continue;
+        }
+        ASSERT_TRUE(script.error.has_value()) << shown;
+        EXPECT_EQ(script.error->line, c.line) << shown << " -> " << script.error->message;
+        EXPECT_NE(script.error->message.find(c.message), std::string::npos)
+            << shown << " -> " << script.error->message;
+        EXPECT_TRUE(script.script.keys.empty()) << shown;
+        // Messages are short and hold no control character, whatever the bytes.
+        EXPECT_LT(script.error->message.size(), 120u) << shown;
+        for (char ch : script.error->message)
+            EXPECT_FALSE(static_cast<uint8_t>(ch) < 0x20 || ch == 0x7F) << shown;
+    }
+}
+
+// Read in pieces, as from a file, a script reads as it does whole: every piece size from one
+// byte, across the look at the encoding, line ends and the line limit.
+TEST(ScriptText, PiecesReadAsTheWhole) {
+    std::vector<TextCase> cases = text_cases();
+    cases.push_back({"key 10 space\n# " + std::string(5000, 'x'), 2, "longer"});
+    for (const TextCase& c : cases) {
+        if (c.text.size() > 100'000) continue;
+        const std::string whole = summary(parse_script(c.text));
+        for (size_t piece : {1, 2, 3, 7, 63, 64, 65, 4096, 4097}) {
+            ScriptParser parser;
+            for (size_t at = 0; at < c.text.size(); at += piece)
+                if (!parser.take(std::string_view(c.text).substr(at, piece))) break;
+            EXPECT_EQ(summary(parser.finish()), whole)
+                << printable(c.text.substr(0, 60)) << " in pieces of " << piece;
+        }
+    }
+}
+
+TEST(ScriptText, TheSizeLimitHasAMessageOfItsOwn) {
+    // Blank lines up to the limit read; a byte more is too large, in one piece or many.
+    std::string text(kScriptMaxBytes, '\n');
+    EXPECT_FALSE(parse_script(text).error.has_value());
+    text += '\n';
+    const ParsedScript script = parse_script(text);
+    ASSERT_TRUE(script.error.has_value());
+    EXPECT_EQ(script.error->line, 0);
+    EXPECT_EQ(script.error->message, "the script is larger than 64 MiB");
+    ScriptParser parser;
+    for (size_t at = 0; at < text.size(); at += 1 << 20)
+        if (!parser.take(std::string_view(text).substr(at, 1 << 20))) break;
+    EXPECT_EQ(summary(parser.finish()), summary(script));
+    EXPECT_EQ(kScriptMaxBytes, kScriptMaxMiB * 1024 * 1024);
+}
+
+// The limits take every recording a run can make: a million key-downs with the longest names at
+// the times of the longest run.
+TEST(ScriptText, TheLargestRecordingFitsTheLimits) {
+    size_t longest_name = 0;
+    for (int code = 0; code < 256; ++code) {
+        for (uint8_t modifiers = 0; modifiers <= (kModShift | kModCtrl | kModAlt); ++modifiers) {
+            const KeyInput input{static_cast<ScanCode>(code), modifiers, 0};
+            if (const std::optional<std::string> name = key_name(input))
+                longest_name = std::max(longest_name, name->size());
+        }
+    }
+    // The time of any key-down a run takes is below 10^7 ms (a run lasts minutes).
+    const std::string longest_line =
+        script_key_line(9'999'999'999'999, std::string(longest_name, 'x'));
+    EXPECT_LE(longest_line.size(), kScriptMaxLineBytes);
+    EXPECT_LE(script_start_line({}).size() + kScriptMaxKeys * longest_line.size(),
+              kScriptMaxBytes);
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(ScriptFileRead, ReadsAndRefusesInBoundedMemory) {
+    TempFolder folder;
+    write_file(folder.path / "run.txt", "\xEF\xBB\xBF"s + kRun);
+    ScriptFile file = read_script_file((folder.path / "run.txt").string());
+    EXPECT_EQ(file.cannot_read, "");
+    EXPECT_EQ(summary(file.parsed), summary(parse_script(kRun)));
+
+    // Larger than a chunk of the reader's, with the error at its end.
+    std::string many = kRun;
+    for (int i = 0; i < 20'000; ++i)
+        many += "key " + std::to_string(100 + i) + " right\n";
+    write_file(folder.path / "many.txt", many + "key 1 nokey\n");
+    file = read_script_file((folder.path / "many.txt").string());
+    EXPECT_EQ(summary(file.parsed), "error 20004: unknown key name 'nokey'");
+    write_file(folder.path / "many.txt", many);
+    EXPECT_EQ(summary(read_script_file((folder.path / "many.txt").string()).parsed),
+              summary(parse_script(many)));
+
+    file = read_script_file((folder.path / "missing.txt").string());
+    EXPECT_EQ(file.cannot_read, std::strerror(ENOENT));
+    file = read_script_file(folder.path.string());
+    EXPECT_EQ(file.cannot_read, std::strerror(EISDIR));
+
+    // A file larger than the limit is refused before it is read (a sparse one takes no disk).
+    const std::filesystem::path huge = folder.path / "huge.txt";
+    write_file(huge, "");
+    std::filesystem::resize_file(huge, kScriptMaxBytes + 1);
+    file = read_script_file(huge.string());
+    EXPECT_EQ(file.cannot_read, "");
+    EXPECT_EQ(summary(file.parsed), "error 0: the script is larger than 64 MiB");
+    std::filesystem::resize_file(huge, kScriptMaxBytes);  // all NUL bytes: read, and refused
+    EXPECT_EQ(summary(read_script_file(huge.string()).parsed),
+              "error 1: the line holds a NUL byte: a script is plain text");
+}
+
+#ifndef _WIN32
+TEST(ScriptFileRead, DevicesAndPipesAreReadOnlyUntilTheyAreKnownBad) {
+    EXPECT_EQ(summary(read_script_file("/dev/zero").parsed),
+              "error 1: the line holds a NUL byte: a script is plain text");
+    EXPECT_EQ(summary(read_script_file("/dev/null").parsed), summary(parse_script("")));
+
+    // A pipe that never ends: blank lines past the limit.
+    TempFolder folder;
+    const std::string fifo = (folder.path / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        const std::string blank(1 << 16, '\n');
+        while (fd >= 0 && write(fd, blank.data(), blank.size()) > 0) {
+        }
+        if (fd >= 0) close(fd);  // the reader has stopped: the write failed with EPIPE
+    });
+    signal(SIGPIPE, SIG_IGN);
+    const ScriptFile file = read_script_file(fifo);
+    writer.join();
+    signal(SIGPIPE, SIG_DFL);
+    EXPECT_EQ(summary(file.parsed), "error 0: the script is larger than 64 MiB");
+}
+#endif
+
+}  // namespace

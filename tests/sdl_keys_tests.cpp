@@ -9,6 +9,7 @@
 
 #include "platform/sdl/sdl_keys.h"
 #include "runtime/keyboard.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -39,10 +40,7 @@ constexpr uint16_t kModStates[] = {KMOD_NONE,
 
 // The text poll_key gives for one key-down, or nullopt when it leaves no queue entry.
 std::optional<Text> text_of(const SDL_Keysym& key) {
-    reset_key_queue();
-    deliver_key(sdl_key_input(key));
-    if (key_queue_length() == 0) return std::nullopt;
-    return poll_key();
+    return queued_text(sdl_key_input(key));
 }
 
 // Every physical key of the PC keyboard, by the SDL scan codes that stand for it, with its PC
@@ -164,10 +162,13 @@ TEST(SdlKeys, PhysicalKeysGiveTheirPcScanCodes) {
     }
 }
 
+// Every make code of the PC keyboard is the translation of some SDL scan code.
 TEST(SdlKeys, EveryPcScanCodeHasAKey) {
     std::set<uint8_t> reached;
-    for (const auto& key : kPhysicalKeys)
-        reached.insert(key.pc);
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
+        const ScanCode scan = sdl_scan_code(static_cast<SDL_Scancode>(code));
+        if (scan != ScanCode::none) reached.insert(code_of(scan));
+    }
     // Make codes 1 to 83 run without a gap; then the ISO key, F11, F12, and the two keys without
     // a make code of their own.
     std::set<uint8_t> every;

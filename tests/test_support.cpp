@@ -7,14 +7,14 @@
 #include "runtime/screen.h"
 
 namespace {
-// Records every wait of a run with the screen's background entry at that moment.
+// Records every wait of a run with the colour its frame shows for attribute 0.
 class WaitRecorder final : public RunObserver {
   public:
     WaitRecorder(RunResult& result, std::function<void(const WaitRecord&)> on_wait)
         : result_(result), on_wait_(std::move(on_wait)) {}
 
     void wait_started(const WaitStart& wait) override {
-        const WaitRecord record{wait.kind, wait.count, wait.time_ns, screen_state().palette[0]};
+        const WaitRecord record{wait.kind, wait.count, wait.time_ns, wait.frame.rgb[0]};
         result_.waits.push_back(record);
         if (on_wait_) on_wait_(record);
     }
@@ -24,6 +24,12 @@ class WaitRecorder final : public RunObserver {
     std::function<void(const WaitRecord&)> on_wait_;
 };
 }  // namespace
+
+std::optional<Text> queued_text(const KeyInput& input) {
+    const TranslatedKey key = translate_key(input);
+    if (key.queued == Queued::no) return std::nullopt;
+    return key_text(key.event);
+}
 
 RunResult run_headless(HeadlessRun& run, std::function<void()> body,
                        std::function<void(const WaitRecord&)> on_wait, RunObserver* observer) {
@@ -36,7 +42,8 @@ RunResult run_headless(HeadlessRun& run, std::function<void()> body,
     return result;
 }
 
-std::string text_on_row(const ScreenState& screen, int row, int columns) {
+std::string text_in_cells(const ColorIndex* pixels, int row, int columns, ColorIndex on,
+                          ColorIndex off) {
     std::string text;
     for (int column = 1; column <= columns; ++column) {
         char found = '?';
@@ -46,8 +53,8 @@ std::string text_on_row(const ScreenState& screen, int row, int columns) {
                 for (int x = 0; x < kCellWidthPx && same; ++x) {
                     const int px = (column - 1) * kCellWidthPx + x;
                     const int py = (row - 1) * kCellHeightPx + y;
-                    const bool on = (kGlyphRows[c][y] >> (7 - x)) & 1;
-                    same = screen.pixels[py * kScreenWidthPx + px] == (on ? screen.foreground : 0);
+                    const bool lit = (kGlyphRows[c][y] >> (7 - x)) & 1;
+                    same = pixels[py * kScreenWidthPx + px] == (lit ? on : off);
                 }
             }
             if (same) found = static_cast<char>(c);
@@ -55,6 +62,10 @@ std::string text_on_row(const ScreenState& screen, int row, int columns) {
         text += found;
     }
     return text;
+}
+
+std::string text_on_row(const ScreenState& screen, int row, int columns) {
+    return text_in_cells(screen.pixels.data(), row, columns, screen.foreground, 0);
 }
 
 std::string invariant_violations(const DescentState& s) {

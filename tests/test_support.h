@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,26 @@ inline int64_t ms(int64_t milliseconds) {
     return milliseconds * 1'000'000;
 }
 
-// One wait the program made, with the screen's background entry at that moment.
+// The text poll_key reads for one key-down, or nullopt when the key-down queues nothing.
+std::optional<Text> queued_text(const KeyInput& input);
+
+// A KeySink straight into the key queue, for backend pieces tested without a run.
+class QueueKeys final : public KeySink {
+  public:
+    void send_key(const KeyInput& input) override { queue_key(input); }
+    int queued_keys() const override { return key_queue_length(); }
+};
+
+// Colours the frames show for the background attribute.
+inline constexpr uint32_t kBlackRgb = 0x000000;
+inline constexpr uint32_t kBrightBlueRgb = 0x0000FF;
+
+// One wait the program made, with the colour its frame shows for attribute 0.
 struct WaitRecord {
     WaitKind kind = WaitKind::pause;
     double count = 0;
     int64_t time_ns = 0;
-    uint8_t background = 0;  // palette[0]
+    uint32_t background_rgb = 0;  // 0xRRGGBB
 };
 
 struct RunResult {
@@ -67,8 +82,11 @@ RunResult run_headless(HeadlessRun& run, std::function<void()> body,
                        std::function<void(const WaitRecord&)> on_wait = {},
                        RunObserver* observer = nullptr);
 
-// The text on a row of cells, read back from the screen's pixels through the glyphs ('?' for a
-// cell that matches no printable character in the current foreground on 0).
+// The text on a row of cells of a picture, read back through the glyphs: each cell a printable
+// character drawn in `on` over `off`, or '?'.
+std::string text_in_cells(const ColorIndex* pixels, int row, int columns, ColorIndex on,
+                          ColorIndex off);
+// The same on the screen, in its current foreground on 0.
 std::string text_on_row(const ScreenState& screen, int row, int columns);
 
 // What of the descent's invariants at the start of a frame the state breaks; empty when none.

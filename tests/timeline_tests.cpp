@@ -14,74 +14,10 @@
 #include "runtime/timeline.h"
 #include "runtime/timing.h"
 #include "script/script.h"
+#include "tests/live_platform.h"
 #include "tests/test_support.h"
 
 namespace {
-
-// A machine with a real clock and a keyboard, under the test's control: key-downs arrive at
-// chosen real times; a wait ends late by a chosen stall and presenting takes a chosen time, as
-// on a loaded machine. Key-downs of the same moment are read together, as one read of events.
-class LivePlatform final : public Platform {
-  public:
-    struct Arrival {
-        int64_t real_ns = 0;
-        KeyInput input;
-    };
-
-    explicit LivePlatform(std::vector<Arrival> arrivals, TimeOfDay wall_clock = {12, 0, 0, 0})
-        : arrivals_(std::move(arrivals)), wall_clock_(wall_clock) {
-        std::stable_sort(arrivals_.begin(), arrivals_.end(),
-                         [](const Arrival& a, const Arrival& b) { return a.real_ns < b.real_ns; });
-    }
-
-    // How late a wait wakes up after its deadline, and whether it then reads the key-downs
-    // that came meanwhile (else the next wait reads them as it begins).
-    std::function<int64_t()> stall_ns = [] { return int64_t{0}; };
-    std::function<bool()> reads_when_late = [] { return true; };
-    std::function<int64_t()> present_ns = [] { return int64_t{0}; };
-    int waits = 0;
-    int time_of_day_reads = 0;
-
-    bool open_display() override { return true; }
-    void close_display() override {}
-    void present(const Frame&) override { now_ns_ += present_ns(); }
-    int64_t now_ns() override { return now_ns_; }
-    WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake) override {
-        ++waits;
-        if (deliver_due() && wake == WakeOnKey::yes) return WaitEnd::key_down;
-        for (;;) {
-            if (next_ < arrivals_.size() && arrivals_[next_].real_ns <= deadline_ns) {
-                now_ns_ = std::max(now_ns_, arrivals_[next_].real_ns);
-                deliver_due();
-                if (wake == WakeOnKey::yes) return WaitEnd::key_down;
-                continue;
-            }
-            if (deadline_ns == kNoDeadline) return WaitEnd::quit;  // the keyboard has no more
-            now_ns_ = std::max(now_ns_, deadline_ns) + stall_ns();
-            if (reads_when_late()) deliver_due();
-            return WaitEnd::deadline;
-        }
-    }
-    TimeOfDay time_of_day() override {
-        ++time_of_day_reads;
-        return time_of_day_at(hundredths_of_day(wall_clock_) + now_ns_ / 10'000'000);
-    }
-
-  private:
-    bool deliver_due() {
-        bool any = false;
-        while (next_ < arrivals_.size() && arrivals_[next_].real_ns <= now_ns_) {
-            deliver_key(arrivals_[next_++].input);
-            any = true;
-        }
-        return any;
-    }
-
-    std::vector<Arrival> arrivals_;
-    size_t next_ = 0;
-    int64_t now_ns_ = 0;
-    TimeOfDay wall_clock_;
-};
 
 // Everything a run shows and takes, in order: each frame's wait, time and pixels, the descent's
 // state at each frame, and each key-down with its stamp.
@@ -92,12 +28,11 @@ class RunLog final : public RunObserver, public PlayObserver {
         log << "start " << hundredths_of_day(start) << "\n";
     }
     void wait_started(const WaitStart& wait) override {
-        const ScreenState& screen = screen_state();
         uint64_t hash = 1469598103934665603u;
-        for (ColorIndex p : screen.pixels)
-            hash = (hash ^ p) * 1099511628211u;
-        for (ColorValue v : screen.palette)
-            hash = (hash ^ v) * 1099511628211u;
+        for (int i = 0; i < kScreenWidthPx * kScreenHeightPx; ++i)
+            hash = (hash ^ wait.frame.pixels[i]) * 1099511628211u;
+        for (uint32_t rgb : wait.frame.rgb)
+            hash = (hash ^ rgb) * 1099511628211u;
         log << "wait " << static_cast<int>(wait.kind) << " " << wait.count << " " << wait.time_ns
             << " " << hash << " queue " << key_queue_length() << "\n";
     }
@@ -167,7 +102,7 @@ KeyInput space() {
     return key_input(ScanCode::space, ' ');
 }
 
-TEST(TimelineTest, KeyInASleepEndsItAtItsStampInsideTheWait) {
+TEST(Timeline, KeyInASleepEndsItAtItsStampInsideTheWait) {
     // The sleep starts at real 10 ms (a pause of 10 ms first); the key comes 300 ms later.
     LivePlatform platform({{ms(310), space()}});
     int64_t end_ns = 0;
@@ -181,7 +116,7 @@ TEST(TimelineTest, KeyInASleepEndsItAtItsStampInsideTheWait) {
     EXPECT_EQ(end_ns, ms(310));
 }
 
-TEST(TimelineTest, AKeyTakenAtAWaitsStartIsStampedAtItsFirstNanosecond) {
+TEST(Timeline, AKeyTakenAtAWaitsStartIsStampedAtItsFirstNanosecond) {
     // The pause of 10 ms wakes 100 ms late without reading the key that came meanwhile; the
     // sleep after it takes the key as it begins. The key reached the queue after everything the
     // program did at the sleep's start, so it is stamped 1 ns in and ends the sleep there, as
@@ -209,7 +144,7 @@ TEST(TimelineTest, AKeyTakenAtAWaitsStartIsStampedAtItsFirstNanosecond) {
               false);
 }
 
-TEST(TimelineTest, KeysAfterAWaitsNominalEndAreStampedAtItsEnd) {
+TEST(Timeline, KeysAfterAWaitsNominalEndAreStampedAtItsEnd) {
     // The pause of 50 ms wakes 200 ms late and reads the key that came at 120 ms: the key is
     // stamped at the pause's nominal end, and the frame after the pause reads it.
     LivePlatform platform({{ms(120), space()}});
@@ -230,7 +165,7 @@ TEST(TimelineTest, KeysAfterAWaitsNominalEndAreStampedAtItsEnd) {
     EXPECT_EQ(read, " ");
 }
 
-TEST(TimelineTest, VirtualTimeMovesByTheWaitsLengthWhateverTheRealTime) {
+TEST(Timeline, VirtualTimeMovesByTheWaitsLengthWhateverTheRealTime) {
     LivePlatform platform({});
     std::mt19937 rng(7);
     platform.stall_ns = [&] { return static_cast<int64_t>(rng() % 30'000'000); };
@@ -254,7 +189,7 @@ TEST(TimelineTest, VirtualTimeMovesByTheWaitsLengthWhateverTheRealTime) {
     EXPECT_EQ(platform.time_of_day_reads, 1);
 }
 
-TEST(TimelineTest, KeysAfterTheOneThatEndedASleepShareItsStamp) {
+TEST(Timeline, KeysAfterTheOneThatEndedASleepShareItsStamp) {
     // Three keys come in one read of events during the sleep; the first ends the sleep and the
     // others are stamped with it, so that a replay too queues them before the program goes on.
     LivePlatform platform({{ms(400), space()},
@@ -271,7 +206,7 @@ TEST(TimelineTest, KeysAfterTheOneThatEndedASleepShareItsStamp) {
     EXPECT_EQ(read, " c");
 }
 
-TEST(TimelineTest, ThePauseKeyHoldsTheRunUntilTheNextKey) {
+TEST(Timeline, ThePauseKeyHoldsTheRunUntilTheNextKey) {
     const KeyInput pause_key = key_input(ScanCode::pause);
     // Pause at 20 ms into the first frame, the next key (c) 5 s later ends the hold and is not
     // given to the game; Shift alone does not end it; the space after the hold is.
@@ -297,7 +232,7 @@ TEST(TimelineTest, ThePauseKeyHoldsTheRunUntilTheNextKey) {
     EXPECT_GE(platform.now_ns(), ms(5100));
 }
 
-TEST(TimelineTest, QuitDuringAHoldEndsTheRun) {
+TEST(Timeline, QuitDuringAHoldEndsTheRun) {
     LivePlatform platform({{ms(20), key_input(ScanCode::pause)}});  // then nothing: quit
     RunEnd end = RunEnd::normal;
     struct EndSeen final : RunObserver {
@@ -317,7 +252,7 @@ TEST(TimelineTest, QuitDuringAHoldEndsTheRun) {
     EXPECT_EQ(end, RunEnd::quit);
 }
 
-TEST(TimelineTest, AScriptedRunIgnoresTheKeyboardButNotItsHold) {
+TEST(Timeline, AScriptedRunIgnoresTheKeyboardButNotItsHold) {
     const RunScript script{{12, 0, 0, 0}, {{ms(30), key_input(ScanCode::c, 'c')}}};
     LivePlatform platform({{ms(10), space()},
                            {ms(20), key_input(ScanCode::pause)},
@@ -338,7 +273,7 @@ TEST(TimelineTest, AScriptedRunIgnoresTheKeyboardButNotItsHold) {
     EXPECT_GE(platform.now_ns(), ms(2030));  // the pause waited out the hold
 }
 
-TEST(TimelineTest, AWaitOfNoLengthTakesNoKeys) {
+TEST(Timeline, AWaitOfNoLengthTakesNoKeys) {
     LivePlatform platform({{ms(0), space()}});
     int waits_before = 0;
     const LiveRun run = play_live(platform, [&](PlayObserver*) {
@@ -356,7 +291,7 @@ TEST(TimelineTest, AWaitOfNoLengthTakesNoKeys) {
 // real times in every act, random stalls and slow presents, and the headless replay of its
 // recording (as the script text a window run leaves) show the same frames at the same times,
 // the same descent states and take the same keys with the same stamps.
-TEST(TimelineTest, ALiveRunReplaysHeadlessFrameForFrame) {
+TEST(Timeline, ALiveRunReplaysHeadlessFrameForFrame) {
     std::mt19937 rng(20240607);
     // The last three neither steer nor open: the careful runs take only those.
     const KeyInput keys[] = {space(),

@@ -44,7 +44,7 @@ TEST(Title, PictureShowsItsElements) {
             if (wait.kind != WaitKind::sleep) return;
             checked = true;
             EXPECT_EQ(wait.count, 1);
-            EXPECT_EQ(wait.background, 0);  // index 0 still shows black
+            EXPECT_EQ(wait.background_rgb, kBlackRgb);  // index 0 still shows black
             struct Sample {
                 const char* what;
                 int x, y;
@@ -87,7 +87,7 @@ TEST(Title, AnimationReleasesTheFigureAtStepThirty) {
             if (wait.kind != WaitKind::pause) return;
             ++step;
             EXPECT_EQ(wait.count, 5000);
-            EXPECT_EQ(wait.background, 9);
+            EXPECT_EQ(wait.background_rgb, kBrightBlueRgb);
             rows_by_step.push_back(cyan_rows());
             // The aircraft's body row 110: the leftmost white column.
             int left = -1;

@@ -6,6 +6,7 @@
 
 #include "platform/web/web_keys.h"
 #include "runtime/keyboard.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -21,10 +22,7 @@ constexpr WebModifiers kMeta{false, false, false, true};
 
 // The text poll_key gives for one key-down, or nullopt when it leaves no queue entry.
 std::optional<Text> text_of(std::string_view code, std::string_view key, WebModifiers modifiers) {
-    reset_key_queue();
-    deliver_key(web_key_input(code, key, modifiers));
-    if (key_queue_length() == 0) return std::nullopt;
-    return poll_key();
+    return queued_text(web_key_input(code, key, modifiers));
 }
 
 TEST(WebKeys, PhysicalKeysGiveTheirPcScanCodes) {

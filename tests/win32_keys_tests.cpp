@@ -7,6 +7,7 @@
 
 #include "platform/win32/win32_keys.h"
 #include "runtime/keyboard.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -42,10 +43,7 @@ Win32KeyDown key(uint16_t vk, uint32_t data, char16_t typed = 0, Win32Modifiers 
 
 // The text poll_key gives for one key-down, or nullopt when it leaves no queue entry.
 std::optional<Text> text_of(const Win32KeyDown& down) {
-    reset_key_queue();
-    deliver_key(win32_key_input(down));
-    if (key_queue_length() == 0) return std::nullopt;
-    return poll_key();
+    return queued_text(win32_key_input(down));
 }
 
 Text two(uint8_t scan) {

@@ -40,13 +40,13 @@ start_xvfb
 
 game_running() { kill -0 "$game_pid" 2>/dev/null; }
 
-# An obstacle can end a run in red at any moment; the interactive checks then start again.
+# An obstacle can end a run in red at any moment; the interactive checks then start again. The
+# key a check sends may end the crash screen's wait at once, and the end screen's white text
+# stands where the canopy would be (crash_shown knows both).
 crashed_early=0
 step=""  # what the run was checking, for the report of an early end
 check_not_crashed() {
-    local red
-    red=$(count_color '#AA0000')
-    if (($(percent "$red") >= 90)); then
+    if crash_shown; then
         crashed_early=1
         echo "  the screen turned red early, while checking $step (an obstacle hit the jumper)"
     fi

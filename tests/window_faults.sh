@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Faults thrown at the real plummet program in its SDL window on a private Xvfb server: the
-# window closed, SIGTERM and SIGINT at the title picture, the aircraft's flight, the descent,
+# window closed, SIGTERM, SIGINT and SIGHUP at the title picture, the aircraft's flight, the descent,
 # the crash screen, the landing and the end screen; no display; closed standard streams; the X
 # connection cut and the window destroyed by another client; a flood of key events. Every case
 # checks the exit status, that the program ends at once, and that neither its window nor a
@@ -9,7 +9,7 @@
 #
 # Usage: tests/window_faults.sh PLUMMET CLOSE_WINDOW CASE...
 #   CLOSE_WINDOW  the helper that sends a window WM_DELETE_WINDOW (tests/close_window.cpp)
-#   CASE          FAULT@POINT, FAULT one of close sigterm sigint xkill destroy, POINT one of
+#   CASE          FAULT@POINT, FAULT one of close sigterm sigint sighup xkill destroy, POINT one of
 #                 picture aircraft descent crash landing end (the end screen after the run);
 #                 or one of no-display,
 #                 no-display-terminal, no-display-stdout-closed, stdout-closed, streams-closed,
@@ -53,14 +53,6 @@ stop_game() {
         wait "$game_pid" 2>/dev/null || true
     fi
     game_pid=""
-}
-
-stop_flood() {
-    if [[ -n $flood_pid ]] && kill -0 "$flood_pid" 2>/dev/null; then
-        kill "$flood_pid" 2>/dev/null || true
-        wait "$flood_pid" 2>/dev/null || true
-    fi
-    flood_pid=""
 }
 
 cleanup() {
@@ -185,7 +177,7 @@ check_ended() {
 # headless run plays to its end.
 recording_note=""
 check_recording() {
-    local what=$1 newest
+    local what=$1
     newest=$(find "$XDG_DATA_HOME/plummet/replays" -name '*.txt' -newer "$work_dir/started" 2>/dev/null |
         sort | tail -n 1)
     if [[ -z $newest ]]; then
@@ -206,6 +198,7 @@ apply_fault() {
         close) "$close_window" "$window_id" ;;
         sigterm) kill -TERM "$game_pid" ;;
         sigint) kill -INT "$game_pid" ;;
+        sighup) kill -HUP "$game_pid" ;; # the terminal closed: as SIGTERM
         xkill) xdotool windowkill "$window_id" ;;    # what xkill does: the X connection is cut
         destroy) xdotool windowclose "$window_id" ;; # another client destroys the window
     esac
@@ -239,7 +232,7 @@ fault_at() {
             apply_fault "$fault"
             check_ended "$started_ms" "$fault at the $act" || return 0
             case $fault in
-                close | sigterm | sigint)
+                close | sigterm | sigint | sighup)
                     ((exit_status == 0)) || case_failed "$fault at the $act: exit status $exit_status"
                     ;;
                 xkill | destroy)
@@ -249,6 +242,11 @@ fault_at() {
                     ;;
             esac
             check_recording "$fault at the $act"
+            # A run stopped before its end is kept as one that was quit.
+            if [[ -n $newest && $fault != xkill && $fault != destroy && $act != end &&
+                $newest != *_quit.txt ]]; then
+                case_failed "$fault at the $act: the recording is $(basename "$newest"), not one quit"
+            fi
             echo "  $fault at the $act: exit status $exit_status after ${ended_after_ms} ms," \
                 "no window and no process left; $recording_note"
             return 0
@@ -375,7 +373,8 @@ streams_closed() {
 
 # --- A flood of keys ---------------------------------------------------------------------------
 
-memory_kb() { awk -v field="$1:" '$1 == field { print $2 }' "/proc/$game_pid/status"; }
+# A field of the game's /proc status in kB; nothing once the process has ended.
+memory_kb() { awk -v field="$1:" '$1 == field { print $2 }' "/proc/$game_pid/status" 2>/dev/null || true; }
 
 # SDL allocates and frees about 32 kB (iconv_open) for every key event. AddressSanitizer's
 # quarantine holds freed memory back, so in a sanitizer build the flood's memory is reported
@@ -386,16 +385,20 @@ memory_grew() { ((memory_bounded && $2 - $1 >= 32768)); }
 memory_note=""
 ((memory_bounded)) || memory_note=" (sanitizer build: reported, not bounded)"
 
-# Sends key-downs of x (which the game ignores) to the window until stopped, 500 at a time;
-# counts them in the file.
+# Sends key-downs of x (which the game ignores) to the window, 500 at a time, until stop_flood;
+# counts them in the file. The count is exact once stop_flood has returned: the flood stops
+# between two batches, and a batch that failed (the window gone) ends it uncounted.
+flood_sent=0
 start_flood() {
     local keys
     keys=$(printf 'x %.0s' $(seq 1 500))
     echo 0 >"$work_dir/flood_count"
+    rm -f "$work_dir/flood_stop"
     (
         sent=0
         # shellcheck disable=SC2086
-        while xdotool key --window "$window_id" --delay 0 $keys 2>/dev/null; do
+        while [[ ! -e $work_dir/flood_stop ]] &&
+            xdotool key --window "$window_id" --delay 0 $keys 2>/dev/null; do
             sent=$((sent + 500))
             echo "$sent" >"$work_dir/flood_count"
         done
@@ -403,87 +406,174 @@ start_flood() {
     flood_pid=$!
 }
 
+# Stops the flood and waits until its last batch is sent; sets flood_sent.
+stop_flood() {
+    [[ -n $flood_pid ]] || return 0
+    touch "$work_dir/flood_stop"
+    local deadline=$((SECONDS + 20))
+    while kill -0 "$flood_pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.05; done
+    if kill -0 "$flood_pid" 2>/dev/null; then
+        pkill -KILL -P "$flood_pid" 2>/dev/null || true
+        kill -KILL "$flood_pid" 2>/dev/null || true
+    fi
+    wait "$flood_pid" 2>/dev/null || true
+    flood_pid=""
+    flood_sent=$(cat "$work_dir/flood_count")
+}
+
+# Every key-down the window takes during a run is in its recording (a full queue drops it from
+# the queue, not from the run), so the recording holds exactly the x the flood sent.
+check_flood_count() {
+    local what=$1 recording=$2 taken
+    taken=$(grep -c '^key [0-9.]* x$' "$recording" || true)
+    ((taken == flood_sent)) ||
+        case_failed "$what: $flood_sent key-downs of x sent, but the recording took $taken"
+    flood_note="$flood_sent key-downs of x sent, $taken in the recording"
+}
+
+# How the run of a recording went, from the program itself: the recording played again headless
+# with a capture, whose frames.csv has the act and the descent's state of every shown frame.
+# Sets replay_csv; returns 1 (with a failed case) when the recording does not play.
+replay_csv=""
+replay_recording() {
+    local what=$1 recording=$2 capture="$work_dir/replay-$shot_count-$RANDOM"
+    local status=0
+    "$binary" --headless --script "$recording" --capture "$capture" >/dev/null \
+        2>"$work_dir/replay-stderr" || status=$?
+    if ((status != 0)); then
+        case_failed "$what: the recording does not replay (status $status: $(cat "$work_dir/replay-stderr"))"
+        return 1
+    fi
+    replay_csv="$capture/frames.csv"
+}
+
+# The descent frames from a key-down at the given virtual time (ms) to the canopy it opened:
+# "opened N" when the Nth frame shown after the key has the canopy open, "ended N" when the run
+# met an obstacle or the ground after N frames first, "never N" when neither happened. A frame's
+# row holds the state at its pause, before that frame reads its key, so a key read by the frame
+# it came in shows in the next row; with 15 keys queued ahead of it, in the 16th.
+canopy_after() {
+    awk -F, -v key_ms="$1" '
+        NR == 1 { next }
+        $3 == "descent" && $2 + 0 > key_ms { frames++; if ($12 == 1) { result = "opened"; exit } }
+        $3 == "crash" || $3 == "landing" { result = "ended"; exit }
+        END { print (result == "" ? "never" : result), frames + 0 }' "$replay_csv"
+}
+
 # Thousands of keys during the title picture's wait and the aircraft's flight, where nothing
 # reads them: the queue keeps 15 and drops the rest, so a space sent after them is read within
 # 15 frames and opens the canopy. An unbounded queue would hold it behind the thousands.
 # The flood cuts the title picture's wait short at a moment of its own, and with it moves every
-# roll: an obstacle may end a run before the canopy opens. Such a run is played again; at this
-# clock that is rare (four runs in five, whatever the moment, last 150 frames).
-flood_title_clock="2024-01-01 21:52:00"
+# roll: an obstacle may end a run before the canopy opens. The run's recording, played again,
+# tells such a run from a lost key; it is then played again under another sky (another frozen
+# time of day), since the same one would likely meet the same obstacle.
+flood_title_clocks=("2024-01-01 21:52:00" "2024-01-01 09:17:00" "2024-01-01 15:31:00"
+    "2024-01-01 03:44:00" "2024-01-01 18:06:00")
 flood_title() {
-    local attempt
-    for attempt in 1 2 3; do
-        flood_title_once && return 0
-        echo "  attempt $attempt: an obstacle ended the run before the canopy opened"
+    local clock attempt=0
+    for clock in "${flood_title_clocks[@]}"; do
+        attempt=$((attempt + 1))
+        flood_title_once "$clock" && return 0
+        echo "  attempt $attempt (clock $clock): an obstacle ended the run before the canopy opened"
     done
     case_failed "flood in the title: every run ended before the canopy opened"
 }
 
-# Returns 1 when an obstacle ended the run before the canopy was seen.
+# Returns 1 when an obstacle ended the run before the canopy could open.
 flood_title_once() {
-    frozen_clock "$flood_title_clock"
+    local what="flood in the title" recording="$work_dir/flood-title-$1.txt"
+    recording=${recording// /_}
+    frozen_clock "$1"
+    game_options=(--once --record "$recording")
     start_game open "${frozen_env[@]}"
+    game_options=()
+    # The flood starts once the title shows, so that every key it sends comes in the run.
+    local result=0
+    reach picture 30 || result=$?
+    if ((result == 2)) || [[ $shown != picture && $shown != aircraft ]]; then
+        case_failed "$what: the title was never seen (last seen: $shown)"
+        stop_game
+        return 0
+    fi
     local rss_before hwm_before
     rss_before=$(memory_kb VmRSS)
     hwm_before=$(memory_kb VmHWM)
     start_flood
-    local result=0
+    result=0
     reach descent 60 || result=$?
     stop_flood
-    local sent
-    sent=$(cat "$work_dir/flood_count")
-    ((result == 0)) || {
-        case_failed "flood in the title: no descent (last seen: $shown)"
+    if ((result != 0)); then
+        # Only an obstacle in the first frames takes the run past the descent unseen.
         stop_game
+        replay_recording "$what" "$recording" || return 0
+        [[ $(canopy_after -1) == ended* ]] && return 1
+        case_failed "$what: no descent seen (last seen: $shown)"
         return 0
-    }
+    fi
     sleep 0.3 # a few frames read some of the queued keys, so the space finds room
     local rss_after hwm_after
     rss_after=$(memory_kb VmRSS)
     hwm_after=$(memory_kb VmHWM)
-    local space_ms
+    local space_ms seen_ms=0
     space_ms=$(now_ms)
-    xdotool key --window "$window_id" space
-    local cyan=0 deadline=$((SECONDS + 10)) seen_ms=0
-    while ((SECONDS < deadline)); do
-        take_shot canopy || continue
-        cyan=$(count_color '#55FFFF' 280 145 81 25)
-        if ((cyan >= 20)); then
+    xdotool key --window "$window_id" space 2>/dev/null || true
+    local deadline=$((SECONDS + 10))
+    while ((SECONDS < deadline)) && kill -0 "$game_pid" 2>/dev/null; do
+        if take_shot canopy && (($(count_color '#55FFFF' 280 145 81 25) >= 20)); then
             seen_ms=$(($(now_ms) - space_ms))
             break
         fi
-        if (($(percent "$(count_color '#AA0000')") >= 90)); then
-            stop_game
-            return 1
-        fi
         sleep 0.05
     done
-    ((seen_ms > 0)) ||
-        case_failed "flood in the title: the space sent after $sent keys never opened the canopy"
-    ! memory_grew "$hwm_before" "$hwm_after" ||
-        case_failed "flood in the title: peak memory grew from $hwm_before to $hwm_after kB"
-    echo "  flood in the title: $sent key-downs; the space after them opened the canopy" \
-        "${seen_ms} ms later; VmRSS $rss_before -> $rss_after kB, VmHWM $hwm_before -> $hwm_after kB$memory_note"
     local started_ms
     started_ms=$(now_ms)
-    "$close_window" "$window_id"
-    check_ended "$started_ms" "flood in the title" || return 0
-    ((exit_status == 0)) || case_failed "flood in the title: exit status $exit_status"
+    kill -0 "$game_pid" 2>/dev/null && "$close_window" "$window_id"
+    check_ended "$started_ms" "$what" || return 0
+    ((exit_status == 0)) || case_failed "$what: exit status $exit_status"
+
+    # What the run did with the space, from its recording.
+    replay_recording "$what" "$recording" || return 0
+    local space_line
+    space_line=$(grep -m 1 '^key [0-9.]* space$' "$recording" || true)
+    if [[ -z $space_line ]]; then
+        # The run had ended (and with it the program) before the space came.
+        [[ $(canopy_after -1) == ended* ]] && return 1
+        case_failed "$what: the space is not in the recording, though the run went on"
+        return 0
+    fi
+    local key_ms outcome frames
+    key_ms=$(awk '{ print $2 }' <<<"$space_line")
+    read -r outcome frames <<<"$(canopy_after "$key_ms")"
+    if [[ $outcome == ended ]] && ((frames < 16)); then return 1; fi
+    check_flood_count "$what" "$recording"
+    if [[ $outcome != opened ]] || ((frames > 16)); then
+        case_failed "$what: the space taken at $key_ms ms after $flood_sent keys: canopy $outcome" \
+            "after $frames frames (at most 16 with a queue of 15)"
+        return 0
+    fi
+    ((seen_ms > 0)) || case_failed "$what: the run opened the canopy, but the window never showed it"
+    ! memory_grew "$hwm_before" "$hwm_after" ||
+        case_failed "$what: peak memory grew from $hwm_before to $hwm_after kB"
+    echo "  $what: $flood_note; the space opened the canopy $frames frames after it in the run" \
+        "and ${seen_ms} ms after it was sent in the window; VmRSS $rss_before -> $rss_after kB," \
+        "VmHWM $hwm_before -> $hwm_after kB$memory_note"
     return 0
 }
 
 # Thousands of keys through the descent: the frames keep their pace of 50 ms (no obstacle at
-# this clock, so the ground ends the run in frame 300, about 15 s after the first frame; the
-# flood's next key then ends the crash screen's wait at once) and memory stays flat.
+# this clock, so the ground ends the run in frame 300, about 15 s after the first frame) and
+# memory stays flat. The flood stops after 8 s, while the descent still runs, so that every key
+# it sent is the run's and the recording can be held to the count.
 flood_descent() {
+    local what="flood in the descent" recording="$work_dir/flood-descent.txt"
     frozen_clock "$flood_clock"
-    game_options=(--once)
+    game_options=(--once --record "$recording")
     start_game open "${frozen_env[@]}"
     game_options=()
     local result=0
     reach descent 30 || result=$?
     ((result == 0)) || {
-        case_failed "flood in the descent: no descent (last seen: $shown)"
+        case_failed "$what: no descent (last seen: $shown)"
         stop_game
         return 0
     }
@@ -492,30 +582,39 @@ flood_descent() {
     local rss_before hwm_before
     rss_before=$(memory_kb VmRSS)
     hwm_before=$(memory_kb VmHWM)
-    local rss_max=$rss_before hwm_last=$hwm_before rss=0
+    local rss_max=$rss_before hwm_last=$hwm_before rss=0 hwm=0
     start_flood
-    local deadline=$((SECONDS + 60))
+    local flood_end=$((SECONDS + 8)) deadline=$((SECONDS + 60))
     while kill -0 "$game_pid" 2>/dev/null && ((SECONDS < deadline)); do
-        rss=$(memory_kb VmRSS 2>/dev/null || echo 0)
-        ((rss > rss_max)) && rss_max=$rss
-        hwm_last=$(memory_kb VmHWM 2>/dev/null || echo "$hwm_last")
+        rss=$(memory_kb VmRSS)
+        ((${rss:-0} > rss_max)) && rss_max=$rss
+        hwm=$(memory_kb VmHWM)
+        [[ -z $hwm ]] || hwm_last=$hwm
+        if [[ -n $flood_pid ]] && ((SECONDS >= flood_end)); then
+            stop_flood
+            classify descent
+            [[ $shown == descent ]] || case_failed "$what: the descent ended before the flood stopped"
+        fi
         sleep 0.5
     done
     local took_ms=$(($(now_ms) - descent_ms))
-    check_ended "$(now_ms)" "flood in the descent" || {
+    check_ended "$(now_ms)" "$what" || {
         stop_flood
         return 0
     }
     stop_flood
-    local sent
-    sent=$(cat "$work_dir/flood_count")
-    ((exit_status == 0)) || case_failed "flood in the descent: exit status $exit_status"
+    ((exit_status == 0)) || case_failed "$what: exit status $exit_status"
     # 300 frames of 50 ms are 15 s; far more means the flood holds the frames up.
-    ((took_ms < 30000)) || case_failed "flood in the descent: the run took $took_ms ms after the first frame"
+    ((took_ms < 30000)) || case_failed "$what: the run took $took_ms ms after the first frame"
     ! memory_grew "$hwm_before" "$hwm_last" ||
-        case_failed "flood in the descent: peak memory grew from $hwm_before to $hwm_last kB"
-    echo "  flood in the descent: $sent key-downs; the run ended $took_ms ms after its first frame" \
-        "was seen (300 frames of 50 ms: 15 s); VmRSS $rss_before kB, at most $rss_max kB;" \
+        case_failed "$what: peak memory grew from $hwm_before to $hwm_last kB"
+    check_flood_count "$what" "$recording"
+    replay_recording "$what" "$recording" || return 0
+    local frames
+    frames=$(awk -F, '$3 == "descent" { n++ } END { print n + 0 }' "$replay_csv")
+    ((frames == 300)) || case_failed "$what: the run's descent had $frames frames, not 300"
+    echo "  $what: $flood_note; the run ended $took_ms ms after its first frame was seen" \
+        "(300 frames of 50 ms: 15 s); VmRSS $rss_before kB, at most $rss_max kB;" \
         "VmHWM $hwm_before -> $hwm_last kB$memory_note; exit status $exit_status"
 }
 
@@ -535,7 +634,7 @@ for case_name in "$@"; do
         *@*)
             fault=${case_name%@*}
             act=${case_name#*@}
-            case $fault in close | sigterm | sigint | xkill | destroy) ;; *) fail "unknown fault $fault" ;; esac
+            case $fault in close | sigterm | sigint | sighup | xkill | destroy) ;; *) fail "unknown fault $fault" ;; esac
             [[ $(act_rank "$act") -gt 0 ]] || fail "unknown point $act"
             fault_at "$fault" "$act"
             ;;

@@ -66,7 +66,7 @@ run_ended() {
     echo "  the run ended early, while checking $step (an obstacle hit the jumper)"
 }
 check_not_crashed() {
-    if (($(percent "$(count_color '#AA0000')") >= 90)); then
+    if crash_shown; then
         crashed_early=1
         echo "  the screen turned red early, while checking $step (an obstacle hit the jumper)"
     fi

@@ -6,6 +6,8 @@ set -euo pipefail
 export WINEPREFIX=$1
 shift
 export WINEDEBUG=${WINEDEBUG:--all}
-# No prompts to install Wine's .NET and HTML engines, which the game needs neither of.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No prompts to install Wine's .NET and HTML engines, which the game needs neither of, and no
+# menu entries or file associations in the user's desktop (winemenubuilder writes them to
+# ~/.local/share and ~/.config whatever the prefix).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 exec /usr/lib/wine/wine64 "$@"

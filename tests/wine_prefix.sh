@@ -6,8 +6,6 @@
 set -euo pipefail
 action=$1
 export WINEPREFIX=$2
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver=/usr/lib/wine/wineserver
 case $action in
     setup)
@@ -18,7 +16,8 @@ case $action in
         "$wineserver" -k 2>/dev/null || true
         rm -rf "$WINEPREFIX"
         # No display: wineboot shows nothing, and a window test starts its own X server.
-        if ! DISPLAY='' timeout 300 /usr/lib/wine/wine64 wineboot -i >"$WINEPREFIX.log" 2>&1; then
+        if ! DISPLAY='' timeout 300 "$(dirname "$0")/wine.sh" "$WINEPREFIX" wineboot -i \
+            >"$WINEPREFIX.log" 2>&1; then
             echo "FAIL: wineboot did not make $WINEPREFIX:" >&2
             cat "$WINEPREFIX.log" >&2
             exit 1

@@ -71,7 +71,7 @@ descent_seen() {
 red=0
 crashed() {
     red=$(count_color '#AA0000')
-    (($(percent "$red") >= 90))
+    crash_shown
 }
 
 canopy_cyan=0

@@ -129,6 +129,13 @@ color_box() {
 
 percent() { echo $(($1 * 100 / (640 * 350))); }
 
+# Whether the latest picture shows a crash: the red screen (#AA0000), or the end screen after
+# it, the red dimmed (#550000) under white text, which a key sent during the red screen's two
+# seconds brings at once.
+crash_shown() {
+    (($(percent "$(count_color '#AA0000')") >= 90 || $(percent "$(count_color '#550000')") >= 80))
+}
+
 window_gone() { ! xdotool search --name '^plummet$' >/dev/null 2>&1; }
 
 # The act the latest screenshot shows: picture (white and the yellow face), aircraft (blue sky
@@ -169,5 +176,7 @@ act_rank() {
     esac
 }
 
-# Each window test keeps its recordings in its own data folder, not the user's.
+# Each window test keeps its recordings in its own data folder, not the user's. The program
+# makes the replays folder below it, never the data folder itself.
 export XDG_DATA_HOME="$work_dir/data"
+mkdir -p "$XDG_DATA_HOME"

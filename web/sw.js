@@ -2,7 +2,7 @@
 // from that cache first, and drops the caches of earlier builds when it takes over, so that
 // after one visit the page plays with no network. scripts/web-build.sh writes the build's name.
 'use strict';
-const kCache = 'plummet-@BUILD@';
+const kCache = 'plummet-@VERSION@-@BUILD@';
 // The tab's icon is kept; the other icons and the preview picture are left out: the browser
 // fetches them only to install the page or to preview a link. The files are asked for afresh (a
 // server with validators answers 304 for those the page has just loaded).

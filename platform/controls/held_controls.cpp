@@ -52,10 +52,10 @@ int64_t HeldControls::next_repeat_ns(int queued_keys) const {
     return next;
 }
 
-int deliver_control_keys(HeldControls& controls, int64_t now_ns, ControlSet held) {
-    const ControlKeys due = controls.update(now_ns, held, key_queue_length());
+int send_control_keys(HeldControls& controls, int64_t now_ns, ControlSet held, KeySink& keys) {
+    const ControlKeys due = controls.update(now_ns, held, keys.queued_keys());
     for (int i = 0; i < due.count; ++i)
-        deliver_key(due.keys[i]);
+        keys.send_key(due.keys[i]);
     return due.count;
 }
 

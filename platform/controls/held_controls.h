@@ -64,9 +64,9 @@ class HeldControls {
     std::array<int64_t, kControlCount> repeat_at_ns_{};
 };
 
-// Updates the controls and hands the key-downs that fall due to the key queue (deliver_key);
-// returns how many were delivered.
-int deliver_control_keys(HeldControls& controls, int64_t now_ns, ControlSet held);
+// Updates the controls with the queue's fill that keys reports and sends it the key-downs that
+// fall due; returns how many were sent.
+int send_control_keys(HeldControls& controls, int64_t now_ns, ControlSet held, KeySink& keys);
 
 // --- Gamepads ---------------------------------------------------------------------------------
 

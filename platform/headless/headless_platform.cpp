@@ -17,11 +17,10 @@ void HeadlessPlatform::close_display() {
 }
 
 void HeadlessPlatform::present(const Frame& frame) {
-    ++present_count_;
     if (on_present) on_present(frame);
 }
 
-WaitEnd HeadlessPlatform::wait_until(int64_t deadline_ns, WakeOnKey) {
+WaitEnd HeadlessPlatform::wait_until(int64_t deadline_ns, WakeOnKey, KeySink&) {
     // No key-down ever comes: a wait without a deadline could never end.
     if (deadline_ns == kNoDeadline) return WaitEnd::quit;
     now_ns_ = std::max(now_ns_, deadline_ns);

@@ -19,18 +19,16 @@ class HeadlessPlatform final : public Platform {
     void close_display() override;
     void present(const Frame& frame) override;
     int64_t now_ns() override { return now_ns_; }
-    WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake) override;
+    WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) override;
     // Noon at clock 0, for runs without a script.
     TimeOfDay time_of_day() override;
 
     // Called with every presented frame.
     std::function<void(const Frame&)> on_present;
-    int present_count() const { return present_count_; }
     bool display_open() const { return display_open_; }
 
   private:
     DisplayAvailable display_ = DisplayAvailable::yes;
     int64_t now_ns_ = 0;
-    int present_count_ = 0;
     bool display_open_ = false;
 };

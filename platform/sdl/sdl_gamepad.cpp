@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/keyboard.h"
 
 namespace {
 
@@ -201,7 +200,7 @@ bool SdlGamepads::take_event(const SDL_Event& event) {
     }
 }
 
-bool SdlGamepads::deliver_keys(int64_t now_ns) {
+bool SdlGamepads::send_keys(int64_t now_ns, KeySink& keys) {
     if (!started_) return false;
     if (virtual_) virtual_->read_commands();
     ControlSet held;
@@ -218,11 +217,11 @@ bool SdlGamepads::deliver_keys(int64_t now_ns) {
                                          .west = button(SDL_CONTROLLER_BUTTON_X),
                                          .stick_x = stick_x});
     }
-    return deliver_control_keys(held_, now_ns, held) > 0;
+    return send_control_keys(held_, now_ns, held, keys) > 0;
 }
 
-int64_t SdlGamepads::next_look_ns(int64_t now_ns) const {
-    int64_t next = held_.next_repeat_ns(key_queue_length());
+int64_t SdlGamepads::next_look_ns(int64_t now_ns, const KeySink& keys) const {
+    int64_t next = held_.next_repeat_ns(keys.queued_keys());
     if (need_pumping()) next = std::min(next, now_ns + kPadLookNs);
     return next;
 }

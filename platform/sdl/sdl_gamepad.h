@@ -28,13 +28,13 @@ class SdlGamepads {
     // Takes one of SDL's events if it is a gamepad's (plugged in, out, a button, an axis);
     // false for any other.
     bool take_event(const SDL_Event& event);
-    // Hands the key-downs that the held controls have due at now_ns to the key queue; true
-    // when there were any.
-    bool deliver_keys(int64_t now_ns);
-    // When a wait must look again: at the next repeat of a held direction, and soon while a
-    // gamepad is open, whose input SDL reads only when its events are pumped. kNoDeadline
-    // when nothing is due.
-    int64_t next_look_ns(int64_t now_ns) const;
+    // Sends the key-downs that the held controls have due at now_ns to keys; true when there
+    // were any.
+    bool send_keys(int64_t now_ns, KeySink& keys);
+    // When a wait must look again: at the next repeat of a held direction (into the queue that
+    // keys fills), and soon while a gamepad is open, whose input SDL reads only when its events
+    // are pumped. kNoDeadline when nothing is due.
+    int64_t next_look_ns(int64_t now_ns, const KeySink& keys) const;
     // Whether SDL's events must be pumped even when the X connection brings nothing.
     bool need_pumping() const;
 

@@ -210,12 +210,8 @@ uint8_t with_case(uint8_t lower_letter, bool upper) {
     return upper ? static_cast<uint8_t>(lower_letter - 'a' + 'A') : lower_letter;
 }
 
-uint8_t modifier_bits(uint16_t mod) {
-    uint8_t bits = 0;
-    if (mod & KMOD_SHIFT) bits |= kModShift;
-    if (mod & KMOD_CTRL) bits |= kModCtrl;
-    if (mod & KMOD_ALT) bits |= kModAlt;
-    return bits;
+uint8_t sdl_modifier_bits(uint16_t mod) {
+    return modifier_bits({(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0});
 }
 
 }  // namespace
@@ -245,7 +241,7 @@ uint8_t sdl_typed_char(const SDL_Keysym& key) {
 }
 
 KeyInput sdl_key_input(const SDL_Keysym& key) {
-    return {sdl_scan_code(key.scancode), modifier_bits(key.mod), sdl_typed_char(key)};
+    return {sdl_scan_code(key.scancode), sdl_modifier_bits(key.mod), sdl_typed_char(key)};
 }
 
 bool is_alt_enter(const SDL_Keysym& key) {

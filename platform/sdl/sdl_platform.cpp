@@ -24,7 +24,6 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_trace.h"
 #include "platform/sdl/window_icon.h"
-#include "runtime/keyboard.h"
 
 namespace {
 
@@ -97,7 +96,7 @@ class SdlPlatform final : public Platform {
     void close_display() override;
     void present(const Frame& frame) override;
     int64_t now_ns() override;
-    WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake) override;
+    WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) override;
     TimeOfDay time_of_day() override;
 
   private:
@@ -112,10 +111,10 @@ class SdlPlatform final : public Platform {
     void show_framebuffer(const Frame* frame, DisplayTime& time);
     void show_with_renderer(DisplayTime& time);
     void toggle_fullscreen();
-    EventEffect handle_event(const SDL_Event& event);
-    WaitEnd wait_for_events(int64_t deadline_ns, WakeOnKey wake);
-    WaitEnd wait_on_connection(int64_t deadline_ns, WakeOnKey wake);
-    WaitEnd wait_with_sdl(int64_t deadline_ns, WakeOnKey wake);
+    EventEffect handle_event(const SDL_Event& event, KeySink& keys);
+    WaitEnd wait_for_events(int64_t deadline_ns, WakeOnKey wake, KeySink& keys);
+    WaitEnd wait_on_connection(int64_t deadline_ns, WakeOnKey wake, KeySink& keys);
+    WaitEnd wait_with_sdl(int64_t deadline_ns, WakeOnKey wake, KeySink& keys);
     void set_held(bool minimised, bool hidden);
     bool held() const { return minimised_ || hidden_; }
 
@@ -411,13 +410,13 @@ void SdlPlatform::set_held(bool minimised, bool hidden) {
     }
 }
 
-EventEffect SdlPlatform::handle_event(const SDL_Event& event) {
+EventEffect SdlPlatform::handle_event(const SDL_Event& event, KeySink& keys) {
     switch (event.type) {
         case SDL_QUIT:  // the window closed, or SIGINT / SIGTERM
             return EventEffect::quit;
         case SDL_KEYDOWN:
             if (is_alt_enter(event.key.keysym) && event.key.repeat == 0) toggle_fullscreen();
-            deliver_key(sdl_key_input(event.key.keysym));
+            keys.send_key(sdl_key_input(event.key.keysym));
             if (trace_.on()) trace_.note(SdlTrace::Kind::key_queued, monotonic_ns());
             return EventEffect::key_down;
         case SDL_WINDOWEVENT:
@@ -457,43 +456,43 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event) {
             redraw();
             return EventEffect::none;
         default:
-            if (gamepads_.take_event(event) && gamepads_.deliver_keys(now_ns()))
+            if (gamepads_.take_event(event) && gamepads_.send_keys(now_ns(), keys))
                 return EventEffect::key_down;
             return EventEffect::none;
     }
 }
 
-WaitEnd SdlPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
+WaitEnd SdlPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
     if (window_ == nullptr) return WaitEnd::quit;
     const int64_t begin_ns = trace_.on() ? now_ns() : 0;
-    const WaitEnd end = wait_for_events(deadline_ns, wake);
+    const WaitEnd end = wait_for_events(deadline_ns, wake, keys);
     if (trace_.on())
         trace_.note(SdlTrace::Kind::wait, begin_ns, now_ns(),
                     deadline_ns == kNoDeadline ? -1 : deadline_ns);
     return end;
 }
 
-WaitEnd SdlPlatform::wait_for_events(int64_t deadline_ns, WakeOnKey wake) {
+WaitEnd SdlPlatform::wait_for_events(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
     // Events already pending are taken first; key-downs among them end the call like any other
     // (the run's timeline decides what a key-down does to its wait).
     SDL_PumpEvents();
     SDL_Event event{};
     bool key_down = false;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        const EventEffect effect = handle_event(event);
+        const EventEffect effect = handle_event(event, keys);
         if (effect == EventEffect::quit) return WaitEnd::quit;
         key_down |= effect == EventEffect::key_down;
     }
     if (key_down && wake == WakeOnKey::yes) return WaitEnd::key_down;
-    return connection_fd_ >= 0 ? wait_on_connection(deadline_ns, wake)
-                               : wait_with_sdl(deadline_ns, wake);
+    return connection_fd_ >= 0 ? wait_on_connection(deadline_ns, wake, keys)
+                               : wait_with_sdl(deadline_ns, wake, keys);
 }
 
 // Under X11 the wait is a poll() of the X connection with a deadline in nanoseconds, and SDL
 // reads what arrives. SDL's own wait counts in milliseconds, and whenever an event arrives
 // during it SDL wakes itself through a second X connection; that message can reach the server
 // after the window is gone, and Xlib then ends the program.
-WaitEnd SdlPlatform::wait_on_connection(int64_t deadline_ns, WakeOnKey wake) {
+WaitEnd SdlPlatform::wait_on_connection(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
     // A signal that lands between the last look at the events and the poll is seen at the
     // next wake-up at the latest.
     constexpr int64_t kLongestPollNs = 100 * kNsPerMs;
@@ -501,12 +500,12 @@ WaitEnd SdlPlatform::wait_on_connection(int64_t deadline_ns, WakeOnKey wake) {
     for (;;) {
         const int64_t now = now_ns();
         if (now >= deadline_ns) return WaitEnd::deadline;
-        if (gamepads_.deliver_keys(now) && wake == WakeOnKey::yes) return WaitEnd::key_down;
+        if (gamepads_.send_keys(now, keys) && wake == WakeOnKey::yes) return WaitEnd::key_down;
         // Linux may end a poll up to a thousandth of its length late, and a core wakes later
         // from a long sleep than from a short one: a long poll stops a millisecond and that
         // share early, and the rest is polled again, on time. While the window is held the
         // clock stands still, and only an event can end the hold.
-        const int64_t until_ns = std::min(deadline_ns, gamepads_.next_look_ns(now));
+        const int64_t until_ns = std::min(deadline_ns, gamepads_.next_look_ns(now, keys));
         const int64_t left_ns =
             held() ? kLongestPollNs : std::min(until_ns - now, kLongestPollNs);
         const int64_t early_ns = left_ns > 2 * kNsPerMs ? kNsPerMs + left_ns / 1000 : 0;
@@ -517,7 +516,7 @@ WaitEnd SdlPlatform::wait_on_connection(int64_t deadline_ns, WakeOnKey wake) {
         const int ready = ppoll(&connection, 1, &timeout, nullptr);
         if (ready < 0 && errno != EINTR) {
             connection_fd_ = -1;
-            return wait_with_sdl(deadline_ns, wake);
+            return wait_with_sdl(deadline_ns, wake, keys);
         }
         // A poll that ran out brought nothing to read, except at the end of a longest slice,
         // where the look for a missed signal is due.
@@ -533,7 +532,7 @@ WaitEnd SdlPlatform::wait_on_connection(int64_t deadline_ns, WakeOnKey wake) {
             SDL_PumpEvents();
             while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
                 took_any = true;
-                const EventEffect effect = handle_event(event);
+                const EventEffect effect = handle_event(event, keys);
                 if (effect == EventEffect::quit) return WaitEnd::quit;
                 key_down |= effect == EventEffect::key_down;
             }
@@ -542,13 +541,13 @@ WaitEnd SdlPlatform::wait_on_connection(int64_t deadline_ns, WakeOnKey wake) {
     }
 }
 
-WaitEnd SdlPlatform::wait_with_sdl(int64_t deadline_ns, WakeOnKey wake) {
+WaitEnd SdlPlatform::wait_with_sdl(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
     SDL_Event event{};
     for (;;) {
         const int64_t now = now_ns();
         if (now >= deadline_ns) return WaitEnd::deadline;
-        if (gamepads_.deliver_keys(now) && wake == WakeOnKey::yes) return WaitEnd::key_down;
-        const int64_t until_ns = std::min(deadline_ns, gamepads_.next_look_ns(now));
+        if (gamepads_.send_keys(now, keys) && wake == WakeOnKey::yes) return WaitEnd::key_down;
+        const int64_t until_ns = std::min(deadline_ns, gamepads_.next_look_ns(now, keys));
         const int64_t left_ns = until_ns - now;
         // SDL waits in whole milliseconds on poll(), which Linux lets end up to a thousandth of
         // its length late (2 ms in a 2 s wait). SDL's wait stops that much and a millisecond
@@ -577,7 +576,7 @@ WaitEnd SdlPlatform::wait_with_sdl(int64_t deadline_ns, WakeOnKey wake) {
         // that a flood of them drains quickly.
         bool key_down = false;
         do {
-            const EventEffect effect = handle_event(event);
+            const EventEffect effect = handle_event(event, keys);
             if (effect == EventEffect::quit) return WaitEnd::quit;
             key_down |= effect == EventEffect::key_down;
         } while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0);

@@ -168,11 +168,8 @@ uint8_t web_typed_char(std::string_view key) {
 }
 
 KeyInput web_key_input(std::string_view code, std::string_view key, WebModifiers modifiers) {
-    uint8_t bits = 0;
-    if (modifiers.shift) bits |= kModShift;
-    if (modifiers.ctrl) bits |= kModCtrl;
-    if (modifiers.alt) bits |= kModAlt;
-    return {web_scan_code(code), bits, web_typed_char(key)};
+    return {web_scan_code(code), modifier_bits({modifiers.shift, modifiers.ctrl, modifiers.alt}),
+            web_typed_char(key)};
 }
 
 bool browser_keeps_key(std::string_view code, WebModifiers modifiers) {

@@ -169,7 +169,7 @@ class WebPlatform final : public Platform {
     void close_display() override;
     void present(const Frame& frame) override;
     int64_t now_ns() override;
-    WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake) override;
+    WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) override;
     TimeOfDay time_of_day() override;
 
     // The page's touch buttons held now (ControlSet bits).
@@ -211,6 +211,7 @@ class WebPlatform final : public Platform {
     std::array<PadControls, kMaxPads> pads_{};
     bool pads_connected_ = false;
     HeldControls controls_;
+    KeySink* keys_ = nullptr;  // the running wait's
 };
 
 void WebPlatform::attach() {
@@ -229,10 +230,11 @@ EM_BOOL WebPlatform::on_key_down(int, const EmscriptenKeyboardEvent* event, void
     auto& platform = *static_cast<WebPlatform*>(self);
     const WebModifiers modifiers{event->shiftKey != 0, event->ctrlKey != 0, event->altKey != 0,
                                  event->metaKey != 0};
-    // Auto-repeats are key-downs like any other, as on the PC. The key that starts the run is
-    // the page's, not the game's.
-    if (!platform.held_by(HeldBy::waiting_for_player)) {
-        deliver_key(web_key_input(event->code, event->key, modifiers));
+    // Auto-repeats are key-downs like any other, as on the PC. A key-down between runs, when no
+    // wait has given control back to the page, is for no one, and so is the key that starts the
+    // run: the page's, not the game's.
+    if (platform.keys_ != nullptr && !platform.held_by(HeldBy::waiting_for_player)) {
+        platform.keys_->send_key(web_key_input(event->code, event->key, modifiers));
         platform.note_key_down();
     }
     // true: the page must not act on the key (no scrolling by space or the arrows).
@@ -256,8 +258,8 @@ void WebPlatform::set_touch_controls(ControlSet held) {
 }
 
 void WebPlatform::press_pause() {
-    if (held_by(HeldBy::waiting_for_player)) return;
-    deliver_key(web_key_input("Pause", "Pause", {}));
+    if (keys_ == nullptr || held_by(HeldBy::waiting_for_player)) return;
+    keys_->send_key(web_key_input("Pause", "Pause", {}));
     note_key_down();
 }
 
@@ -280,7 +282,8 @@ void WebPlatform::take_controls() {
                                          .stick_x = stick_x[i]});
         }
     }
-    if (deliver_control_keys(controls_, now_ns(), held) > 0) note_key_down();
+    if (keys_ != nullptr && send_control_keys(controls_, now_ns(), held, *keys_) > 0)
+        note_key_down();
 }
 
 void WebPlatform::set_held(HeldBy reason, bool held) {
@@ -365,9 +368,10 @@ int64_t WebPlatform::now_ns() {
     return static_cast<int64_t>(running_ms * kNsPerMs);
 }
 
-WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
-    // Key events come only while a wait has given control back to the page; one handed over in
-    // an earlier call has had its effect already.
+WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
+    // Key events come only while a wait has given control back to the page; one sent in an
+    // earlier call has had its effect already.
+    keys_ = &keys;
     key_arrived_ = false;
     waiting_for_key_ = wake == WakeOnKey::yes;
     for (;;) {
@@ -377,7 +381,7 @@ WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
         if (now >= deadline_ns) break;
         // Until the deadline or the next repeat of a held steer, and gamepads are read often.
         const int64_t until_ns =
-            std::min(deadline_ns, controls_.next_repeat_ns(key_queue_length()));
+            std::min(deadline_ns, controls_.next_repeat_ns(keys.queued_keys()));
         double timeout_ms = -1;  // held, or nothing timed: only a wake ends the wait
         if (!clock_held() && until_ns != kNoDeadline)
             timeout_ms = std::ceil(static_cast<double>(until_ns - now) / kNsPerMs);
@@ -387,6 +391,7 @@ WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
     }
     const bool by_key = waiting_for_key_ && key_arrived_;
     waiting_for_key_ = false;
+    keys_ = nullptr;
     return by_key ? WaitEnd::key_down : WaitEnd::deadline;
 }
 

@@ -97,11 +97,8 @@ uint8_t win32_typed_char(const Win32KeyDown& key) {
 }
 
 KeyInput win32_key_input(const Win32KeyDown& key) {
-    uint8_t bits = 0;
-    if (key.modifiers.shift) bits |= kModShift;
-    if (key.modifiers.ctrl) bits |= kModCtrl;
-    if (key.modifiers.alt) bits |= kModAlt;
-    return {win32_scan_code(key.virtual_key, key.key_data), bits, win32_typed_char(key)};
+    return {win32_scan_code(key.virtual_key, key.key_data), modifier_bits(key.modifiers),
+            win32_typed_char(key)};
 }
 
 bool toggles_fullscreen(const Win32KeyDown& key) {

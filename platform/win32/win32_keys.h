@@ -20,11 +20,7 @@ enum class VirtualKey : uint16_t {
 };
 
 // The modifier keys held at the message's time (GetKeyState).
-struct Win32Modifiers {
-    bool shift = false;
-    bool ctrl = false;
-    bool alt = false;
-};
+using Win32Modifiers = HeldModifiers;
 
 // One key-down message as the backend takes it from the queue.
 struct Win32KeyDown {

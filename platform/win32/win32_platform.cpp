@@ -136,7 +136,7 @@ class Win32Platform final : public Platform {
     void close_display() override;
     void present(const Frame& frame) override;
     int64_t now_ns() override;
-    WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake) override;
+    WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) override;
     TimeOfDay time_of_day() override;
 
   private:
@@ -149,8 +149,8 @@ class Win32Platform final : public Platform {
     void show_changed(const std::vector<PixelRect>& changed);
     void paint();
     void toggle_fullscreen();
-    void take_key_down(const MSG& message);
-    bool take_messages(WakeOnKey wake);
+    void take_key_down(const MSG& message, KeySink& keys);
+    bool take_messages(WakeOnKey wake, KeySink& keys);
     int64_t counter_ns() const;
     void set_minimised(bool minimised);
     bool arm_timer(int64_t aim_ns);
@@ -493,7 +493,7 @@ LRESULT Win32Platform::handle_message(UINT message, WPARAM w, LPARAM l) {
 
 // A key-down with the character message that TranslateMessage makes of it, which it puts first
 // in the queue; repeats merged into one message are key-downs each, as on the PC.
-void Win32Platform::take_key_down(const MSG& message) {
+void Win32Platform::take_key_down(const MSG& message, KeySink& keys) {
     TranslateMessage(&message);
     Win32KeyDown key;
     key.virtual_key = static_cast<uint16_t>(message.wParam);
@@ -514,7 +514,7 @@ void Win32Platform::take_key_down(const MSG& message) {
     const KeyInput input = win32_key_input(key);
     const int count = std::clamp(repeat_count(key.key_data), 1, kKeyQueueCapacity);
     for (int i = 0; i < count; ++i)
-        deliver_key(input);
+        keys.send_key(input);
     if (trace_.on()) trace_.note(WindowTrace::Kind::key_queued, now_ns());
     key_arrived_ = true;
     // Alt+F4 closes the window by the system's handling; other Alt keys and F10 go no further,
@@ -523,14 +523,14 @@ void Win32Platform::take_key_down(const MSG& message) {
 }
 
 // Takes every message waiting; true when the wait they came in should end.
-bool Win32Platform::take_messages(WakeOnKey wake) {
+bool Win32Platform::take_messages(WakeOnKey wake, KeySink& keys) {
     key_arrived_ = false;
     MSG message{};
     while (!quit_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             quit_ = true;
         } else if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
-            take_key_down(message);
+            take_key_down(message, keys);
         } else {
             DispatchMessageW(&message);
         }
@@ -578,20 +578,20 @@ void Win32Platform::sleep_rest(int64_t deadline_ns) {
     rest_lateness_[static_cast<size_t>(way)].add(now_ns() - deadline_ns);
 }
 
-WaitEnd Win32Platform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
+WaitEnd Win32Platform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
     if (window_ == nullptr) return WaitEnd::quit;
     const int64_t begin_ns = trace_.on() ? now_ns() : 0;
     WaitEnd end = WaitEnd::deadline;
     // Messages already waiting are taken first; key-downs among them end the call like any
     // other (the run's timeline decides what a key-down does to its wait).
-    if (take_messages(wake)) end = WaitEnd::key_down;
+    if (take_messages(wake, keys)) end = WaitEnd::key_down;
     while (!quit_ && end != WaitEnd::key_down) {
         if (minimised_) {
             // The clock stands still: only a message (the window restored) can end the hold.
             constexpr DWORD kHeldLookMs = 100;
             MsgWaitForMultipleObjectsEx(1, &quit_event_, kHeldLookMs, QS_ALLINPUT,
                                         MWMO_INPUTAVAILABLE);
-            if (take_messages(wake)) {
+            if (take_messages(wake, keys)) {
                 end = quit_ ? WaitEnd::quit : WaitEnd::key_down;
                 break;
             }
@@ -603,7 +603,7 @@ WaitEnd Win32Platform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
         const int64_t stop_ns = deadline_ns == kNoDeadline ? kNoDeadline : deadline_ns - rest_ns();
         if (now >= stop_ns) {
             sleep_rest(deadline_ns);
-            if (take_messages(wake)) {
+            if (take_messages(wake, keys)) {
                 end = quit_ ? WaitEnd::quit : WaitEnd::key_down;
                 break;
             }
@@ -619,7 +619,7 @@ WaitEnd Win32Platform::wait_until(int64_t deadline_ns, WakeOnKey wake) {
         const DWORD woken = MsgWaitForMultipleObjectsEx(count, handles, timeout_ms, QS_ALLINPUT,
                                                         MWMO_INPUTAVAILABLE);
         if (woken == WAIT_OBJECT_0 + 1) message_wait_lateness_.add(now_ns() - stop_ns);
-        if (take_messages(wake)) {
+        if (take_messages(wake, keys)) {
             end = quit_ ? WaitEnd::quit : WaitEnd::key_down;
             break;
         }

@@ -54,7 +54,7 @@ test('the page installs and plays offline', { timeout: 300_000 }, async (t) => {
   const firstCache = cacheName(first);
   const nextCache = 'plummet-next-build';
   writeFileSync(join(next, 'sw.js'), readFileSync(join(next, 'sw.js'), 'utf8').replace(firstCache, nextCache));
-  assert.match(firstCache, /^plummet-[0-9a-f]{16}$/);
+  assert.match(firstCache, /^plummet-\d+\.\d+\.\d+-[0-9a-f]{16}$/);
 
   const server = await serveFolder(first);
   // A profile of its own: Chromium installs no page from an incognito one.

@@ -2,8 +2,10 @@
 // measurements: serves one folder with the MIME types the page needs, nothing else, and keeps a
 // log of what it served. The folder can be swapped (a new build on the same origin), and the
 // server stopped outright (no network at all).
+import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
 
 const kTypes = {
@@ -65,3 +67,12 @@ export const kChromiumArgs = [
   '--disable-features=Translate,OptimizationHints,MediaRouter,InterestFeedContentSuggestions',
 ];
 export const kChromiumPath = process.env.PLUMMET_CHROMIUM ?? '/usr/bin/chromium';
+
+// Chromium keeps some files outside its profile (each launch has a fresh one in /tmp): the crash
+// reporter's database in ~/.config/chromium, dconf's cache in ~/.cache. The browsers that this
+// process launches inherit its environment, so these go to a folder of its own in /tmp instead of
+// the user's home, removed when it ends.
+const kChromiumHome = mkdtempSync(join(tmpdir(), 'plummet-chromium-'));
+process.env.XDG_CONFIG_HOME = join(kChromiumHome, 'config');
+process.env.XDG_CACHE_HOME = join(kChromiumHome, 'cache');
+process.on('exit', () => rmSync(kChromiumHome, { recursive: true, force: true }));

@@ -1,0 +1,38 @@
+// The command line read into what the program is to do: a function of the arguments alone,
+// which touches no file, so that every wrong usage is refused before anything else happens.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Exit status after wrong usage, a script that cannot be read or an output that cannot be
+// written.
+inline constexpr int kExitUsage = 2;
+
+enum class CommandKind : uint8_t { help, version, window, headless };
+
+struct Command {
+    CommandKind kind = CommandKind::window;
+    bool fullscreen = false;
+    bool once = false;
+    std::string script;   // a headless run's key-downs and time of day
+    std::string replay;   // the window's first run watches it
+    std::string record;   // the first run's recording
+    std::string capture;  // the first run's frames
+    std::string gif;      // the headless run as an animated GIF
+};
+
+// Whether the build has the GIF export (giflib).
+enum class GifOption : uint8_t { absent, offered };
+
+struct ParsedCommand {
+    Command command;
+    std::string error;  // empty when the arguments make a command
+};
+
+// Reads the arguments that follow the program's name.
+ParsedCommand parse_command_line(const std::vector<std::string>& arguments, GifOption gif);
+
+// The text of --help.
+std::string help_text(GifOption gif);

@@ -1,0 +1,35 @@
+#include "app/end_texts.h"
+
+namespace {
+
+std::string counted(int count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string end_title(JumpResult result, bool watched) {
+    const bool landed = result == JumpResult::landed;
+    if (watched) return landed ? "End of the replay: you survived!" : "End of the replay: you crashed.";
+    return landed ? "You survived!" : "You crashed.";
+}
+
+Tally tally_of(const std::vector<JumpResult>& oldest_first) {
+    Tally tally;
+    for (const JumpResult result : oldest_first) {
+        ++tally.jumps;
+        if (result == JumpResult::landed) {
+            ++tally.landings;
+            ++tally.landings_in_a_row;
+        } else {
+            tally.landings_in_a_row = 0;
+        }
+    }
+    return tally;
+}
+
+std::string tally_text(const Tally& tally) {
+    return counted(tally.jumps, "jump", "jumps") + ", " +
+           counted(tally.landings, "landing", "landings") + ", " +
+           std::to_string(tally.landings_in_a_row) + " in a row";
+}

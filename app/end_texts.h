@@ -1,0 +1,30 @@
+// What the end screens say, in the window and in the page alike: the outcome's title and the
+// player's tally of jumps, landings and the current run of landings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// How a jump came out, for the end screen and the tally.
+enum class JumpResult : uint8_t { landed, crashed };
+
+// "You survived!", "You crashed."; watching a replay, "End of the replay: you survived!" and
+// "End of the replay: you crashed.".
+std::string end_title(JumpResult result, bool watched);
+
+// A player's jumps: how many ended, how many of them in a landing, and the landings since the
+// last crash.
+struct Tally {
+    int jumps = 0;
+    int landings = 0;
+    int landings_in_a_row = 0;
+
+    bool operator==(const Tally&) const = default;
+};
+
+// The tally of the jumps, oldest first.
+Tally tally_of(const std::vector<JumpResult>& oldest_first);
+
+// One line, e.g. "12 jumps, 7 landings, 3 in a row" ("1 jump, 1 landing, 1 in a row").
+std::string tally_text(const Tally& tally);

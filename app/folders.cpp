@@ -1,0 +1,78 @@
+#include "app/folders.h"
+
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <direct.h>
+#endif
+
+#include <cerrno>
+
+namespace {
+
+#ifdef _WIN32
+// Either slash separates folders; a drive ("C:") is never made.
+constexpr const char* kSeparators = "/\\";
+int make_one_folder(const std::string& path, FolderAccess) {
+    if (path.size() == 2 && path[1] == ':') return 0;
+    return _mkdir(path.c_str());
+}
+#else
+constexpr const char* kSeparators = "/";
+int make_one_folder(const std::string& path, FolderAccess access) {
+    return mkdir(path.c_str(), static_cast<mode_t>(access));
+}
+#endif
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+// The path without the separators that end it ("a/b/" is "a/b"; "/" stays).
+std::string trimmed(const std::string& path) {
+    const size_t end = path.find_last_not_of(kSeparators);
+    return end == std::string::npos ? path.substr(0, 1) : path.substr(0, end + 1);
+}
+
+}  // namespace
+
+bool is_folder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFDIR;
+}
+
+bool make_folders(const std::string& path, FolderAccess access) {
+    for (size_t slash = path.find_first_of(kSeparators, 1);;
+         slash = path.find_first_of(kSeparators, slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (!part.empty() && make_one_folder(part, access) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    if (is_folder(path)) return true;
+    errno = ENOTDIR;
+    return false;
+}
+
+std::string parent_of(const std::string& path) {
+    const std::string whole = trimmed(path);
+    const size_t slash = whole.find_last_of(kSeparators);
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return whole.substr(0, 1);
+    return whole.substr(0, slash);
+}
+
+std::string last_part(const std::string& path) {
+    const std::string whole = trimmed(path);
+    const size_t slash = whole.find_last_of(kSeparators);
+    return slash == std::string::npos ? whole : whole.substr(slash + 1);
+}
+
+std::string nearest_existing(const std::string& path) {
+    std::string part = trimmed(path);
+    while (!exists(part)) {
+        const std::string parent = parent_of(part);
+        if (parent == part) break;
+        part = parent;
+    }
+    return part;
+}

@@ -1,0 +1,21 @@
+// Folders the program makes for what it writes: a capture's folder and the replays folder, each
+// made with its missing parents, and the tests on paths that the checks before a run need.
+#pragma once
+
+#include <string>
+
+// Who may enter the folders made: everyone the umask allows, or the user alone (the replays).
+enum class FolderAccess : unsigned { shared = 0777, user_only = 0700 };
+
+// Makes the folder and each missing parent; true when it is a folder afterwards. On failure
+// errno holds the reason (ENOTDIR when something that is no folder stands in the way).
+bool make_folders(const std::string& path, FolderAccess access);
+
+bool is_folder(const std::string& path);
+
+// The nearest part of the path that exists ("." for a relative path none of whose parts does).
+std::string nearest_existing(const std::string& path);
+
+// The path's folder ("." for a bare name) and its last part.
+std::string parent_of(const std::string& path);
+std::string last_part(const std::string& path);

@@ -1,0 +1,58 @@
+#include "script/script_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr size_t kChunkBytes = 64 * 1024;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+ScriptFile unreadable(int error) {
+    ScriptFile file;
+    file.cannot_read = std::strerror(error);
+    return file;
+}
+
+}  // namespace
+
+ScriptFile read_script_file(const std::string& path) {
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    struct stat info {};
+    if (!file) {
+        // Windows refuses to open a folder with "Permission denied": say what it is.
+        const int error = errno;
+        return unreadable(stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? EISDIR : error);
+    }
+    if (fstat(fileno(file.get()), &info) != 0) return unreadable(errno);
+    if (S_ISDIR(info.st_mode)) return unreadable(EISDIR);
+    ScriptFile result;
+    if (S_ISREG(info.st_mode) && static_cast<unsigned long long>(info.st_size) > kScriptMaxBytes) {
+        result.parsed.error = script_too_large();  // not a byte of it read
+        return result;
+    }
+    ScriptParser parser;
+    try {
+        std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
+        for (;;) {
+            const size_t read = std::fread(chunk.get(), 1, kChunkBytes, file.get());
+            if (read > 0 && !parser.take(std::string_view(chunk.get(), read))) break;
+            if (read < kChunkBytes) {
+                if (std::ferror(file.get())) return unreadable(errno);
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return unreadable(ENOMEM);
+    }
+    result.parsed = parser.finish();
+    return result;
+}

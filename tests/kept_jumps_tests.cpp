@@ -1,0 +1,247 @@
+// The kept jumps read back from the replays folder: the recordings' names taken apart, their
+// order newest first, the end screen's tally of them and the words it says, and the listing of
+// `plummet --replays`.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/end_texts.h"
+#include "app/kept_jumps.h"
+
+namespace {
+
+// A fresh folder under the system's temporary one, removed at the end.
+struct TempFolder {
+    TempFolder() {
+        const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
+        for (int n = 0;; ++n) {
+            path = std::filesystem::temp_directory_path() /
+                   ("plummet-kept-" + std::to_string(tick) + "-" + std::to_string(n));
+            if (std::filesystem::create_directory(path)) break;
+        }
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
+void touch(const std::filesystem::path& path) {
+    std::ofstream(path) << "start 12:00:00.00\n";
+}
+
+std::vector<std::string> names_of(const std::vector<KeptJump>& jumps) {
+    std::vector<std::string> names;
+    for (const KeptJump& jump : jumps)
+        names.push_back(jump.file_name);
+    return names;
+}
+
+TEST(KeptJumps, NamesOfRecordingsAreTakenApart) {
+    const struct {
+        const char* name;
+        int year, month, day, hour, minute, second, sequence;
+        KeptOutcome outcome;
+    } cases[] = {
+        {"2026-12-25_14-03-10_landed.txt", 2026, 12, 25, 14, 3, 10, 1, KeptOutcome::landed},
+        {"2026-01-02_00-00-59_crashed.txt", 2026, 1, 2, 0, 0, 59, 1, KeptOutcome::crashed},
+        {"1999-12-31_23-59-59-2_quit.txt", 1999, 12, 31, 23, 59, 59, 2, KeptOutcome::quit},
+        {"2030-06-07_08-09-10-100_error.txt", 2030, 6, 7, 8, 9, 10, 100, KeptOutcome::error},
+        {"2026-12-25_14-03-10-17_unfinished.txt", 2026, 12, 25, 14, 3, 10, 17,
+         KeptOutcome::unfinished},
+    };
+    for (const auto& c : cases) {
+        const std::optional<KeptJumpName> name = parse_kept_jump_name(c.name);
+        ASSERT_TRUE(name) << c.name;
+        EXPECT_EQ(name->year, c.year) << c.name;
+        EXPECT_EQ(name->month, c.month) << c.name;
+        EXPECT_EQ(name->day, c.day) << c.name;
+        EXPECT_EQ(name->hour, c.hour) << c.name;
+        EXPECT_EQ(name->minute, c.minute) << c.name;
+        EXPECT_EQ(name->second, c.second) << c.name;
+        EXPECT_EQ(name->sequence, c.sequence) << c.name;
+        EXPECT_EQ(name->outcome, c.outcome) << c.name;
+        EXPECT_EQ(std::string(c.name).find(kept_outcome_word(name->outcome)), 
+                  std::string(c.name).rfind('_') + 1) << c.name;
+    }
+}
+
+TEST(KeptJumps, OtherNamesAreNoRecordings) {
+    for (const char* name : {
+             "",
+             "notes.txt",
+             "2026-12-25_14-03-10_landed",         // no .txt
+             "2026-12-25_14-03-10_landed.TXT",     // another case
+             "2026-12-25_14-03-10_landed.txt.bak",  // something else
+             "2026-12-25_14-03-10_survived.txt",   // no outcome of ours
+             "2026-12-25_14-03-10_.txt",
+             "2026-12-25_14-03-10.txt",
+             "2026-12-25_14-03-1x_landed.txt",     // a letter for a digit
+             "2026-12-25 14-03-10_landed.txt",     // a space for the underscore
+             "2026/12-25_14-03-10_landed.txt",
+             "2026-12-25_14-03-10-_landed.txt",    // a dash without its number
+             "2026-12-25_14-03-10-0_landed.txt",   // no run 0
+             "2026-12-25_14-03-10-02_landed.txt",  // nor a leading zero
+             "2026-12-25_14-03-10-1000_landed.txt",
+             "2026-12-25_14-03-10-x_landed.txt",
+             "x2026-12-25_14-03-10_landed.txt",
+         }) {
+        EXPECT_FALSE(parse_kept_jump_name(name)) << '"' << name << '"';
+    }
+}
+
+TEST(KeptJumps, OrderIsByStartThenByRunInTheSameSecond) {
+    const auto name = [](const char* text) { return *parse_kept_jump_name(text); };
+    // Each later than the one before.
+    const char* in_order[] = {
+        "2025-12-31_23-59-59_landed.txt",  "2026-01-01_00-00-00_crashed.txt",
+        "2026-01-01_00-00-00-2_landed.txt", "2026-01-01_00-00-00-9_landed.txt",
+        "2026-01-01_00-00-00-10_quit.txt", "2026-01-01_00-00-01_landed.txt",
+        "2026-01-01_00-01-00_landed.txt",  "2026-01-01_01-00-00_landed.txt",
+        "2026-01-02_00-00-00_landed.txt",  "2026-02-01_00-00-00_landed.txt",
+    };
+    for (size_t i = 1; i < std::size(in_order); ++i) {
+        EXPECT_TRUE(started_after(name(in_order[i]), name(in_order[i - 1]))) << in_order[i];
+        EXPECT_FALSE(started_after(name(in_order[i - 1]), name(in_order[i]))) << in_order[i];
+    }
+    EXPECT_FALSE(started_after(name(in_order[0]), name(in_order[0])));
+}
+
+TEST(KeptJumps, StartTexts) {
+    const KeptJumpName name = *parse_kept_jump_name("2026-02-05_04-03-09-3_landed.txt");
+    EXPECT_EQ(kept_start_text(name, WithSeconds::no), "2026-02-05 04:03");
+    EXPECT_EQ(kept_start_text(name, WithSeconds::yes), "2026-02-05 04:03:09");
+}
+
+TEST(KeptJumps, AFolderIsListedNewestFirstWithOnlyItsRecordings) {
+    TempFolder folder;
+    // Made in another order than their names'.
+    for (const char* name : {"2026-01-01_00-00-00-10_landed.txt", "2026-01-01_00-00-00_crashed.txt",
+                             "2026-03-01_09-00-00_quit.txt", "2026-01-01_00-00-00-9_landed.txt",
+                             "2025-07-01_12-00-00_unfinished.txt", "notes.txt",
+                             "2026-01-01_00-00-00_landed.txt.bak"})
+        touch(folder.path / name);
+    // A folder named like a recording is none.
+    std::filesystem::create_directory(folder.path / "2027-01-01_00-00-00_landed.txt");
+    EXPECT_EQ(names_of(list_kept_jumps(folder.path.string())),
+              (std::vector<std::string>{
+                  "2026-03-01_09-00-00_quit.txt", "2026-01-01_00-00-00-10_landed.txt",
+                  "2026-01-01_00-00-00-9_landed.txt", "2026-01-01_00-00-00_crashed.txt",
+                  "2025-07-01_12-00-00_unfinished.txt"}));
+}
+
+TEST(KeptJumps, NoFolderListsNothing) {
+    TempFolder folder;
+    EXPECT_TRUE(list_kept_jumps((folder.path / "missing").string()).empty());
+    touch(folder.path / "a-file");
+    EXPECT_TRUE(list_kept_jumps((folder.path / "a-file").string()).empty());
+}
+
+TEST(Tally, CountsJumpsLandingsAndTheLandingsSinceTheLastCrash) {
+    using R = JumpResult;
+    const struct {
+        std::vector<R> oldest_first;
+        Tally tally;
+    } cases[] = {
+        {{}, {0, 0, 0}},
+        {{R::crashed}, {1, 0, 0}},
+        {{R::landed}, {1, 1, 1}},
+        {{R::landed, R::landed, R::landed}, {3, 3, 3}},
+        {{R::landed, R::landed, R::crashed}, {3, 2, 0}},
+        {{R::landed, R::crashed, R::landed, R::landed}, {4, 3, 2}},
+        {{R::crashed, R::crashed, R::landed}, {3, 1, 1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tally_of(c.oldest_first), c.tally) << c.oldest_first.size();
+}
+
+// The tally counts the jumps that ended: a run quit, unfinished or ended in an error is
+// neither a jump nor does it break the landings in a row.
+TEST(Tally, OfAFolderOfRecordings) {
+    TempFolder folder;
+    for (const char* name : {
+             "2026-12-24_10-00-00_landed.txt",
+             "2026-12-24_11-00-00_crashed.txt",
+             "2026-12-24_12-00-00_landed.txt",
+             "2026-12-25_09-00-00_landed.txt",
+             "2026-12-25_09-00-00-2_quit.txt",
+             "2026-12-25_09-00-00-10_landed.txt",  // after -2, though it sorts before as text
+             "2026-12-25_10-00-00_error.txt",
+             "2026-12-25_11-00-00_unfinished.txt",
+             "2026-12-25_12-00-00_landed.txt",
+             "2026-12-25_13-00-00_crashed.txt.old",  // no recording
+             "notes.txt",
+         })
+        touch(folder.path / name);
+    EXPECT_EQ(tally_of(list_kept_jumps(folder.path.string())), (Tally{6, 5, 4}));
+    touch(folder.path / "2026-12-26_00-00-00_crashed.txt");
+    EXPECT_EQ(tally_of(list_kept_jumps(folder.path.string())), (Tally{7, 5, 0}));
+    touch(folder.path / "2026-12-26_00-00-01_landed.txt");
+    EXPECT_EQ(tally_of(list_kept_jumps(folder.path.string())), (Tally{8, 6, 1}));
+}
+
+TEST(Tally, Texts) {
+    const struct {
+        Tally tally;
+        const char* text;
+    } cases[] = {
+        {{0, 0, 0}, "0 jumps, 0 landings, 0 in a row"},
+        {{1, 0, 0}, "1 jump, 0 landings, 0 in a row"},
+        {{1, 1, 1}, "1 jump, 1 landing, 1 in a row"},
+        {{12, 7, 3}, "12 jumps, 7 landings, 3 in a row"},
+        {{2, 1, 0}, "2 jumps, 1 landing, 0 in a row"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tally_text(c.tally), c.text);
+}
+
+TEST(EndTitle, SaysTheOutcomeAndWhetherItWasAReplay) {
+    EXPECT_EQ(end_title(JumpResult::landed, false), "You survived!");
+    EXPECT_EQ(end_title(JumpResult::crashed, false), "You crashed.");
+    EXPECT_EQ(end_title(JumpResult::landed, true), "End of the replay: you survived!");
+    EXPECT_EQ(end_title(JumpResult::crashed, true), "End of the replay: you crashed.");
+}
+
+TEST(KeptJumpsListing, ColumnsNewestFirst) {
+    const auto jump = [](const char* file_name) {
+        return KeptJump{file_name, *parse_kept_jump_name(file_name)};
+    };
+    constexpr int64_t kS = 1'000'000'000;
+    const std::vector<ListedJump> listed = {
+        {jump("2026-12-25_14-03-10_landed.txt"), 41 * kS + kS / 2},  // 41.5 s: 0:42
+        {jump("2026-12-25_14-02-00-2_quit.txt"), std::nullopt},
+        {jump("2026-12-24_09-00-00_crashed.txt"), 3725 * kS},  // an hour, 2 minutes, 5 seconds
+    };
+    EXPECT_EQ(kept_jumps_listing("/data/replays", listed),
+              "Kept jumps in /data/replays, newest first:\n"
+              "\n"
+              "  N  Start                Outcome     Length  File\n"
+              "  1  2026-12-25 14:03:10  landed        0:42  2026-12-25_14-03-10_landed.txt\n"
+              "  2  2026-12-25 14:02:00  quit             -  2026-12-25_14-02-00-2_quit.txt\n"
+              "  3  2026-12-24 09:00:00  crashed      62:05  2026-12-24_09-00-00_crashed.txt\n"
+              "\n"
+              "plummet --replay N watches jump N; plummet --replay last, the newest.\n");
+}
+
+TEST(KeptJumpsListing, NoneKept) {
+    EXPECT_EQ(kept_jumps_listing("/data/replays", {}), "No jumps are kept yet in /data/replays.\n");
+}
+
+TEST(KeptJumpsListing, ANumberColumnAsWideAsTheLastNumber) {
+    std::vector<ListedJump> listed;
+    for (int i = 0; i < 1000; ++i)
+        listed.push_back({{"2026-12-25_14-03-10_landed.txt",
+                           *parse_kept_jump_name("2026-12-25_14-03-10_landed.txt")},
+                          0});
+    const std::string text = kept_jumps_listing("f", listed);
+    EXPECT_NE(text.find("\n   N  Start"), std::string::npos);
+    EXPECT_NE(text.find("\n   1  2026"), std::string::npos);
+    EXPECT_NE(text.find("\n1000  2026"), std::string::npos);
+}
+
+}  // namespace

@@ -41,4 +41,6 @@ rsvg-convert --width 180 --height 180 --output web/dist/apple-touch-icon.png dat
 # A new build is a new cache: the worker is named after the files it keeps.
 build=$(cd web/dist && cat index.html plummet.js plummet.wasm manifest.json icon.svg | sha256sum | cut -c1-16)
 sed "s/@VERSION@/$version/; s/@BUILD@/$build/" web/sw.js >web/dist/sw.js
+# Compressed once, for servers that send such files as they are (web-serve.sh's nginx).
+(cd web/dist && gzip -9 -k -n -f index.html plummet.js plummet.wasm manifest.json icon.svg sw.js)
 echo "The page is in web/dist (scripts/web-serve.sh serves it)."

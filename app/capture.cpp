@@ -13,6 +13,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "app/folders.h"
@@ -149,7 +150,13 @@ void FrameCapture::wait_started(const WaitStart& wait) {
     // A run that ends before its first frame (no display) showed nothing to capture.
     if (!started_ && (wait.kind == WaitKind::end || !start())) return;
     if (csv_ == nullptr || !error_.empty()) return;
-    if (!write_png(folder_ + "/" + capture_frame_name(frames_ + 1), wait.frame)) return;
+    const std::string path = folder_ + "/" + capture_frame_name(frames_ + 1);
+    try {
+        if (!write_png(path, wait.frame)) return;
+    } catch (const std::bad_alloc&) {
+        fail(path, ENOMEM);  // the capture's failure, not the game's
+        return;
+    }
     ++frames_;
 
     const bool end = wait.kind == WaitKind::end;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "runtime/frame.h"
 
@@ -81,6 +82,7 @@ void GifExport::fail(const std::string& what) {
 void GifExport::fail_encoder(int gif_error) {
     // A failed write shows as the encoder's error; the system's reason says more.
     if (write_errno_ != 0) return fail(std::strerror(write_errno_));
+    if (gif_error == E_GIF_ERR_NOT_ENOUGH_MEM || gif_error == 0) return fail(std::strerror(ENOMEM));
     const char* reason = GifErrorString(gif_error);
     fail(reason != nullptr ? reason : "encoder error");
 }
@@ -90,12 +92,23 @@ void GifExport::wait_started(const WaitStart& wait) {
     const int64_t now_cs = centiseconds(wait.time_ns);
     // A frame replaced within the same hundredth is never shown for one: the next frame takes
     // its place (a viewer would stretch an image of no delay to a tenth of a second).
-    if (pending_.held && now_cs > pending_.start_cs) write_pending(now_cs);
+    if (pending_.held && now_cs > pending_.start_cs) write_pending_or_fail(now_cs);
+    if (!error_.empty()) return;
     const Frame& frame = wait.frame;
     std::copy(frame.pixels, frame.pixels + kPixels, pending_.pixels.begin());
     pending_.rgb = frame.rgb;
     pending_.start_cs = now_cs;
     pending_.held = true;
+}
+
+void GifExport::write_pending_or_fail(int64_t end_cs) {
+    // Memory that runs out is this output's failure, not the game's, and ends the GIF for good:
+    // the encoder's state is not to be trusted after it.
+    try {
+        write_pending(end_cs);
+    } catch (const std::bad_alloc&) {
+        fail(std::strerror(ENOMEM));
+    }
 }
 
 void GifExport::write_pending(int64_t end_cs) {
@@ -189,7 +202,7 @@ bool GifExport::write_image(int delay_cs, bool whole_rectangle_unchanged) {
 void GifExport::finish() {
     if (file_ == nullptr) return;
     if (error_.empty() && pending_.held) {
-        write_pending(pending_.start_cs + kGifLastFrameHoldCs);
+        write_pending_or_fail(pending_.start_cs + kGifLastFrameHoldCs);
         pending_.held = false;
     }
     if (images_ == 0) fail("the run showed no frame");

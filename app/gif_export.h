@@ -48,6 +48,7 @@ class GifExport final : public RunObserver {
         bool held = false;
     };
 
+    void write_pending_or_fail(int64_t end_cs);
     void write_pending(int64_t end_cs);
     bool write_image(int delay_cs, bool whole_rectangle_unchanged);
     void fail(const std::string& what);

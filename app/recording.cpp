@@ -1,5 +1,7 @@
 #include "app/recording.h"
 
+#include <new>
+
 #include "script/script.h"
 
 Recording::~Recording() {
@@ -23,7 +25,14 @@ void Recording::write_to(Output& out, const std::string& text) {
 }
 
 void Recording::write(const std::string& line) {
-    lines_ += line;
+    try {
+        lines_ += line;
+    } catch (const std::bad_alloc&) {
+        // The recording goes on without the line only to say at the end that it lacks it.
+        if (unnamed_error_.empty()) unnamed_error_ = "the recording ran out of memory";
+        if (error_.empty()) error_ = unnamed_error_;
+        return;
+    }
     for (Output& out : outputs_)
         write_to(out, line);
 }

@@ -14,7 +14,7 @@ else
     cmake --build build/release --parallel 6 --target plummet >/dev/null
     plummet=build/release/plummet
 fi
-[[ -x /usr/bin/time ]] || scripts/install-packages.sh time
+[[ -x /usr/bin/time ]] || scripts/install-packages.sh bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

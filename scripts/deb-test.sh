@@ -36,6 +36,9 @@ for path in usr/games/plummet usr/share/applications/plummet.desktop \
     usr/share/doc/plummet/copyright usr/share/doc/plummet/changelog.gz; do
     [[ -f $files/$path ]] || fail "the package has no /$path"
 done
+# The test build's hooks stay out of the game's own build.
+grep -q PLUMMET_VIRTUAL_GAMEPAD "$files/usr/games/plummet" &&
+    fail "the packaged program has the test build's virtual gamepad"
 echo "Depends: $(dpkg-deb -f "$package" Depends)"
 dpkg-deb -f "$package" Depends | grep -q 'libsdl2-2.0-0' || fail "no dependency on SDL2"
 

@@ -2,7 +2,8 @@
 # Checks that a release is reproducible: makes it twice with scripts/release.sh (of the working
 # tree's tracked files, so uncommitted changes are checked too), in two folders of different
 # depths, the second at a date 398 days and 13 hours later (faketime), in another time zone
-# (UTC against UTC+14), locale (C.UTF-8 against fr_FR.UTF-8) and umask (022 against 077); then
+# (UTC against UTC+14), locale (C.UTF-8 against fr_FR.UTF-8), umask (022 against 077) and HOME
+# (with a git configuration that converts line ends and sets another umask for archives); then
 # compares every artefact, and plummet.exe inside the zips, byte for byte, and shows diffoscope's
 # account of each difference; then Debian's reprotest builds the package twice more with its own
 # variations. First, that a tree with uncommitted changes is refused. Installs what is missing.
@@ -40,9 +41,14 @@ echo "=== the first build: now, UTC, C.UTF-8, umask 022, in $first"
 start=$SECONDS
 (umask 022 && TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8 TMPDIR=$first \
     scripts/release.sh --allow-dirty --out "$first/dist")
-echo "=== the second build: 398 days later, UTC+14, fr_FR.UTF-8, umask 077, in $second"
-(umask 077 && TZ=Pacific/Kiritimati LOCPATH=$work/locale LC_ALL=fr_FR.UTF-8 LANG=fr_FR.UTF-8 \
-    TMPDIR=$second faketime -f +34434000 scripts/release.sh --allow-dirty --out "$second/dist")
+# The second build's HOME has a git configuration that would change the source archive: line
+# ends converted, archives with another umask.
+mkdir -p "$work/home"
+printf '[core]\n\tautocrlf = true\n[tar]\n\tumask = 0077\n' >"$work/home/.gitconfig"
+echo "=== the second build: 398 days later, UTC+14, fr_FR.UTF-8, umask 077, another HOME, in $second"
+(umask 077 && HOME=$work/home TZ=Pacific/Kiritimati LOCPATH=$work/locale LC_ALL=fr_FR.UTF-8 \
+    LANG=fr_FR.UTF-8 TMPDIR=$second faketime -f +34434000 \
+    scripts/release.sh --allow-dirty --out "$second/dist")
 echo "=== the two builds took $((SECONDS - start)) s"
 
 status=0

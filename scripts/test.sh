@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a Release build with the window's
-# end-to-end and fault tests under Xvfb and whole runs under Valgrind, the browser page's test in
+# end-to-end and fault tests under Xvfb and whole runs under Valgrind, the SDL backend's portable
+# build (without Linux's own calls) with its unit tests and a window run, the browser page's test in
 # Chromium, a build with AddressSanitizer and UndefinedBehaviorSanitizer that runs the same tests
 # but the Valgrind ones, a short fuzzing run, the Debian package's checks and install test,
 # the Windows build's tests under Wine, and last a release made twice and compared byte for byte.
@@ -25,6 +26,14 @@ run_tests() {
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release -DPLUMMET_TESTS=ON -DPLUMMET_BENCH=ON >/dev/null
 cmake --build build/test --parallel "$jobs"
 run_tests build/test
+
+# The SDL backend without Linux's own calls (ppoll, prctl), as a macOS or BSD build makes it:
+# built, its unit tests run, and its window played end to end.
+cmake -S . -B build/portable -DCMAKE_BUILD_TYPE=Release -DPLUMMET_TESTS=ON \
+    -DPLUMMET_SDL_LINUX_WAIT=OFF >/dev/null
+cmake --build build/portable --parallel "$jobs" --target plummet plummet_tests
+build/portable/tests/plummet_tests --gtest_brief=1
+ctest --test-dir build/portable --output-on-failure -R '^window_end_to_end$' --repeat until-pass:2
 
 # The browser page: its build, its test in Chromium against this build's headless capture, and
 # its measurements.

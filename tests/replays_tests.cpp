@@ -31,18 +31,42 @@ std::time_t fixed_clock() {
     return kStarted;
 }
 
-// The local date and time of kStarted as a recording's name has it.
-std::string started_stamp() {
-    std::tm local{};
-    const std::time_t started = kStarted;
+// Sets the local time zone for as long as it lives.
+class TimeZone {
+  public:
+    explicit TimeZone(const char* zone) {
+        const char* saved = std::getenv("TZ");
+        had_ = saved != nullptr;
+        if (had_) saved_ = saved;
+        set(zone);
+    }
+    ~TimeZone() { set(had_ ? saved_.c_str() : nullptr); }
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
+
+  private:
+    static void set(const char* zone) {
 #ifdef _WIN32
-    localtime_s(&local, &started);
+        _putenv_s("TZ", zone != nullptr ? zone : "");
+        _tzset();
 #else
-    localtime_r(&started, &local);
+        if (zone != nullptr) {
+            setenv("TZ", zone, 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
 #endif
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-    return stamp;
+    }
+    bool had_ = false;
+    std::string saved_;
+};
+
+// The tests that name recordings by kStarted run an hour east of UTC: 1 700 000 000 s after the
+// epoch is 14 November 2023, 22:13:20 UTC, so the local date and time the name has is 23:13:20.
+constexpr const char* kStartZone = "CET-1";
+std::string started_stamp() {
+    return "2023-11-14_23-13-20";
 }
 
 std::string read_all(const fs::path& path) {
@@ -211,6 +235,7 @@ TEST(Replays, TheFolderIsMadeBelowAnExistingDataFolderOnly) {
 
 TEST(Replays, NamesCarryTheStartAndTheOutcomeAndNeverCollide) {
     TempFolder folder;
+    const TimeZone zone(kStartZone);
     const std::string stamp = started_stamp();
     const std::string folder_path = folder.path.string();
     const auto path_of = [&](const std::string& name) { return (folder.path / name).string(); };
@@ -327,6 +352,7 @@ TEST(Replays, PruningKeepsTheNewestWrittenAndTouchesNothingElse) {
 
 TEST(ReplayKeeper, KeepsEachRunPlayedNamedByItsOutcome) {
     TempFolder folder;
+    const TimeZone zone(kStartZone);
     ReplayKeeper keeper(folder.path.string(), fixed_clock);
     play_run(keeper, "landed");
     const fs::path first = folder.path / (started_stamp() + "_landed.txt");
@@ -346,6 +372,7 @@ TEST(ReplayKeeper, KeepsEachRunPlayedNamedByItsOutcome) {
 
 TEST(ReplayKeeper, PrunesTheOldestButNeverTheRunJustKept) {
     TempFolder folder;
+    const TimeZone zone(kStartZone);
     // A hundred recordings of later names and later times than the run about to be kept.
     for (int i = 0; i < kReplaysKept; ++i) {
         write_file(folder.path / recording_name(2099, i, "landed"), "start 12:00:00.00\n");

@@ -1,6 +1,7 @@
 // The one version: the project's VERSION in CMakeLists.txt, and every file of the tree that says
-// it (the changelog, the metainfo, the manual page) or takes it from the build (the Windows
-// resources and README.txt, the page and its service worker), and the program's --version.
+// it (the changelog, the metainfo, the manual page, the artefacts README names) or takes it from
+// the build (the Windows resources and README.txt, the page and its service worker), and the
+// program's --version.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -65,6 +66,19 @@ TEST(Version, MetainfoReleaseIsDatedAsTheChangelogEntry) {
     EXPECT_EQ(first_group(read_source("data/io.github.plummet.plummet.metainfo.xml"),
                           R"re(<release version="[^"]*" date="([^"]*)")re", "the metainfo"),
               date);
+}
+
+// README names the artefacts as the build names them, with the project's version.
+TEST(Version, ReadmeNamesTheArtefactsOfTheProjects) {
+    const std::string readme = read_source("README.md");
+    const std::regex artefact(R"re(plummet[-_]([0-9]+\.[0-9]+\.[0-9]+)[-_.])re");
+    const std::string version = project_version();
+    int named = 0;
+    for (auto match = std::sregex_iterator(readme.begin(), readme.end(), artefact);
+         match != std::sregex_iterator(); ++match, ++named) {
+        EXPECT_EQ((*match)[1].str(), version) << "README.md names " << match->str();
+    }
+    EXPECT_GT(named, 0) << "README.md names no artefact";
 }
 
 // Files made from templates take the version from the build and write none of their own.

@@ -281,7 +281,9 @@ play_once() {
     return 0
 }
 
-attempts=3
+# The sky is the wall clock's: an obstacle may end any run early, and the slower the checks (a
+# loaded machine), the likelier; three early ends in a row have been seen, six are rare.
+attempts=6
 for attempt in $(seq 1 $attempts); do
     echo "--- run $attempt"
     if play_once; then break; fi

@@ -2,7 +2,7 @@
 // the room the desktop leaves, at the display's scale.
 #include <gtest/gtest.h>
 
-#include "platform/scaling/window_size.h"
+#include "platform/window_core/window_size.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Gamepads in the window: SDL's game controller API, with gamepads plugged in and out at any
 // time, read into the game's controls (platform/controls) and so into the PC key-downs the game
-// reads. With PLUMMET_VIRTUAL_GAMEPAD=FILE in the environment, one of SDL's virtual gamepads is
-// driven by the lines appended to FILE, for the window's tests (see sdl_gamepad.cpp).
+// reads. The test build's program also has the file-driven virtual gamepad of
+// virtual_gamepad.h.
 #pragma once
 
 #include <SDL.h>
@@ -50,5 +50,7 @@ class SdlGamepads {
     bool started_ = false;
     std::vector<OpenPad> pads_;
     HeldControls held_;
+#if PLUMMET_VIRTUAL_GAMEPAD
     std::unique_ptr<VirtualGamepad> virtual_;
+#endif
 };

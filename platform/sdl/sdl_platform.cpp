@@ -4,26 +4,37 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
+// Linux's speed-ups, where the build found them (platform/sdl/CMakeLists.txt): the wait polls the
+// X connection itself, and sleeps end without the kernel's timer slack. Without them the backend
+// needs SDL and the C++ library alone.
+#if PLUMMET_HAVE_PPOLL
 #include <SDL_syswm.h>
 #include <poll.h>
+#endif
+#if PLUMMET_HAVE_TIMER_SLACK
 #include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/scaling/scaled_frame_writer.h"
-#include "platform/scaling/window_size.h"
+#include "platform/window_core/window_size.h"
 #include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_trace.h"
 #include "platform/sdl/window_icon.h"
+#include "platform/window_core/held_clock.h"
+#include "platform/window_core/precise_wait.h"
 
 namespace {
 
@@ -35,7 +46,7 @@ constexpr int kDecorationAllowancePx = 64;
 
 // --- Window geometry --------------------------------------------------------------------------
 
-// The first usual 4:3 size that fits the desktop (platform/scaling/window_size.h).
+// The first usual 4:3 size that fits the desktop (platform/window_core/window_size.h).
 WindowSize desktop_window_size() {
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
@@ -54,11 +65,12 @@ SDL_Rect letterbox_rect(int output_width_px, int output_height_px) {
     return {r.left_px, r.top_px, r.width_px, r.height_px};
 }
 
-// --- Waiting on the X connection ------------------------------------------------------------
+// --- Waiting --------------------------------------------------------------------------------
 
-// The file descriptor of the window's X connection; -1 under other video drivers.
+// The file descriptor of the window's X connection; -1 under other video drivers, and where the
+// build has no ppoll.
 int x11_connection_fd(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11)
+#if PLUMMET_HAVE_PPOLL && defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
@@ -68,6 +80,16 @@ int x11_connection_fd(SDL_Window* window) {
 #endif
     return -1;
 }
+
+// Linux may end a poll up to a thousandth of its length late, and a core wakes later from a long
+// sleep than from a short one: an event wait wakes a millisecond and that share early.
+constexpr WakeMargin kWakeMargin{.base_ns = kNsPerMs, .per_thousand = 1};
+// SDL's wait counts whole milliseconds; the X connection's poll counts nanoseconds, but a poll
+// of less than a millisecond is the rest itself.
+constexpr int64_t kShortestEventWaitNs = kNsPerMs;
+// A signal that lands between the last look at the events and the poll of the X connection is
+// seen at the next wake-up at the latest.
+constexpr int64_t kLongestPollNs = 100 * kNsPerMs;
 
 // --- The backend ------------------------------------------------------------------------------
 
@@ -113,17 +135,17 @@ class SdlPlatform final : public Platform {
     void toggle_fullscreen();
     EventEffect handle_event(const SDL_Event& event, KeySink& keys);
     WaitEnd wait_for_events(int64_t deadline_ns, WakeOnKey wake, KeySink& keys);
-    WaitEnd wait_on_connection(int64_t deadline_ns, WakeOnKey wake, KeySink& keys);
-    WaitEnd wait_with_sdl(int64_t deadline_ns, WakeOnKey wake, KeySink& keys);
-    void set_held(bool minimised, bool hidden);
-    bool held() const { return minimised_ || hidden_; }
+    WaitEnd wait_for_events_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys);
+    std::optional<EventEffect> poll_connection(const WaitStep& step, WakeOnKey wake,
+                                               KeySink& keys);
+    EventEffect take_events(const SDL_Event* first, WakeOnKey wake, KeySink& keys);
+    void set_minimised(bool minimised) { clock_.set_minimised(minimised, monotonic_ns()); }
+    void set_hidden(bool hidden) { clock_.set_hidden(hidden, monotonic_ns()); }
 
     WindowStart start_ = WindowStart::windowed;
     // While the window is minimised or hidden, the clock the waits follow stands still.
-    bool minimised_ = false;
-    bool hidden_ = false;
-    int64_t held_since_ns_ = 0;
-    int64_t held_total_ns_ = 0;
+    HeldClock clock_;
+    PreciseWait waiting_{kWakeMargin, kShortestEventWaitNs};
     bool sdl_started_ = false;
     PicturePath path_ = PicturePath::framebuffer;
     SDL_Window* window_ = nullptr;
@@ -153,15 +175,17 @@ bool SdlPlatform::open_display() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");  // crisp pixels at any scale
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // a present must never hold up a timed wait
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+#if PLUMMET_HAVE_TIMER_SLACK
     // Linux lets a sleep end up to 50 us late by default, to gather wake-ups; the frames' pace
     // wants its waits to end on time.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
     // The window's framebuffer as the system gives it, not emulated with a GPU texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The game reads keys, never composed text; an empty compose table spares Xlib parsing the
     // locale's table of several thousand lines when SDL opens the input method, which is most
     // of SDL's start-up time on X11. A table the user named is kept.
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    SDL_setenv("XCOMPOSEFILE", "/dev/null", 0);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "plummet: no display: %s\n", SDL_GetError());
         return false;
@@ -394,20 +418,7 @@ void SdlPlatform::toggle_fullscreen() {
 }
 
 int64_t SdlPlatform::now_ns() {
-    const int64_t now = held() ? held_since_ns_ : monotonic_ns();
-    return now - held_total_ns_;
-}
-
-void SdlPlatform::set_held(bool minimised, bool hidden) {
-    const bool was_held = held();
-    minimised_ = minimised;
-    hidden_ = hidden;
-    if (held() == was_held) return;
-    if (held()) {
-        held_since_ns_ = monotonic_ns();
-    } else {
-        held_total_ns_ += monotonic_ns() - held_since_ns_;
-    }
+    return clock_.now_ns(monotonic_ns());
 }
 
 EventEffect SdlPlatform::handle_event(const SDL_Event& event, KeySink& keys) {
@@ -422,18 +433,18 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event, KeySink& keys) {
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_MINIMIZED:
-                    set_held(true, hidden_);
+                    set_minimised(true);
                     break;
                 case SDL_WINDOWEVENT_HIDDEN:
-                    set_held(minimised_, true);
+                    set_hidden(true);
                     break;
                 case SDL_WINDOWEVENT_SHOWN:
-                    set_held(minimised_, false);
+                    set_hidden(false);
                     redraw();
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
-                    set_held(false, hidden_);
+                    set_minimised(false);
                     redraw();
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
@@ -484,104 +495,98 @@ WaitEnd SdlPlatform::wait_for_events(int64_t deadline_ns, WakeOnKey wake, KeySin
         key_down |= effect == EventEffect::key_down;
     }
     if (key_down && wake == WakeOnKey::yes) return WaitEnd::key_down;
-    return connection_fd_ >= 0 ? wait_on_connection(deadline_ns, wake, keys)
-                               : wait_with_sdl(deadline_ns, wake, keys);
+    return wait_for_events_until(deadline_ns, wake, keys);
 }
 
-// Under X11 the wait is a poll() of the X connection with a deadline in nanoseconds, and SDL
-// reads what arrives. SDL's own wait counts in milliseconds, and whenever an event arrives
-// during it SDL wakes itself through a second X connection; that message can reach the server
-// after the window is gone, and Xlib then ends the program.
-WaitEnd SdlPlatform::wait_on_connection(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
-    // A signal that lands between the last look at the events and the poll is seen at the
-    // next wake-up at the latest.
-    constexpr int64_t kLongestPollNs = 100 * kNsPerMs;
+// Takes the events that SDL has read: those that came with the one it gave, or, after a poll of
+// the X connection, whatever woke it (events, a signal). Handling an event may talk to the server
+// and leave further events read but not yet translated, so SDL looks again until a look brings
+// nothing. The key-downs read together are all sent before the wait ends. Returns the effect
+// that ends the wait, EventEffect::none when it goes on.
+EventEffect SdlPlatform::take_events(const SDL_Event* first, WakeOnKey wake, KeySink& keys) {
     SDL_Event event{};
-    for (;;) {
-        const int64_t now = now_ns();
-        if (now >= deadline_ns) return WaitEnd::deadline;
-        if (gamepads_.send_keys(now, keys) && wake == WakeOnKey::yes) return WaitEnd::key_down;
-        // Linux may end a poll up to a thousandth of its length late, and a core wakes later
-        // from a long sleep than from a short one: a long poll stops a millisecond and that
-        // share early, and the rest is polled again, on time. While the window is held the
-        // clock stands still, and only an event can end the hold.
-        const int64_t until_ns = std::min(deadline_ns, gamepads_.next_look_ns(now, keys));
-        const int64_t left_ns =
-            held() ? kLongestPollNs : std::min(until_ns - now, kLongestPollNs);
-        const int64_t early_ns = left_ns > 2 * kNsPerMs ? kNsPerMs + left_ns / 1000 : 0;
-        const int64_t poll_ns = left_ns - early_ns;
-        const timespec timeout{static_cast<time_t>(poll_ns / 1'000'000'000),
-                               static_cast<long>(poll_ns % 1'000'000'000)};
-        pollfd connection{connection_fd_, POLLIN, 0};
-        const int ready = ppoll(&connection, 1, &timeout, nullptr);
-        if (ready < 0 && errno != EINTR) {
-            connection_fd_ = -1;
-            return wait_with_sdl(deadline_ns, wake, keys);
-        }
-        // A poll that ran out brought nothing to read, except at the end of a longest slice,
-        // where the look for a missed signal is due.
-        if (ready == 0 && left_ns < kLongestPollNs && !gamepads_.need_pumping()) continue;
-        // Whatever woke the poll (events, a signal), SDL reads and translates it. Handling an
-        // event may talk to the server and leave further events read but not yet translated,
-        // so SDL looks again until a look brings nothing. The key-downs read together are all
-        // handed over before the call returns.
-        bool took_any = true;
-        bool key_down = false;
-        while (took_any) {
-            took_any = false;
-            SDL_PumpEvents();
-            while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-                took_any = true;
-                const EventEffect effect = handle_event(event, keys);
-                if (effect == EventEffect::quit) return WaitEnd::quit;
-                key_down |= effect == EventEffect::key_down;
-            }
-        }
-        if (key_down && wake == WakeOnKey::yes) return WaitEnd::key_down;
+    bool key_down = false;
+    if (first != nullptr) {
+        const EventEffect effect = handle_event(*first, keys);
+        if (effect == EventEffect::quit) return effect;
+        key_down |= effect == EventEffect::key_down;
     }
+    bool took_any = true;
+    while (took_any) {
+        took_any = false;
+        if (first == nullptr) SDL_PumpEvents();
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            took_any = true;
+            const EventEffect effect = handle_event(event, keys);
+            if (effect == EventEffect::quit) return effect;
+            key_down |= effect == EventEffect::key_down;
+        }
+        if (first != nullptr) break;  // SDL's wait has pumped already
+    }
+    return key_down && wake == WakeOnKey::yes ? EventEffect::key_down : EventEffect::none;
 }
 
-WaitEnd SdlPlatform::wait_with_sdl(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
-    SDL_Event event{};
+// Each step of the wait (platform/window_core/precise_wait.h) until the deadline or an event that
+// ends it; the gamepads are read at every step and looked at again when they are due.
+WaitEnd SdlPlatform::wait_for_events_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
     for (;;) {
         const int64_t now = now_ns();
         if (now >= deadline_ns) return WaitEnd::deadline;
         if (gamepads_.send_keys(now, keys) && wake == WakeOnKey::yes) return WaitEnd::key_down;
         const int64_t until_ns = std::min(deadline_ns, gamepads_.next_look_ns(now, keys));
-        const int64_t left_ns = until_ns - now;
-        // SDL waits in whole milliseconds on poll(), which Linux lets end up to a thousandth of
-        // its length late (2 ms in a 2 s wait). SDL's wait stops that much and a millisecond
-        // early, and the rest is slept precisely, so that frames and waits keep their pace.
-        const int64_t early_ns = kNsPerMs + left_ns / 1000;
-        if (held()) {
-            // The clock stands still: only an event can end the hold.
-            if (SDL_WaitEventTimeout(&event, 100) == 0) continue;
-        } else if (until_ns != kNoDeadline && left_ns < early_ns + kNsPerMs) {
-            const timespec rest{static_cast<time_t>(left_ns / 1'000'000'000),
-                                static_cast<long>(left_ns % 1'000'000'000)};
-            nanosleep(&rest, nullptr);
+        const WaitStep step = waiting_.next(now, until_ns, clock_.held());
+        if (step.kind == WaitStep::Kind::done) continue;  // the gamepads are due
+        EventEffect effect = EventEffect::none;
+        if (connection_fd_ >= 0) {
+            const std::optional<EventEffect> polled = poll_connection(step, wake, keys);
+            if (!polled) continue;
+            effect = *polled;
+        } else if (step.kind == WaitStep::Kind::rest) {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(step.length_ns));
             continue;
         } else {
+            SDL_Event event{};
             int got = 0;
-            if (until_ns == kNoDeadline) {
+            if (step.length_ns == kNoDeadline) {
                 got = SDL_WaitEvent(&event);
             } else {
-                const int64_t timeout_ms = (left_ns - early_ns) / kNsPerMs;
                 got = SDL_WaitEventTimeout(
-                    &event, static_cast<int>(std::min<int64_t>(timeout_ms, INT_MAX)));
+                    &event, static_cast<int>(std::min<int64_t>(step.length_ns / kNsPerMs, INT_MAX)));
             }
             if (got == 0) continue;
+            effect = take_events(&event, wake, keys);
         }
-        // The events that SDL read with this one are taken at once, without a wait each, so
-        // that a flood of them drains quickly.
-        bool key_down = false;
-        do {
-            const EventEffect effect = handle_event(event, keys);
-            if (effect == EventEffect::quit) return WaitEnd::quit;
-            key_down |= effect == EventEffect::key_down;
-        } while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0);
-        if (key_down && wake == WakeOnKey::yes) return WaitEnd::key_down;
+        if (effect == EventEffect::quit) return WaitEnd::quit;
+        if (effect == EventEffect::key_down) return WaitEnd::key_down;
     }
+}
+
+// Under X11 both the event wait and the rest are a poll of the X connection, with a timeout in
+// nanoseconds, and SDL reads what arrives. SDL's own wait counts in milliseconds, and whenever an
+// event arrives during it SDL wakes itself through a second X connection; that message can reach
+// the server after the window is gone, and Xlib then ends the program. Returns nothing when the
+// poll brought nothing to read; should the poll fail, the wait goes on with SDL's.
+std::optional<EventEffect> SdlPlatform::poll_connection(const WaitStep& step, WakeOnKey wake,
+                                                        KeySink& keys) {
+#if PLUMMET_HAVE_PPOLL
+    const int64_t poll_ns = std::min(step.length_ns, kLongestPollNs);
+    const timespec timeout{static_cast<time_t>(poll_ns / 1'000'000'000),
+                           static_cast<long>(poll_ns % 1'000'000'000)};
+    pollfd connection{connection_fd_, POLLIN, 0};
+    const int ready = ppoll(&connection, 1, &timeout, nullptr);
+    if (ready < 0 && errno != EINTR) {
+        connection_fd_ = -1;
+        return std::nullopt;
+    }
+    // A poll that ran out brought nothing to read, except at the end of a longest slice, where
+    // the look for a missed signal is due, and while a gamepad needs SDL to pump its events.
+    if (ready == 0 && poll_ns < kLongestPollNs && !gamepads_.need_pumping()) return std::nullopt;
+    return take_events(nullptr, wake, keys);
+#else
+    (void)step, (void)wake, (void)keys;
+    connection_fd_ = -1;
+    return std::nullopt;
+#endif
 }
 
 TimeOfDay SdlPlatform::time_of_day() {

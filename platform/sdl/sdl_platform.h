@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/scaling/window_start.h"
+#include "platform/window_core/window_start.h"
 #include "runtime/platform.h"
 
 std::unique_ptr<Platform> make_sdl_platform(WindowStart start);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/scaling/window_trace.h"
+#include "platform/window_core/window_trace.h"
 
 // CLOCK_MONOTONIC in nanoseconds, the clock of every time in the trace.
 int64_t monotonic_ns();
@@ -12,7 +12,7 @@ int64_t monotonic_ns();
 // CPU time of the whole process (all its threads), for the share spent inside SDL's calls.
 int64_t process_cpu_ns();
 
-// The trace that the window backends share (platform/scaling/window_trace.h).
+// The trace that the window backends share (platform/window_core/window_trace.h).
 using SdlTrace = WindowTrace;
 
 // Adds up the wall and CPU time spent inside SDL's display calls while tracing.

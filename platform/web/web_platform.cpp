@@ -16,6 +16,7 @@
 
 #include "platform/controls/held_controls.h"
 #include "platform/web/web_keys.h"
+#include "platform/window_core/held_clock.h"
 #include "runtime/keyboard.h"
 
 namespace {
@@ -183,7 +184,6 @@ class WebPlatform final : public Platform {
     static EM_BOOL on_key_down(int event_type, const EmscriptenKeyboardEvent* event, void* self);
     static EM_BOOL on_visibility(int event_type, const EmscriptenVisibilityChangeEvent* event,
                                  void* self);
-    bool clock_held() const { return held_by_ != 0; }
     bool held_by(HeldBy reason) const { return (held_by_ & static_cast<unsigned>(reason)) != 0; }
 
     // Reads the gamepads and hands the key-downs of the held controls that fall due to the
@@ -200,10 +200,9 @@ class WebPlatform final : public Platform {
     bool shown_valid_ = false;
     std::array<Band, kMaxBands> bands_{};
     // The clock stands still while anything holds it (HeldBy bits), so that no wait ends unseen
-    // and the run's time starts with the player.
+    // and the run's time starts with the player: one hold of the window core's clock.
     unsigned held_by_ = 0;
-    double held_since_ms_ = 0;
-    double held_total_ms_ = 0;
+    HeldClock clock_;
     // Set by every key-down; a wait that is woken by keys clears it as it begins.
     bool key_arrived_ = false;
     bool waiting_for_key_ = false;
@@ -267,7 +266,7 @@ void WebPlatform::take_controls() {
     // Before the player's start the controls give nothing, and none is counted as held.
     ControlSet held = held_by(HeldBy::waiting_for_player) ? ControlSet{} : touch_;
     pads_connected_ = false;
-    if (!clock_held()) {
+    if (!clock_.held()) {
         std::array<int, kMaxPads> buttons{};
         std::array<float, kMaxPads> stick_x{};
         pads_connected_ = js_read_pads(buttons.data(), stick_x.data(), kMaxPads);
@@ -286,17 +285,17 @@ void WebPlatform::take_controls() {
         note_key_down();
 }
 
+// The page's monotonic clock, in nanoseconds.
+int64_t page_ns() {
+    return static_cast<int64_t>(emscripten_get_now() * kNsPerMs);
+}
+
 void WebPlatform::set_held(HeldBy reason, bool held) {
-    const bool was_held = clock_held();
     const auto bit = static_cast<unsigned>(reason);
     held_by_ = held ? held_by_ | bit : held_by_ & ~bit;
-    if (clock_held() == was_held) return;
-    const double now_ms = emscripten_get_now();
-    if (clock_held()) {
-        held_since_ms_ = now_ms;
-    } else {
-        held_total_ms_ += now_ms - held_since_ms_;
-    }
+    if (clock_.held() == (held_by_ != 0)) return;
+    // Held from view, for the clock, while any reason holds it.
+    clock_.set_hidden(held_by_ != 0, page_ns());
     js_wake();  // the running wait works out its timeout afresh
 }
 
@@ -363,9 +362,7 @@ void WebPlatform::present(const Frame& frame) {
 }
 
 int64_t WebPlatform::now_ns() {
-    const double now_ms = emscripten_get_now();
-    const double running_ms = (clock_held() ? held_since_ms_ : now_ms) - held_total_ms_;
-    return static_cast<int64_t>(running_ms * kNsPerMs);
+    return clock_.now_ns(page_ns());
 }
 
 WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
@@ -383,9 +380,9 @@ WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& ke
         const int64_t until_ns =
             std::min(deadline_ns, controls_.next_repeat_ns(keys.queued_keys()));
         double timeout_ms = -1;  // held, or nothing timed: only a wake ends the wait
-        if (!clock_held() && until_ns != kNoDeadline)
+        if (!clock_.held() && until_ns != kNoDeadline)
             timeout_ms = std::ceil(static_cast<double>(until_ns - now) / kNsPerMs);
-        if (!clock_held() && pads_connected_ && (timeout_ms < 0 || timeout_ms > kPadPollMs))
+        if (!clock_.held() && pads_connected_ && (timeout_ms < 0 || timeout_ms > kPadPollMs))
             timeout_ms = kPadPollMs;
         js_wait(timeout_ms);
     }

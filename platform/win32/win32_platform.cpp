@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "platform/scaling/scaled_frame_writer.h"
-#include "platform/scaling/window_size.h"
-#include "platform/scaling/window_trace.h"
+#include "platform/window_core/held_clock.h"
+#include "platform/window_core/precise_wait.h"
+#include "platform/window_core/window_size.h"
+#include "platform/window_core/window_trace.h"
 #include "platform/win32/win32_keys.h"
 #include "runtime/keyboard.h"
 
@@ -31,11 +33,11 @@ constexpr DWORD kFullscreenStyle = WS_POPUP;
 constexpr UINT kPointsPerInch = USER_DEFAULT_SCREEN_DPI;  // 96: one pixel per point
 constexpr int64_t kNsPer100Ns = 100;
 constexpr int64_t kNsPerMs = 1'000'000;
-// The message wait stops this much before the deadline at most, and this much until it knows
-// how late its timer is; the rest is slept without taking messages.
-constexpr int64_t kLongestRestNs = 2 * kNsPerMs;
-// Added to the worst lateness of the message wait seen lately.
-constexpr int64_t kRestAllowanceNs = kNsPerMs / 5;
+// The message wait stops 2 ms before the deadline at most, and that much until it knows how late
+// its timer is, then by the worst lateness seen lately and 0.2 ms; the rest is slept without
+// taking messages.
+constexpr WakeMargin kWakeMargin{.base_ns = 2 * kNsPerMs, .learns = true,
+                                 .allowance_ns = kNsPerMs / 5};
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 constexpr DWORD CREATE_WAITABLE_TIMER_HIGH_RESOLUTION = 0x00000002;  // Windows 10 1803
 #endif
@@ -83,33 +85,7 @@ void leave_console_of_our_own() {
     if (GetConsoleProcessList(processes, 2) == 1) FreeConsole();
 }
 
-// --- Learning how late the waits end --------------------------------------------------------
-
-// The lateness of the last few waits of one kind, in nanoseconds.
-class Lateness {
-  public:
-    static constexpr size_t kKept = 16;
-    void add(int64_t lateness_ns) {
-        kept_ns_[next_] = std::max<int64_t>(lateness_ns, 0);
-        next_ = (next_ + 1) % kKept;
-        count_ = std::min(count_ + 1, kKept);
-    }
-    size_t count() const { return count_; }
-    int64_t worst_ns() const {
-        return *std::max_element(kept_ns_.begin(),
-                                 kept_ns_.begin() + static_cast<ptrdiff_t>(count_));
-    }
-    int64_t median_ns() const {
-        std::array<int64_t, kKept> sorted = kept_ns_;
-        std::sort(sorted.begin(), sorted.begin() + static_cast<ptrdiff_t>(count_));
-        return sorted[count_ / 2];
-    }
-
-  private:
-    std::array<int64_t, kKept> kept_ns_{};
-    size_t next_ = 0;
-    size_t count_ = 0;
-};
+// --- Sleeping the rest of a wait ----------------------------------------------------------
 
 // How the last stretch of a wait is slept, after the message wait has stopped short of the
 // deadline: by the high-resolution timer alone, which Windows 10 ends within tens of
@@ -152,9 +128,8 @@ class Win32Platform final : public Platform {
     void take_key_down(const MSG& message, KeySink& keys);
     bool take_messages(WakeOnKey wake, KeySink& keys);
     int64_t counter_ns() const;
-    void set_minimised(bool minimised);
     bool arm_timer(int64_t aim_ns);
-    int64_t rest_ns() const;
+    void wait_for_messages(const WaitStep& step);
     void sleep_rest(int64_t deadline_ns);
 
     WindowStart start_ = WindowStart::windowed;
@@ -178,14 +153,12 @@ class Win32Platform final : public Platform {
     HANDLE quit_event_ = nullptr;
     bool coarse_timer_ = false;  // no high-resolution timer: the system's 1 ms period is asked
     DelayExecution delay_execution_ = nullptr;
-    Lateness message_wait_lateness_;         // of the message waits that the timer ended
+    PreciseWait waiting_{kWakeMargin, 0};    // learns the lateness of the message waits
     std::array<Lateness, 2> rest_lateness_;  // of each way to sleep the rest
     bool quit_ = false;
     bool key_arrived_ = false;  // a key-down reached the queue while messages were taken
-    // While the window is minimised the clock the waits follow stands still.
-    bool minimised_ = false;
-    int64_t minimised_since_ns_ = 0;
-    int64_t minimised_total_ns_ = 0;
+    // While the window is minimised or hidden the clock the waits follow stands still.
+    HeldClock clock_;
     WindowTrace trace_;
 };
 
@@ -199,17 +172,7 @@ int64_t Win32Platform::counter_ns() const {
 }
 
 int64_t Win32Platform::now_ns() {
-    return (minimised_ ? minimised_since_ns_ : counter_ns()) - minimised_total_ns_;
-}
-
-void Win32Platform::set_minimised(bool minimised) {
-    if (minimised == minimised_) return;
-    if (minimised) {
-        minimised_since_ns_ = counter_ns();
-    } else {
-        minimised_total_ns_ += counter_ns() - minimised_since_ns_;
-    }
-    minimised_ = minimised;
+    return clock_.now_ns(counter_ns());
 }
 
 TimeOfDay Win32Platform::time_of_day() {
@@ -459,10 +422,13 @@ LRESULT Win32Platform::handle_message(UINT message, WPARAM w, LPARAM l) {
             return 0;
         case WM_SIZE:
             if (w == SIZE_MINIMIZED || w == SIZE_RESTORED || w == SIZE_MAXIMIZED)
-                set_minimised(w == SIZE_MINIMIZED);
+                clock_.set_minimised(w == SIZE_MINIMIZED, counter_ns());
             make_framebuffer();
             InvalidateRect(window_, nullptr, FALSE);
             return 0;
+        case WM_SHOWWINDOW:  // hidden (SW_HIDE) or shown again
+            clock_.set_hidden(w == FALSE, counter_ns());
+            break;
         case WM_PAINT:
             paint();
             return 0;
@@ -547,14 +513,7 @@ bool Win32Platform::arm_timer(int64_t aim_ns) {
     return SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE) != FALSE;
 }
 
-// How long before the deadline the message wait stops: as long as it has lately been late, and a
-// little more, so that it ends before the deadline.
-int64_t Win32Platform::rest_ns() const {
-    if (message_wait_lateness_.count() < Lateness::kKept) return kLongestRestNs;
-    return std::min(message_wait_lateness_.worst_ns() + kRestAllowanceNs, kLongestRestNs);
-}
-
-// Sleeps until the deadline, which is at most kLongestRestNs away, without taking messages.
+// Sleeps until the deadline, which is at most the wake margin away, without taking messages.
 void Win32Platform::sleep_rest(int64_t deadline_ns) {
     const std::array<size_t, 2> counts = {rest_lateness_[0].count(), rest_lateness_[1].count()};
     RestWay way = RestWay::timer;
@@ -578,6 +537,25 @@ void Win32Platform::sleep_rest(int64_t deadline_ns) {
     rest_lateness_[static_cast<size_t>(way)].add(now_ns() - deadline_ns);
 }
 
+// Waits for messages (and the console's quit) for the step's length: until the timer set for its
+// end, which the margin learns from when it ends the wait, or, while the window is held, a look.
+void Win32Platform::wait_for_messages(const WaitStep& step) {
+    const int64_t now = now_ns();
+    const bool timed = step.length_ns != kNoDeadline;
+    const bool held = clock_.held();
+    const int64_t stop_ns = timed && !held ? now + step.length_ns : kNoDeadline;
+    const HANDLE handles[2] = {quit_event_, timer_};
+    const DWORD count = stop_ns != kNoDeadline && arm_timer(stop_ns) ? 2 : 1;
+    // While held, and should the timer fail, the wait counts whole milliseconds itself.
+    DWORD timeout_ms = INFINITE;
+    if (count == 1 && timed)
+        timeout_ms = static_cast<DWORD>(
+            std::clamp<int64_t>(step.length_ns / kNsPerMs, 1, INFINITE - 1));
+    const DWORD woken =
+        MsgWaitForMultipleObjectsEx(count, handles, timeout_ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woken == WAIT_OBJECT_0 + 1) waiting_.event_wait_ran_out(now_ns() - stop_ns);
+}
+
 WaitEnd Win32Platform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
     if (window_ == nullptr) return WaitEnd::quit;
     const int64_t begin_ns = trace_.on() ? now_ns() : 0;
@@ -586,39 +564,15 @@ WaitEnd Win32Platform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& 
     // other (the run's timeline decides what a key-down does to its wait).
     if (take_messages(wake, keys)) end = WaitEnd::key_down;
     while (!quit_ && end != WaitEnd::key_down) {
-        if (minimised_) {
-            // The clock stands still: only a message (the window restored) can end the hold.
-            constexpr DWORD kHeldLookMs = 100;
-            MsgWaitForMultipleObjectsEx(1, &quit_event_, kHeldLookMs, QS_ALLINPUT,
-                                        MWMO_INPUTAVAILABLE);
-            if (take_messages(wake, keys)) {
-                end = quit_ ? WaitEnd::quit : WaitEnd::key_down;
-                break;
-            }
-            continue;
-        }
-        const int64_t now = now_ns();
-        if (now >= deadline_ns) break;
-        // The last stretch is slept precisely; a key that comes in it is taken right after.
-        const int64_t stop_ns = deadline_ns == kNoDeadline ? kNoDeadline : deadline_ns - rest_ns();
-        if (now >= stop_ns) {
+        // Each step of the wait (platform/window_core/precise_wait.h); a key that comes while
+        // the rest is slept is taken right after.
+        const WaitStep step = waiting_.next(now_ns(), deadline_ns, clock_.held());
+        if (step.kind == WaitStep::Kind::done) break;
+        if (step.kind == WaitStep::Kind::rest) {
             sleep_rest(deadline_ns);
-            if (take_messages(wake, keys)) {
-                end = quit_ ? WaitEnd::quit : WaitEnd::key_down;
-                break;
-            }
-            continue;
+        } else {
+            wait_for_messages(step);
         }
-        const HANDLE handles[2] = {quit_event_, timer_};
-        const DWORD count = stop_ns != kNoDeadline && arm_timer(stop_ns) ? 2 : 1;
-        // Should the timer fail, the wait counts whole milliseconds itself.
-        DWORD timeout_ms = INFINITE;
-        if (count == 1 && stop_ns != kNoDeadline)
-            timeout_ms = static_cast<DWORD>(
-                std::clamp<int64_t>((stop_ns - now) / kNsPerMs, 1, INFINITE - 1));
-        const DWORD woken = MsgWaitForMultipleObjectsEx(count, handles, timeout_ms, QS_ALLINPUT,
-                                                        MWMO_INPUTAVAILABLE);
-        if (woken == WAIT_OBJECT_0 + 1) message_wait_lateness_.add(now_ns() - stop_ns);
         if (take_messages(wake, keys)) {
             end = quit_ ? WaitEnd::quit : WaitEnd::key_down;
             break;

@@ -1,4 +1,4 @@
-#include "platform/scaling/window_size.h"
+#include "platform/window_core/window_size.h"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,41 @@
+#include "platform/window_core/precise_wait.h"
+
+#include <algorithm>
+
+#include "runtime/platform.h"
+
+void Lateness::add(int64_t lateness_ns) {
+    kept_ns_[next_] = std::max<int64_t>(lateness_ns, 0);
+    next_ = (next_ + 1) % kKept;
+    count_ = std::min(count_ + 1, kKept);
+}
+
+int64_t Lateness::worst_ns() const {
+    if (count_ == 0) return 0;
+    return *std::max_element(kept_ns_.begin(), kept_ns_.begin() + static_cast<ptrdiff_t>(count_));
+}
+
+int64_t Lateness::median_ns() const {
+    if (count_ == 0) return 0;
+    std::array<int64_t, kKept> sorted = kept_ns_;
+    std::sort(sorted.begin(), sorted.begin() + static_cast<ptrdiff_t>(count_));
+    return sorted[count_ / 2];
+}
+
+int64_t PreciseWait::margin_ns(int64_t left_ns) const {
+    int64_t fixed_ns = margin_.base_ns;
+    if (margin_.learns && lateness_.count() == Lateness::kKept)
+        fixed_ns = std::min(lateness_.worst_ns() + margin_.allowance_ns, margin_.base_ns);
+    return fixed_ns + left_ns / 1000 * margin_.per_thousand;
+}
+
+WaitStep PreciseWait::next(int64_t now_ns, int64_t deadline_ns, bool held) const {
+    if (now_ns >= deadline_ns) return {WaitStep::Kind::done, 0};
+    // The clock stands still: only an event can end the hold.
+    if (held) return {WaitStep::Kind::events, kHeldLookNs};
+    if (deadline_ns == kNoDeadline) return {WaitStep::Kind::events, kNoDeadline};
+    const int64_t left_ns = deadline_ns - now_ns;
+    const int64_t margin_ns = this->margin_ns(left_ns);
+    if (left_ns <= margin_ns + shortest_event_wait_ns_) return {WaitStep::Kind::rest, left_ns};
+    return {WaitStep::Kind::events, left_ns - margin_ns};
+}

@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# The command line's fault cases as one table: each row a set-up (a user's precious files, a
+# full file system, a read-only one, a symbolic link, a file size limit, a full device, no
+# display, ...), a command, the exit status and the message wanted. For every row, every file
+# that was there before is byte-identical after (the same bytes, the same file) and no file is
+# left behind, except those the row names as replaced; and standard error holds no control
+# character. The full and read-only file systems are tmpfs mounts, made where the tests may
+# mount (as root); elsewhere those rows are skipped, and said so.
+# Usage: cli_faults.sh PLUMMET
+# shellcheck disable=SC2317 # the set-ups and the clean-up are called by name
+set -uo pipefail
+plummet=$(realpath "$1")
+work=$(mktemp -d)
+mounts=()
+cleanup() {
+    local m
+    for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+passed=0
+skipped=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+can_mount=false
+mkdir "$work/probe"
+if mount -t tmpfs -o size=64k tmpfs "$work/probe" 2>/dev/null; then
+    umount "$work/probe"
+    can_mount=true
+fi
+
+# A tmpfs at the path, mounted for the rest of the test.
+mount_tmpfs() {
+    mkdir -p "$1"
+    mount -t tmpfs -o "size=$2" tmpfs "$1" || return 1
+    mounts+=("$PWD/$1")
+}
+
+# Every file, folder and link under the folder: a file by its mode, inode and contents.
+snapshot() {
+    local f
+    (cd "$1" && find . -mindepth 1 -print0 | sort -z | while IFS= read -r -d '' f; do
+        if [[ -n ${changes:-} && " $changes " == *" ${f#./} "* ]]; then
+            printf 'replaced %s\n' "$f"
+        elif [[ -L $f ]]; then
+            printf 'link %s -> %s\n' "$f" "$(readlink "$f")"
+        elif [[ -d $f ]]; then
+            printf 'folder %s %s\n' "$f" "$(stat -c %a "$f")"
+        elif [[ -f $f ]]; then
+            printf 'file %s %s %s\n' "$f" "$(stat -c '%a %i' "$f")" "$(sha256sum <"$f" | cut -c1-64)"
+        else
+            printf 'other %s\n' "$f"
+        fi
+    done)
+}
+
+# The files every row starts with.
+precious_files() {
+    printf 'precious\n' >precious.txt
+    printf 'GIF89a, but precious\n' >precious.gif
+    printf 'start 08:30:00.00\nkey 300 space\nrepeat 4000 4400 100 right\n' >jump.txt
+    printf 'a file, not a folder\n' >afile
+}
+
+# row NAME STATUS MESSAGE -- ARGS...: runs the row in a folder of its own, after set_up_NAME
+# when there is one. From the environment: limit (ulimit -f, in 512-byte blocks), stdout (where
+# standard output goes), changes (files the row may replace), needs (mount), env_prefix.
+row() {
+    local name=$1 want_status=$2 want_message=$3
+    shift 4
+    local dir=$work/rows/$name
+    mkdir -p "$dir"
+    if [[ ${needs:-} == mount && $can_mount != true ]]; then
+        echo "SKIP $name: cannot mount a tmpfs here"
+        skipped=$((skipped + 1))
+        return
+    fi
+    # In this shell, so that the mounts it makes are taken down with the row.
+    cd "$dir" || return
+    local set_up=true
+    precious_files || set_up=false
+    if declare -F "set_up_$name" >/dev/null; then "set_up_$name" || set_up=false; fi
+    cd "$work" || return
+    if ! $set_up; then
+        fail "$name: set-up failed"
+        return
+    fi
+    local before after status=0
+    before=$(snapshot "$dir")
+    (
+        cd "$dir" || exit 99
+        [[ -n ${limit:-} ]] && ulimit -f "$limit"
+        trap '' XFSZ # a write past the limit fails instead of killing the program
+        # shellcheck disable=SC2086 # env_prefix is words
+        exec ${env_prefix:-} timeout 120 "$plummet" "$@" </dev/null >"${stdout:-$work/out}" 2>"$work/err"
+    )
+    status=$?
+    after=$(snapshot "$dir")
+    local ok=true
+    if ((status != want_status)); then
+        fail "$name: exit $status, wanted $want_status ($(head -c 300 "$work/err"))"
+        ok=false
+    fi
+    if [[ -z $want_message ]]; then
+        if [[ -s $work/err ]]; then
+            fail "$name: unexpected standard error: $(head -c 300 "$work/err")"
+            ok=false
+        fi
+    elif ! grep -qE -- "$want_message" "$work/err"; then
+        fail "$name: standard error lacks /$want_message/: $(head -c 300 "$work/err")"
+        ok=false
+    fi
+    if [[ $before != "$after" ]]; then
+        fail "$name: the files changed:"
+        diff <(echo "$before") <(echo "$after") | head -n 10
+        ok=false
+    fi
+    if LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]' "$work/err"; then
+        fail "$name: a control character reached standard error"
+        ok=false
+    fi
+    # Each mount is taken down with its row.
+    local m
+    for m in "${mounts[@]}"; do umount "$m" 2>/dev/null || fail "$name: $m stays mounted"; done
+    mounts=()
+    if $ok; then
+        passed=$((passed + 1))
+        printf 'ok   %-34s exit %d: %s\n' "$name" "$status" "$(head -n 1 "$work/err")"
+    fi
+}
+
+# --- Set-ups ----------------------------------------------------------------------------------
+
+set_up_script_as_hard_link() { ln jump.txt same-jump.txt; }
+set_up_script_by_link() { ln -s jump.txt link.txt; }
+set_up_gif_in_capture() { mkdir cap; }
+set_up_capture_of_another_run() {
+    "$plummet" --headless --script jump.txt --capture cap >/dev/null 2>&1
+    printf 'my notes\n' >cap/notes.txt
+}
+set_up_record_link_then_refused() { ln -s precious.txt link.txt; }
+set_up_gif_dangling_link() { ln -s nowhere/run.gif dangling.gif; }
+set_up_record_into_folder() { mkdir folder; }
+set_up_bad_script_with_outputs() { printf 'start 12:00:00.00\nkey 100 spacebar\n' >bad.txt; }
+set_up_hostile_script() { printf 'start 12:00:00.00\n\033]0;pwned\007\033[2J\n' >hostile.txt; }
+set_up_record_over_file_size_limit() { printf 'start 12:00:00.00\nrepeat 0 60000 5 left\n' >long.txt; }
+set_up_no_display() { mkdir -p data/plummet/replays; }
+fill() {
+    dd if=/dev/zero of="$1/filler" bs=4096 2>/dev/null || true # until it is full
+}
+set_up_full_gif() {
+    mount_tmpfs full 256k && cp precious.gif full/ && fill full
+}
+set_up_full_capture() { mount_tmpfs full 256k && fill full; }
+set_up_full_record() {
+    mount_tmpfs full 256k && cp precious.txt full/ && fill full
+}
+set_up_full_new_record() { mount_tmpfs full 256k && fill full; }
+read_only() {
+    mount_tmpfs ro 64k && cp precious.txt precious.gif ro/ && mount -o remount,ro ro
+}
+set_up_read_only_capture() { read_only; }
+set_up_read_only_record() { read_only; }
+set_up_read_only_gif() { read_only; }
+set_up_replaced_through_link() { ln -s precious.gif link.gif; }
+
+# --- The table --------------------------------------------------------------------------------
+
+# Options refused before anything.
+row empty_gif 2 '^plummet: --gif needs a file, not an empty name$' -- --headless --script jump.txt --gif ""
+row empty_record 2 '^plummet: --record needs a file, not an empty name$' -- --headless --script jump.txt --record ""
+row empty_capture 2 '^plummet: --capture needs a folder, not an empty name$' -- --headless --script jump.txt --capture ""
+row empty_replay 2 '^plummet: --replay needs a file, not an empty name$' -- --replay ""
+row script_twice 2 '^plummet: --script is given twice$' -- --headless --script jump.txt --script precious.txt --record precious.txt
+row replay_recorded_over 2 '^plummet: --record writes a jump of your own' -- --replay jump.txt --record jump.txt --once
+row hostile_option 2 "^plummet: unknown option '--x\\\\x1b\\]0;pwned\\\\x07'" -- $'--x\e]0;pwned\a'
+# One file named twice, however spelled.
+row record_and_gif_one_file 2 "^plummet: --record and --gif name the same file './out'$" -- --headless --script jump.txt --record out --gif ./out
+row script_as_hard_link 2 "^plummet: --script and --record name the same file 'same-jump.txt'$" -- --headless --script jump.txt --record same-jump.txt
+row script_by_link 2 "^plummet: --script and --gif name the same file 'link.txt'$" -- --headless --script jump.txt --gif link.txt
+row gif_in_capture 2 "^plummet: --gif names 'cap/000001.png', a file of the capture in 'cap'$" -- --headless --script jump.txt --capture cap --gif cap/000001.png
+# A later check refuses: the outputs before it are untouched.
+row record_then_capture_refused 2 "^plummet: cannot make capture folder 'afile/sub': Not a directory$" -- --headless --script jump.txt --record precious.txt --capture afile/sub
+row gif_then_record_refused 2 "^plummet: cannot write recording '/nonexistent/x.txt': No such file or directory$" -- --headless --script jump.txt --gif precious.gif --record /nonexistent/x.txt
+row record_link_then_refused 2 "^plummet: cannot make capture folder 'afile/sub'" -- --headless --script jump.txt --record link.txt --capture afile/sub
+row capture_of_another_run 2 "^plummet: capture folder 'cap' holds the frames of another run \\('cap/frames.csv'\\)" -- --headless --script jump.txt --capture cap --record precious.txt
+row record_into_folder 2 "^plummet: cannot write recording 'folder': Is a directory$" -- --headless --script jump.txt --record folder --gif precious.gif
+row gif_dangling_link 2 "^plummet: cannot write GIF 'dangling.gif': No such file or directory$" -- --headless --script jump.txt --gif dangling.gif
+row bad_script_with_outputs 2 "^plummet: bad.txt:2: unknown key name 'spacebar'$" -- --headless --script bad.txt --record precious.txt --gif precious.gif --capture cap
+row hostile_script 2 '^plummet: hostile.txt:2: .*\\x1b' -- --headless --script hostile.txt --record precious.txt
+# Full devices: the recording's first line fails before the run, nothing else is written.
+row record_to_full_device 2 "^plummet: cannot write recording '/dev/full': No space left on device$" -- --headless --script jump.txt --record /dev/full --capture cap --gif precious.gif
+row gif_to_full_device 2 "^plummet: cannot write GIF '/dev/full': No space left on device$" -- --headless --script jump.txt --gif /dev/full
+stdout=/dev/full row help_to_full_device 2 '^plummet: cannot write the help: No space left on device$' -- --help
+stdout=/dev/full row version_to_full_device 2 '^plummet: cannot write the version: No space left on device$' -- --version
+# Writes that fail during the run: what was written goes, the old file stays.
+limit=64 row gif_over_file_size_limit 2 "^plummet: cannot write GIF 'precious.gif': File too large$" -- --headless --script jump.txt --gif precious.gif
+limit=4 row record_over_file_size_limit 2 "^plummet: cannot write recording 'precious.txt': File too large$" -- --headless --script long.txt --record precious.txt
+limit=4 row capture_over_file_size_limit 2 "^plummet: cannot write capture 'deep/cap/([0-9]+\\.png|frames\\.csv)': File too large$" -- --headless --script jump.txt --capture deep/cap
+needs=mount row full_gif 2 "^plummet: cannot write GIF 'full/precious.gif': No space left on device$" -- --headless --script jump.txt --gif full/precious.gif
+needs=mount row full_capture 2 "^plummet: cannot (write capture|make capture folder) 'full/cap[^']*': No space left on device$" -- --headless --script jump.txt --capture full/cap
+needs=mount row full_record 2 "^plummet: cannot write recording 'full/precious.txt': No space left on device$" -- --headless --script jump.txt --record full/precious.txt
+needs=mount row full_new_record 2 "^plummet: cannot write recording 'full/new.txt': No space left on device$" -- --headless --script jump.txt --record full/new.txt
+needs=mount row read_only_capture 2 "^plummet: cannot make capture folder 'ro/sub': Read-only file system$" -- --headless --script jump.txt --capture ro/sub
+needs=mount row read_only_record 2 "^plummet: cannot write recording 'ro/precious.txt': Read-only file system$" -- --headless --script jump.txt --record ro/precious.txt
+needs=mount row read_only_gif 2 "^plummet: cannot write GIF 'ro/new.gif': Read-only file system$" -- --headless --script jump.txt --gif ro/new.gif
+# No display: the report's status, and no file touched (nor the replays folder).
+env_prefix="env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME=$work/rows/no_display/data" row no_display 1 '^plummet: no display' -- --record precious.txt --capture cap
+# Accepted: a file replaced whole, a link kept and the file it names replaced.
+changes="precious.txt" row replaced_whole 0 '' -- --headless --script jump.txt --record precious.txt
+changes="precious.gif" row replaced_through_link 0 '' -- --headless --script jump.txt --gif link.gif
+
+[[ -L $work/rows/replaced_through_link/link.gif ]] || fail "replaced_through_link: the link was replaced"
+grep -qx 'key 300 space' "$work/rows/replaced_whole/precious.txt" || fail "replaced_whole: no recording"
+[[ $(head -c 6 "$work/rows/replaced_through_link/precious.gif") == GIF89a ]] || fail "replaced_through_link: no GIF"
+
+echo "command-line faults: $passed rows passed, $failures failed, $skipped skipped"
+exit $((failures > 0))

@@ -1,0 +1,335 @@
+// What the window backends share, on a fake clock: the clock that stands still while the window
+// is minimised or hidden, the wait that wakes early and sleeps the rest precisely (against a
+// model of a system whose event waits end late), and the timing trace that never replaces a file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/window_core/held_clock.h"
+#include "platform/window_core/precise_wait.h"
+#include "platform/window_core/window_trace.h"
+#include "runtime/platform.h"
+
+namespace {
+
+constexpr int64_t kUs = 1'000;
+constexpr int64_t kMs = 1'000'000;
+constexpr int64_t kS = 1'000'000'000;
+
+// --- The held clock ---------------------------------------------------------------------------
+
+enum class Change : uint8_t { minimise, restore, hide, show, look };
+
+struct ClockStep {
+    int64_t raw_ns;
+    Change change;
+    int64_t expected_now_ns;  // the clock right after the change
+};
+
+TEST(HeldClock, StandsStillWhileMinimisedOrHidden) {
+    const struct {
+        const char* name;
+        std::vector<ClockStep> steps;
+    } cases[] = {
+        {"runs with the system's clock", {{0, Change::look, 0}, {7 * kS, Change::look, 7 * kS}}},
+        {"minimised from 1 s to 4 s",
+         {{1 * kS, Change::minimise, 1 * kS},
+          {3 * kS, Change::look, 1 * kS},
+          {4 * kS, Change::restore, 1 * kS},
+          {5 * kS, Change::look, 2 * kS}}},
+        {"hidden from 2 s to 3 s, then minimised from 5 s to 9 s",
+         {{2 * kS, Change::hide, 2 * kS},
+          {3 * kS, Change::show, 2 * kS},
+          {5 * kS, Change::minimise, 4 * kS},
+          {9 * kS, Change::restore, 4 * kS},
+          {10 * kS, Change::look, 5 * kS}}},
+        // Shown while still minimised, or restored while still hidden: held until both end.
+        {"hidden and minimised at once",
+         {{1 * kS, Change::hide, 1 * kS},
+          {2 * kS, Change::minimise, 1 * kS},
+          {3 * kS, Change::show, 1 * kS},
+          {4 * kS, Change::look, 1 * kS},
+          {6 * kS, Change::restore, 1 * kS},
+          {7 * kS, Change::minimise, 2 * kS},
+          {8 * kS, Change::hide, 2 * kS},
+          {9 * kS, Change::restore, 2 * kS},
+          {11 * kS, Change::show, 2 * kS},
+          {12 * kS, Change::look, 3 * kS}}},
+        // A second minimise (or hide) in a hold does not start it again.
+        {"told twice",
+         {{1 * kS, Change::minimise, 1 * kS},
+          {2 * kS, Change::minimise, 1 * kS},
+          {3 * kS, Change::restore, 1 * kS},
+          {4 * kS, Change::restore, 2 * kS},
+          {5 * kS, Change::hide, 3 * kS},
+          {6 * kS, Change::hide, 3 * kS},
+          {8 * kS, Change::show, 3 * kS},
+          {9 * kS, Change::look, 4 * kS}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldClock clock;
+        for (const ClockStep& step : c.steps) {
+            switch (step.change) {
+                case Change::minimise:
+                    clock.set_minimised(true, step.raw_ns);
+                    break;
+                case Change::restore:
+                    clock.set_minimised(false, step.raw_ns);
+                    break;
+                case Change::hide:
+                    clock.set_hidden(true, step.raw_ns);
+                    break;
+                case Change::show:
+                    clock.set_hidden(false, step.raw_ns);
+                    break;
+                case Change::look:
+                    break;
+            }
+            EXPECT_EQ(clock.now_ns(step.raw_ns), step.expected_now_ns) << "at raw " << step.raw_ns;
+        }
+    }
+}
+
+TEST(HeldClock, IsHeldWhileEitherHolds) {
+    HeldClock clock;
+    EXPECT_FALSE(clock.held());
+    clock.set_minimised(true, 0);
+    EXPECT_TRUE(clock.held());
+    clock.set_hidden(true, 0);
+    clock.set_minimised(false, 0);
+    EXPECT_TRUE(clock.held());
+    clock.set_hidden(false, 0);
+    EXPECT_FALSE(clock.held());
+}
+
+// --- The precise wait -------------------------------------------------------------------------
+
+// A system whose event waits end late, by a fixed part and a share of their length, and count
+// their timeout in whole units; and whose precise sleep ends kRestLateNs late.
+struct FakeSystem {
+    int64_t late_base_ns = 0;
+    int64_t late_per_million = 0;
+    int64_t unit_ns = 1;  // the event wait's timeout, rounded down to these
+};
+
+constexpr int64_t kRestLateNs = 20 * kUs;
+
+struct WaitOutcome {
+    int64_t end_ns = 0;
+    int event_waits = 0;
+    int rests = 0;
+    int64_t latest_event_wait_end_ns = 0;  // when the last event wait woke
+};
+
+// Runs a wait from now_ns to deadline_ns with no event coming, the way a backend does.
+WaitOutcome wait_on(PreciseWait& wait, const FakeSystem& system, int64_t now_ns,
+                    int64_t deadline_ns) {
+    WaitOutcome out;
+    for (int steps = 0; steps < 100; ++steps) {
+        const WaitStep step = wait.next(now_ns, deadline_ns, false);
+        if (step.kind == WaitStep::Kind::done) break;
+        if (step.kind == WaitStep::Kind::rest) {
+            ++out.rests;
+            now_ns += step.length_ns + kRestLateNs;
+            continue;
+        }
+        ++out.event_waits;
+        const int64_t asked_ns = step.length_ns / system.unit_ns * system.unit_ns;
+        const int64_t set_for_ns = now_ns + asked_ns;
+        now_ns = set_for_ns + system.late_base_ns + asked_ns / 1'000'000 * system.late_per_million;
+        wait.event_wait_ran_out(now_ns - set_for_ns);
+        out.latest_event_wait_end_ns = now_ns;
+    }
+    out.end_ns = now_ns;
+    return out;
+}
+
+// The SDL backend's rule: a millisecond and a thousandth of the length early, no event wait of
+// less than a millisecond, which is the unit of SDL's timeout.
+constexpr WakeMargin kSdlMargin{.base_ns = kMs, .per_thousand = 1};
+// The Win32 backend's: 2 ms early until it has learned the lateness, then that and 0.2 ms.
+constexpr WakeMargin kWin32Margin{.base_ns = 2 * kMs, .learns = true, .allowance_ns = 200 * kUs};
+
+TEST(PreciseWait, EndsOnTimeThoughEventWaitsWakeLate) {
+    const struct {
+        const char* name;
+        WakeMargin margin;
+        int64_t shortest_event_wait_ns;
+        FakeSystem system;
+    } systems[] = {
+        // Late by up to 0.9 ms and 0.9 thousandths, in whole milliseconds: SDL's wait on Linux.
+        {"SDL", kSdlMargin, kMs, {900 * kUs, 900, kMs}},
+        // Late by 1.5 ms, in nanoseconds: a timer of Windows that its margin learns.
+        {"Win32", kWin32Margin, 0, {1500 * kUs, 0, 1}},
+    };
+    const int64_t lengths_ns[] = {200 * kUs, 1 * kMs, 1500 * kUs, 2500 * kUs, 16 * kMs,
+                                  50 * kMs,  1 * kS,  2 * kS};
+    for (const auto& s : systems) {
+        PreciseWait wait(s.margin, s.shortest_event_wait_ns);
+        for (int round = 0; round < 3; ++round) {  // the Win32 margin learns in the first
+            for (const int64_t length_ns : lengths_ns) {
+                SCOPED_TRACE(std::string(s.name) + " wait of " + std::to_string(length_ns) +
+                             " ns, round " + std::to_string(round));
+                const int64_t start_ns = 10 * kS;
+                const int64_t deadline_ns = start_ns + length_ns;
+                const WaitOutcome out = wait_on(wait, s.system, start_ns, deadline_ns);
+                EXPECT_GE(out.end_ns, deadline_ns);
+                EXPECT_LE(out.end_ns - deadline_ns, kRestLateNs);
+                // Every event wait woke before the deadline: the rest was slept precisely.
+                EXPECT_LT(out.latest_event_wait_end_ns, deadline_ns);
+                EXPECT_LE(out.event_waits + out.rests, 4);
+                EXPECT_EQ(out.rests, 1);
+            }
+        }
+    }
+}
+
+TEST(PreciseWait, HeldLooksForTheEventThatEndsTheHold) {
+    const PreciseWait wait(kSdlMargin, kMs);
+    const WaitStep held = wait.next(1 * kS, 3 * kS, true);
+    EXPECT_EQ(held.kind, WaitStep::Kind::events);
+    EXPECT_EQ(held.length_ns, kHeldLookNs);
+    // A deadline passed before the hold began has come all the same.
+    EXPECT_EQ(wait.next(3 * kS, 3 * kS, true).kind, WaitStep::Kind::done);
+    const WaitStep untimed = wait.next(1 * kS, kNoDeadline, false);
+    EXPECT_EQ(untimed.kind, WaitStep::Kind::events);
+    EXPECT_EQ(untimed.length_ns, kNoDeadline);
+    EXPECT_EQ(wait.next(1 * kS, kNoDeadline, true).length_ns, kHeldLookNs);
+}
+
+TEST(PreciseWait, TheStepsOfOneWait) {
+    const PreciseWait wait(kSdlMargin, kMs);
+    // 50 ms: wake 1.05 ms early; 1.5 ms left: too short for SDL's wait, slept.
+    const WaitStep first = wait.next(0, 50 * kMs, false);
+    EXPECT_EQ(first.kind, WaitStep::Kind::events);
+    EXPECT_EQ(first.length_ns, 50 * kMs - kMs - 50 * kUs);
+    const WaitStep last = wait.next(0, 1500 * kUs, false);
+    EXPECT_EQ(last.kind, WaitStep::Kind::rest);
+    EXPECT_EQ(last.length_ns, 1500 * kUs);
+    EXPECT_EQ(wait.next(5, 5, false).kind, WaitStep::Kind::done);
+}
+
+TEST(PreciseWait, ALearnedMarginIsTheWorstRecentLatenessAndALittle) {
+    PreciseWait wait(kWin32Margin, 0);
+    for (int i = 0; i < 15; ++i) {
+        wait.event_wait_ran_out(300 * kUs);
+        EXPECT_EQ(wait.margin_ns(50 * kMs), 2 * kMs) << "after " << i + 1;
+    }
+    wait.event_wait_ran_out(-40 * kUs);  // woke early: no lateness at all
+    EXPECT_EQ(wait.margin_ns(50 * kMs), 500 * kUs);
+    wait.event_wait_ran_out(5 * kMs);  // never more than the margin it starts with
+    EXPECT_EQ(wait.margin_ns(50 * kMs), 2 * kMs);
+    for (int i = 0; i < 16; ++i)
+        wait.event_wait_ran_out(100 * kUs);
+    EXPECT_EQ(wait.margin_ns(50 * kMs), 300 * kUs);  // the late one is forgotten
+}
+
+TEST(PreciseWait, AFixedMarginGrowsWithTheLength) {
+    PreciseWait wait(kSdlMargin, kMs);
+    for (int i = 0; i < 20; ++i)
+        wait.event_wait_ran_out(0);  // it does not learn
+    EXPECT_EQ(wait.margin_ns(0), kMs);
+    EXPECT_EQ(wait.margin_ns(2 * kS), 3 * kMs);
+}
+
+TEST(Lateness, KeepsTheLastSixteen) {
+    Lateness lateness;
+    EXPECT_EQ(lateness.worst_ns(), 0);
+    for (int64_t i = 1; i <= 20; ++i)
+        lateness.add(i * kUs);  // 5..20 kept
+    EXPECT_EQ(lateness.count(), Lateness::kKept);
+    EXPECT_EQ(lateness.worst_ns(), 20 * kUs);
+    EXPECT_EQ(lateness.median_ns(), 13 * kUs);
+}
+
+// --- The trace --------------------------------------------------------------------------------
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class WindowTraceFile : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("plummet-trace-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) +
+                   "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::filesystem::path folder_;
+};
+
+TEST_F(WindowTraceFile, WritesEveryRecordToANewFile) {
+    const std::filesystem::path path = folder_ / "trace.txt";
+    WindowTrace trace;
+    trace.start(path.string().c_str());
+    ASSERT_TRUE(trace.on());
+    trace.note(WindowTrace::Kind::path, 0);
+    trace.note(WindowTrace::Kind::present, 1, 2, 3, 4, 5);
+    trace.note(WindowTrace::Kind::key_seen, 6);
+    trace.note(WindowTrace::Kind::wait, 7, 8, -1);
+    trace.write();
+    EXPECT_FALSE(trace.on());
+    std::string text = read_file(path);
+    std::erase(text, '\r');  // Windows' text mode
+    EXPECT_EQ(text, "path 0\npresent 1 2 3 4 5\nkey_seen 6\nwait 7 8 -1\n");
+}
+
+TEST_F(WindowTraceFile, LeavesAFileThatIsThereAlone) {
+    const std::filesystem::path path = folder_ / "notes.txt";
+    std::ofstream(path, std::ios::binary) << "a user's notes\n";
+    testing::internal::CaptureStderr();
+    WindowTrace trace;
+    trace.start(path.string().c_str());
+    EXPECT_FALSE(trace.on());
+    trace.note(WindowTrace::Kind::key_seen, 1);
+    trace.write();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("plummet: PLUMMET_TRACE: cannot make "), std::string::npos) << said;
+    EXPECT_EQ(read_file(path), "a user's notes\n");
+}
+
+#ifndef _WIN32
+TEST_F(WindowTraceFile, FollowsNoLink) {
+    const std::filesystem::path target = folder_ / "target.txt";
+    const std::filesystem::path link = folder_ / "trace.txt";
+    std::ofstream(target, std::ios::binary) << "kept\n";
+    std::filesystem::create_symlink(target, link);
+    testing::internal::CaptureStderr();
+    WindowTrace trace;
+    trace.start(link.string().c_str());
+    EXPECT_FALSE(trace.on());
+    trace.write();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(target), "kept\n");
+    // A link to nowhere is not followed to make its target either.
+    std::filesystem::remove(target);
+    WindowTrace dangling;
+    testing::internal::CaptureStderr();
+    dangling.start(link.string().c_str());
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(dangling.on());
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+#endif
+
+TEST_F(WindowTraceFile, NoPathNoTrace) {
+    WindowTrace trace;
+    trace.start(nullptr);
+    EXPECT_FALSE(trace.on());
+    trace.start("");
+    EXPECT_FALSE(trace.on());
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
+}  // namespace

@@ -13,24 +13,9 @@ if (($# != 1)); then
     exit 2
 fi
 binary=$1
-[[ -x $binary ]] || {
-    echo "FAIL: $binary is not an executable" >&2
-    exit 1
-}
-for tool in Xvfb xdotool import convert xprop; do
-    command -v "$tool" >/dev/null || {
-        echo "FAIL: $tool is not installed" >&2
-        exit 1
-    }
-done
-
-work_dir=$(mktemp -d "${TMPDIR:-/tmp}/plummet-e2e.XXXXXX")
 # shellcheck source=tests/xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
-game_pid=""
-keep_work_dir=${KEEP_SCREENSHOTS:-0}
-
-trap end_window_test EXIT
+start_window_test e2e "$binary" -- Xvfb xdotool import convert xprop
 
 # --- The X server ------------------------------------------------------------------------------
 

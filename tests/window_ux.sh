@@ -16,14 +16,9 @@ if (($# != 2)); then
 fi
 binary=$1 drop_file=$2
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-work_dir=$(mktemp -d "${TMPDIR:-/tmp}/plummet-ux.XXXXXX")
 # shellcheck source=tests/xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
-game_pid=""
-keep_work_dir=${KEEP_SCREENSHOTS:-0}
-trap end_window_test EXIT
-trap 'exit 1' HUP INT TERM
-require_tools Xvfb xdotool xprop import convert
+start_window_test ux "$binary" "$drop_file" -- Xvfb xdotool xprop import convert
 
 dash=$'\u2014' dot=$'\u00b7'
 replays=$XDG_DATA_HOME/plummet/replays

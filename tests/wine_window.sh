@@ -17,21 +17,10 @@ if (($# != 3)); then
     exit 2
 fi
 prefix=$1 exe=$2 close_window=$3
-for tool in Xvfb xdotool import convert "$close_window"; do
-    command -v "$tool" >/dev/null || {
-        echo "FAIL: $tool is not installed" >&2
-        exit 1
-    }
-done
 wine="$(dirname "$0")/wine.sh"
-
-work_dir=$(mktemp -d "${TMPDIR:-/tmp}/plummet-wine-window.XXXXXX")
 # shellcheck source=tests/xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
-game_pid=""
-keep_work_dir=${KEEP_SCREENSHOTS:-0}
-
-trap end_window_test EXIT
+start_window_test wine-window "$close_window" -- Xvfb xdotool import convert
 
 start_xvfb
 # Wine's desktop takes its size from the display of its first program; the prefix's server may

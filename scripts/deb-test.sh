@@ -33,6 +33,7 @@ echo "--- the package's files"
 dpkg-deb -c "$package" | awk '$1 !~ /^d/ { print $3, $6 }'
 for path in usr/games/plummet usr/share/applications/plummet.desktop \
     usr/share/icons/hicolor/scalable/apps/plummet.svg usr/share/man/man6/plummet.6.gz \
+    usr/share/mime/packages/plummet.xml \
     usr/share/doc/plummet/copyright usr/share/doc/plummet/changelog.gz; do
     [[ -f $files/$path ]] || fail "the package has no /$path"
 done

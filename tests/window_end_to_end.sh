@@ -231,7 +231,7 @@ play_once() {
     step="the descent"
     "$binary" >"$work_dir/stdout" 2>"$work_dir/stderr" &
     game_pid=$!
-    window_id=$(timeout 30 xdotool search --sync --name '^plummet$' 2>/dev/null | head -n 1) || true
+    window_id=$(find_plummet_window 30) || true
     [[ -n $window_id ]] || fail "no plummet window appeared; stderr: $(cat "$work_dir/stderr")"
     read_geometry || fail "no geometry for window $window_id"
     echo "window $window_id: ${window_width}x${window_height}, picture" \

@@ -124,7 +124,7 @@ start_game() {
     esac
     game_pid=$!
     touch "$work_dir/started"
-    window_id=$(timeout 30 xdotool search --sync --name '^plummet$' 2>/dev/null | head -n 1) || true
+    window_id=$(find_plummet_window 30) || true
     [[ -n $window_id ]] || fail "no plummet window appeared; stderr: $(cat "$work_dir/stderr" 2>/dev/null)"
 }
 

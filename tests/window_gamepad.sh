@@ -168,7 +168,7 @@ play_once() {
     env "${frozen_env[@]}" PLUMMET_VIRTUAL_GAMEPAD="$pad" "$binary" --once >"$work_dir/stdout" \
         2>"$work_dir/stderr" &
     game_pid=$!
-    window_id=$(timeout 30 xdotool search --sync --name '^plummet$' 2>/dev/null | head -n 1) || true
+    window_id=$(find_plummet_window 30) || true
     [[ -n $window_id ]] || fail "no plummet window appeared; stderr: $(cat "$work_dir/stderr")"
     # The player's window has the focus, which SDL asks before it passes gamepad input on.
     xdotool windowfocus --sync "$window_id"

@@ -77,7 +77,7 @@ start_game() {
     done
     env "${environment[@]}" "$binary" "$@" </dev/null >"$work_dir/stdout" 2>"$work_dir/stderr" &
     game_pid=$!
-    window_id=$(timeout 30 xdotool search --sync --name '^plummet$' 2>/dev/null | head -n 1) || true
+    window_id=$(find_plummet_window 30) || true
     [[ -n $window_id ]] || fail "no plummet window appeared; stderr: $(cat "$work_dir/stderr")"
 }
 

@@ -122,7 +122,7 @@ check_exit() {
 start_game() {
     PLUMMET_TRACE=$work_dir/trace.txt "$wine" "$prefix" "$exe" "$@" >"$work_dir/stdout" 2>"$work_dir/stderr" &
     game_pid=$!
-    window_id=$(timeout 60 xdotool search --sync --name '^plummet$' 2>/dev/null | head -n 1) || true
+    window_id=$(find_plummet_window 60) || true
     [[ -n $window_id ]] || fail "no plummet window appeared; stderr: $(cat "$work_dir/stderr")"
     poll 10 read_geometry || fail "no geometry for window $window_id"
     echo "window $window_id: ${window_width}x${window_height}, picture" \

@@ -136,7 +136,23 @@ crash_shown() {
     (($(percent "$(count_color '#AA0000')") >= 90 || $(percent "$(count_color '#550000')") >= 80))
 }
 
-window_gone() { ! xdotool search --name '^plummet$' >/dev/null 2>&1; }
+# The plummet window, by its class: SDL's window is of class "plummet" (the program's name),
+# Wine's of "plummet.exe". Its title names the game and then what the window shows ("plummet",
+# "plummet — paused", ...), in UTF-8 that xdotool reads only in part.
+plummet_window_class='^plummet(\.exe)?$'
+
+window_gone() { ! xdotool search --class "$plummet_window_class" >/dev/null 2>&1; }
+
+# The id of the plummet window once it appears within the seconds; nothing when none does.
+find_plummet_window() {
+    timeout "$1" xdotool search --sync --class "$plummet_window_class" 2>/dev/null | head -n 1
+}
+
+# The title of the window (window_id) in UTF-8, as the window manager shows it (_NET_WM_NAME).
+window_title() {
+    LC_ALL=C.UTF-8 xprop -id "$window_id" -notype _NET_WM_NAME 2>/dev/null |
+        sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p'
+}
 
 # The act the latest screenshot shows: picture (white and the yellow face), aircraft (blue sky
 # without the altitude line), descent (blue sky and the grey altitude line), crash (red),

@@ -20,11 +20,14 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/scaling/scaled_frame_writer.h"
@@ -94,7 +97,7 @@ constexpr int64_t kLongestPollNs = 100 * kNsPerMs;
 // --- The backend ------------------------------------------------------------------------------
 
 // What one event means for a wait.
-enum class EventEffect : uint8_t { none, key_down, quit };
+enum class EventEffect : uint8_t { none, key_down, quit, dropped };
 
 // How frames reach the window.
 enum class PicturePath : uint8_t {
@@ -120,6 +123,8 @@ class SdlPlatform final : public Platform {
     int64_t now_ns() override;
     WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) override;
     TimeOfDay time_of_day() override;
+    void set_title(const std::string& title) override;
+    std::string take_dropped_file() override;
 
   private:
     static bool shows_a_picture();
@@ -166,6 +171,11 @@ class SdlPlatform final : public Platform {
     bool have_frame_ = false;
     SdlTrace trace_;
     SdlGamepads gamepads_;
+    std::string title_ = "plummet";
+    // The first file of the drop in progress, until the front end takes it; the drop's others
+    // are let go, so that one drop plays one file.
+    std::string dropped_file_;
+    bool drop_has_file_ = false;
 };
 
 bool SdlPlatform::open_display() {
@@ -216,10 +226,10 @@ bool SdlPlatform::open_display() {
     connection_fd_ = x11_connection_fd(window_);
     trace_.note(SdlTrace::Kind::path, static_cast<int64_t>(path_));
     if (trace_.on()) SDL_AddEventWatch(note_key_event, this);
-    // Only key-downs, quit and window events concern the program; the rest would only wake
-    // the waits for nothing.
+    // Only key-downs, quit, window events and files dropped concern the program; the rest
+    // would only wake the waits for nothing (a text dropped is no file to watch).
     for (Uint32 type : {SDL_KEYUP, SDL_TEXTINPUT, SDL_TEXTEDITING, SDL_MOUSEMOTION,
-                        SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
+                        SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_DROPTEXT})
         SDL_EventState(type, SDL_IGNORE);
     SDL_StopTextInput();
     // A renderer shows black until the first frame. The framebuffer is filled by that frame,
@@ -253,6 +263,16 @@ bool SdlPlatform::create_window() {
     window_ = SDL_CreateWindow("plummet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                size.width_px, size.height_px, flags);
     if (window_ == nullptr) return false;
+    set_title(title_);
+    // Never so small that the picture is scaled below 1:1 (SDL's sizes are in points).
+    int points_wide = 0;
+    int pixels_wide = 0;
+    SDL_GetWindowSize(window_, &points_wide, nullptr);
+    SDL_GetWindowSizeInPixels(window_, &pixels_wide, nullptr);
+    const double pixels_per_point =
+        points_wide > 0 && pixels_wide > 0 ? static_cast<double>(pixels_wide) / points_wide : 1.0;
+    const WindowSize least = minimum_window_size(pixels_per_point);
+    SDL_SetWindowMinimumSize(window_, least.width_px, least.height_px);
     set_window_icon(window_);
     if (start_ == WindowStart::fullscreen) SDL_ShowCursor(SDL_DISABLE);
     return true;
@@ -465,6 +485,19 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event, KeySink& keys) {
         case SDL_RENDER_TARGETS_RESET:
             redraw();
             return EventEffect::none;
+        case SDL_DROPBEGIN:
+        case SDL_DROPCOMPLETE:
+            drop_has_file_ = false;
+            return EventEffect::none;
+        case SDL_DROPFILE: {
+            const bool first = !drop_has_file_ && event.drop.file != nullptr;
+            if (first) {
+                dropped_file_ = event.drop.file;
+                drop_has_file_ = true;
+            }
+            SDL_free(event.drop.file);
+            return first ? EventEffect::dropped : EventEffect::none;
+        }
         default:
             if (gamepads_.take_event(event) && gamepads_.send_keys(now_ns(), keys))
                 return EventEffect::key_down;
@@ -487,6 +520,7 @@ WaitEnd SdlPlatform::wait_for_events(int64_t deadline_ns, WakeOnKey wake, KeySin
     // (the run's timeline decides what a key-down does to its wait).
     const EventEffect effect = take_events(nullptr, wake, keys);
     if (effect == EventEffect::quit) return WaitEnd::quit;
+    if (effect == EventEffect::dropped) return WaitEnd::dropped;
     if (effect == EventEffect::key_down) return WaitEnd::key_down;
     return wait_for_events_until(deadline_ns, wake, keys);
 }
@@ -501,7 +535,7 @@ EventEffect SdlPlatform::take_events(const SDL_Event* first, WakeOnKey wake, Key
     bool key_down = false;
     if (first != nullptr) {
         const EventEffect effect = handle_event(*first, keys);
-        if (effect == EventEffect::quit) return effect;
+        if (effect == EventEffect::quit || effect == EventEffect::dropped) return effect;
         key_down |= effect == EventEffect::key_down;
     }
     bool took_any = true;
@@ -511,7 +545,7 @@ EventEffect SdlPlatform::take_events(const SDL_Event* first, WakeOnKey wake, Key
         while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             took_any = true;
             const EventEffect effect = handle_event(event, keys);
-            if (effect == EventEffect::quit) return effect;
+            if (effect == EventEffect::quit || effect == EventEffect::dropped) return effect;
             key_down |= effect == EventEffect::key_down;
         }
         if (first != nullptr) break;  // SDL's wait has pumped already
@@ -550,6 +584,7 @@ WaitEnd SdlPlatform::wait_for_events_until(int64_t deadline_ns, WakeOnKey wake, 
             effect = take_events(&event, wake, keys);
         }
         if (effect == EventEffect::quit) return WaitEnd::quit;
+        if (effect == EventEffect::dropped) return WaitEnd::dropped;
         if (effect == EventEffect::key_down) return WaitEnd::key_down;
     }
 }
@@ -591,6 +626,23 @@ TimeOfDay SdlPlatform::time_of_day() {
     std::tm local{};
     localtime_r(&seconds, &local);
     return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(hundredths)};
+}
+
+// SDL gives X11 the title through Xlib's conversions, which follow the process's character
+// type; the program keeps the C locale, in which a title beyond Latin-1 ("—", "←") never reaches
+// _NET_WM_NAME. A UTF-8 one is taken for the call, as SDL does for its input method.
+void SdlPlatform::set_title(const std::string& title) {
+    title_ = title;
+    if (window_ == nullptr) return;
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string kept = current != nullptr ? current : "C";
+    const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    SDL_SetWindowTitle(window_, title_.c_str());
+    if (utf8) std::setlocale(LC_CTYPE, kept.c_str());
+}
+
+std::string SdlPlatform::take_dropped_file() {
+    return std::exchange(dropped_file_, {});
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The web build's entry: the page calls plummet_start at load and for "Play again",
-// plummet_start_replay to watch a shared jump, and plummet_touch whenever its touch buttons held
-// change. A run returns to the page at its first wait and goes on from the page's event loop;
+// plummet_start_replay to watch a shared jump, plummet_wait_for_player around its start prompt,
+// plummet_touch whenever its touch buttons held change, plummet_pause for its Pause button and
+// plummet_page_frozen as the browser freezes and resumes it. A run returns to the page at its
+// first wait and goes on from the page's event loop;
 // when the program ends, the canvas holds the run's last picture, dimmed, with what happened, and
-// the page hears of it and may read the run's recording (plummet_recording) to share it.
+// the page hears of it and may read what it said (plummet_outcome) and the run's recording
+// (plummet_recording) to share it.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -26,6 +29,13 @@ std::string& last_recording() {
     return text;
 }
 
+// What the end of the last run said ("You survived!", ...), "" after one that did not end
+// normally.
+std::string& last_outcome() {
+    static std::string text;
+    return text;
+}
+
 // What was wrong with the last script given to plummet_replay_error.
 std::string& replay_error() {
     static std::string message;
@@ -45,12 +55,14 @@ void play(const RunScript* script) {
     run_program(
         platform, [&observers] { play_plummet(&observers); },
         RunSetup{&observers, script, DisplayAtEnd::keep});
+    last_outcome().clear();
     if (outcome.end() == RunEnd::normal) {
         const JumpResult result =
             outcome.last_act() == Act::landing ? JumpResult::landed : JumpResult::crashed;
         const EndText text{end_title(result, script != nullptr), {}};
         const EndScreen end = compose_end_screen(screen_state(), text, kEndTextRow);
         platform.present(end.frame());
+        last_outcome() = text.title;
     }
     // A recording that lacks a key says so (in the console) rather than passing for whole.
     if (!recording.error().empty())
@@ -88,6 +100,12 @@ extern "C" __attribute__((used)) void plummet_start_replay(const char* text) {
     play(&script);
 }
 
+// What the end of the last run said, for the page's status: "" before any, or after a run
+// that did not end normally.
+extern "C" __attribute__((used)) const char* plummet_outcome() {
+    return last_outcome().c_str();
+}
+
 // The script of the last run that ended, "" before any.
 extern "C" __attribute__((used)) const char* plummet_recording() {
     return last_recording().c_str();
@@ -95,4 +113,17 @@ extern "C" __attribute__((used)) const char* plummet_recording() {
 
 extern "C" __attribute__((used)) void plummet_touch(int held_bits) {
     set_touch_controls(static_cast<unsigned>(held_bits));
+}
+
+extern "C" __attribute__((used)) void plummet_pause() {
+    press_pause();
+}
+
+extern "C" __attribute__((used)) void plummet_page_frozen(int frozen) {
+    set_page_frozen(frozen != 0);
+}
+
+// Non-zero before a run that starts with the player's key or tap; zero at that key or tap.
+extern "C" __attribute__((used)) void plummet_wait_for_player(int waiting) {
+    set_waiting_for_player(waiting != 0);
 }

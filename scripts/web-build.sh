@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the browser page into web/dist: index.html, plummet.js and plummet.wasm, the web app
-# manifest with its icons (drawn from data/plummet.svg by rsvg-convert) and the service worker,
-# whose cache is named after the version and the build's files. Installs Debian's emscripten
-# and librsvg2-bin if they are missing. The glyph table is made by a native make_font first,
-# since that tool must run on the build machine.
+# manifest with its icons (drawn from data/plummet.svg by rsvg-convert), the tab's icon, the
+# apple-touch-icon and the link preview's picture, and the service worker, whose cache is named
+# after the version and the build's files. Installs Debian's emscripten and librsvg2-bin if they
+# are missing. The glyph table is made by a native make_font first, since that tool must run on
+# the build machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh build page
@@ -20,13 +21,26 @@ cmake --build build/web --parallel "$(nproc)"
 # The version, the project's in CMakeLists.txt, is shown in the page and names the worker's cache.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/web/CMakeCache.txt)
 [[ -n $version ]] || { echo "web-build: no project version in build/web/CMakeCache.txt" >&2; exit 1; }
+# The link preview's picture needs the page's address where it is published: give it as
+# PLUMMET_PAGE_URL (ending in /); without it the preview names the picture relative to the page.
+page_url=${PLUMMET_PAGE_URL:-}
+if [[ -n $page_url && ! $page_url =~ ^https?://[^[:space:]\"\'\<\>|]+/$ ]]; then
+    echo "PLUMMET_PAGE_URL must be an http(s) address ending in /, not: $page_url" >&2
+    exit 2
+fi
+rm -rf web/dist
 mkdir -p web/dist
-sed "s/@VERSION@/$version/" web/index.html >web/dist/index.html
+sed "s/@VERSION@/$version/; s|@PAGE_URL@|$page_url|g" web/index.html >web/dist/index.html
 cp web/manifest.json build/web/plummet.js build/web/plummet.wasm web/dist/
+cp data/plummet.svg web/dist/icon.svg
+cp docs/pictures/canopy.png web/dist/preview.png
 for size in 192 512; do
     rsvg-convert --width $size --height $size --output web/dist/icon-$size.png data/plummet.svg
 done
+rsvg-convert --width 180 --height 180 --output web/dist/apple-touch-icon.png data/plummet.svg
 # A new build is a new cache: the worker is named after the files it keeps.
-build=$(cd web/dist && cat index.html plummet.js plummet.wasm manifest.json | sha256sum | cut -c1-16)
+build=$(cd web/dist && cat index.html plummet.js plummet.wasm manifest.json icon.svg | sha256sum | cut -c1-16)
 sed "s/@VERSION@/$version/; s/@BUILD@/$build/" web/sw.js >web/dist/sw.js
+# Compressed once, for servers that send such files as they are (web-serve.sh's nginx).
+(cd web/dist && gzip -9 -k -n -f index.html plummet.js plummet.wasm manifest.json icon.svg sw.js)
 echo "The page is in web/dist (scripts/web-serve.sh serves it)."

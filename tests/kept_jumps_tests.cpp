@@ -3,7 +3,6 @@
 // `plummet --replays`.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,25 +10,9 @@
 
 #include "app/end_texts.h"
 #include "app/kept_jumps.h"
+#include "tests/temp_folder.h"
 
 namespace {
-
-// A fresh folder under the system's temporary one, removed at the end.
-struct TempFolder {
-    TempFolder() {
-        const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-        for (int n = 0;; ++n) {
-            path = std::filesystem::temp_directory_path() /
-                   ("plummet-kept-" + std::to_string(tick) + "-" + std::to_string(n));
-            if (std::filesystem::create_directory(path)) break;
-        }
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
 
 void touch(const std::filesystem::path& path) {
     std::ofstream(path) << "start 12:00:00.00\n";

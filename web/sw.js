@@ -3,9 +3,10 @@
 // after one visit the page plays with no network. scripts/web-build.sh writes the build's name.
 'use strict';
 const kCache = 'plummet-@VERSION@-@BUILD@';
-// The icons are left out: the browser fetches them only to install the page. The files are
-// asked for afresh (a server with validators answers 304 for those the page has just loaded).
-const kFiles = ['index.html', 'plummet.js', 'plummet.wasm', 'manifest.json'];
+// The tab's icon is kept; the other icons and the preview picture are left out: the browser
+// fetches them only to install the page or to preview a link. The files are asked for afresh (a
+// server with validators answers 304 for those the page has just loaded).
+const kFiles = ['index.html', 'plummet.js', 'plummet.wasm', 'manifest.json', 'icon.svg'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(kCache)

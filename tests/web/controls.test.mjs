@@ -1,8 +1,9 @@
 // The browser test of the page's other controls: the on-screen buttons on an emulated phone
-// (portrait and landscape layouts beside the picture, multi-touch play, a held steer that
-// repeats and stops on release, no scrolling or zooming, full screen by touch) and a gamepad
-// scripted through navigator.getGamepads (plugged in during the run, the standard buttons,
-// the stick and the d-pad).
+// (portrait and landscape layouts beside the picture and where the thumbs rest, the touch help
+// instead of the keyboard's, a start by a tap, multi-touch play, a held steer that repeats and
+// stops on release, the Pause button's hold, no scrolling or double-tap zoom while the page
+// allows zoom, full screen by touch) and a gamepad scripted through navigator.getGamepads (plugged in
+// during the run, the standard buttons, the stick and the d-pad).
 //
 // Environment: PLUMMET_WEB_DIST, the built page (default web/dist).
 import { test } from 'node:test';
@@ -49,16 +50,19 @@ function pageBoxes() {
     return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
   };
   const shown = (element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
-  const buttons = Array.from(document.querySelectorAll('.pad button')).filter(shown).map((button) => ({
+  const buttons = Array.from(document.querySelectorAll('.pad button[data-control]')).filter(shown).map((button) => ({
     ...box(button), control: Number(button.dataset.control), label: button.getAttribute('aria-label'),
     text: button.textContent.trim(),
   }));
   // In full screen, only what is in the full-screen element shows.
   const screen = document.fullscreenElement ?? document.body;
-  const others = ['h1', '#fullscreen', '#controls'].map((selector) => document.querySelector(selector))
+  const pause = document.getElementById('pause');
+  const others = ['h1', '#fullscreen', '#controls', '#touch-help'].map((selector) => document.querySelector(selector))
     .filter((element) => shown(element) && screen.contains(element)).map((element) => ({ ...box(element), what: element.id || element.tagName }));
   return {
     picture: box(document.getElementById('screen')), buttons, others,
+    pause: shown(pause) ? { ...box(pause), text: pause.textContent.trim() } : null,
+    help: { touch: shown(document.getElementById('touch-help')), keys: shown(document.getElementById('controls')) },
     view: { width: innerWidth, height: innerHeight },
     scroll: { height: document.scrollingElement.scrollHeight, width: document.scrollingElement.scrollWidth },
     coarse: matchMedia('(pointer: coarse)').matches,
@@ -87,6 +91,13 @@ function checkTouchLayout(boxes) {
     }
   }
   for (const other of boxes.others) assert.ok(!overlap(other, boxes.picture), `${other.what} over the picture: ${what}`);
+  // Pause beside the buttons, on none of them and not over the picture.
+  assert.ok(boxes.pause, `no Pause button: ${what}`);
+  assert.ok(boxes.pause.width >= 48 && boxes.pause.height >= 48, `Pause is ${boxes.pause.width} x ${boxes.pause.height}`);
+  assert.ok(inside(boxes.pause, boxes.view) && !overlap(boxes.pause, boxes.picture), `Pause: ${what}`);
+  for (const button of boxes.buttons) assert.ok(!overlap(boxes.pause, button), `Pause over ${button.text}`);
+  // The keyboard's help is not a phone's.
+  assert.equal(boxes.help.keys, false, `the keyboard's help on a touch screen: ${what}`);
   assert.ok(inside(boxes.picture, boxes.view), what);
   assert.ok(Math.abs(boxes.picture.width / boxes.picture.height - 4 / 3) < 0.01, what);
   assert.ok(boxes.scroll.height <= boxes.view.height && boxes.scroll.width <= boxes.view.width, `the page scrolls: ${what}`);
@@ -125,6 +136,15 @@ async function touchScreen(page) {
 }
 
 const kButton = { left: '[data-control="0"]', right: '[data-control="1"]', open: '[data-control="2"]', cut: '[data-control="3"]' };
+
+// The first run waits for the player: a tap on the picture starts it.
+async function startByTap(page) {
+  await until('the start prompt', () => page.isVisible('#start'), 30);
+  assert.equal(await page.textContent('#start'), 'Press Space or Enter, or tap, to jump');
+  const picture = await page.locator('#screen').boundingBox();
+  await page.touchscreen.tap(picture.x + picture.width / 2, picture.y + picture.height / 4);
+  await until('the start', async () => !(await page.isVisible('#start')), 10);
+}
 
 // The canopy's light cyan lines across the width of the picture.
 async function canopyLines(page) {
@@ -240,11 +260,14 @@ test('touch buttons on a phone', { timeout: 600_000 }, async (t) => {
       const boxes = await page.evaluate(pageBoxes);
       checkTouchLayout(boxes);
       assert.ok(Math.abs(boxes.picture.height - boxes.view.height) < 2, `the picture fills the height: ${JSON.stringify(boxes)}`);
+      // Steering under the left thumb, Open and Cut under the right, in the lower half.
       const sides = { 0: 'left', 1: 'left', 2: 'right', 3: 'right' };
       for (const button of boxes.buttons) {
         if (sides[button.control] === 'left') assert.ok(button.right <= boxes.picture.left + 0.5, button.text);
         else assert.ok(button.left >= boxes.picture.right - 0.5, button.text);
+        assert.ok(button.bottom > boxes.view.height / 2, `${button.text} in the upper half: ${JSON.stringify(boxes)}`);
       }
+      assert.ok(boxes.pause.left >= boxes.picture.right - 0.5, 'Pause at the side of the picture');
       await context.close();
     });
 
@@ -260,7 +283,17 @@ test('touch buttons on a phone', { timeout: 600_000 }, async (t) => {
       const boxes = await page.evaluate(pageBoxes);
       checkTouchLayout(boxes);
       assert.ok(Math.abs(boxes.picture.width - boxes.view.width) < 2, `full width: ${JSON.stringify(boxes)}`);
-      for (const button of boxes.buttons) assert.ok(button.top >= boxes.picture.bottom - 0.5, `${button.text} below the picture`);
+      // The buttons and Pause in the bottom third of the screen, where the thumbs rest, and the
+      // touch help between them and the picture.
+      for (const button of [...boxes.buttons, boxes.pause]) {
+        assert.ok(button.top >= boxes.view.height * 2 / 3, `${button.text} above the bottom third: ${JSON.stringify(boxes)}`);
+      }
+      assert.equal(boxes.help.touch, true, 'the touch help');
+      const help = boxes.others.find((other) => other.what === 'touch-help');
+      assert.ok(help.top >= boxes.picture.bottom - 0.5 && help.bottom <= Math.min(...boxes.buttons.map((b) => b.top)) + 0.5,
+        `the help between the picture and the buttons: ${JSON.stringify(boxes)}`);
+      assert.match(await page.textContent('#touch-help'), /Open.*Cut.*Left.*Right.*Pause/s);
+      await startByTap(page);
     });
 
     await t.test('held steers repeat and stop, Open while a steer is held, Cut, "Play again" by touch', async () => {
@@ -277,28 +310,66 @@ test('touch buttons on a phone', { timeout: 600_000 }, async (t) => {
       await until('a new run', async () => (await page.evaluate(() => window.__plummet.frames.length)) > before + 5, 30);
     });
 
-    await t.test('no scrolling, zooming, selecting or long-press menu', async () => {
+    await t.test('no scrolling, double-tap zoom, selecting or long-press menu; zoom allowed', async () => {
       const view = () => page.evaluate(() => ({ x: scrollX, y: scrollY, scale: visualViewport.scale }));
       const still = { x: 0, y: 0, scale: 1 };
       await touch.cdp.send('Input.synthesizeScrollGesture', { x: 195, y: 600, yDistance: -400, gestureSourceType: 'touch' });
       await touch.cdp.send('Input.synthesizeScrollGesture', { x: 195, y: 780, yDistance: -300, gestureSourceType: 'touch' });
       assert.deepEqual(await view(), still, 'after swipes up');
-      await touch.cdp.send('Input.synthesizePinchGesture', { x: 195, y: 180, scaleFactor: 2.5, gestureSourceType: 'touch' });
-      assert.deepEqual(await view(), still, 'after a pinch');
+      for (const [x, y, what] of [[195, 180, 'the picture'], ...await Promise.all(['#pause', kButton.open].map(async (selector) => {
+        const centre = await centreOf(page, selector);
+        return [centre.x, centre.y, selector];
+      }))]) {
+        await page.touchscreen.tap(x, y);
+        await page.touchscreen.tap(x, y);
+        await sleep(400);
+        assert.deepEqual(await view(), still, `after a double tap on ${what}`);
+      }
+      // The double tap on Pause held the run and let it go on again.
+      assert.equal(await page.getAttribute('#pause', 'aria-pressed'), 'false');
       await page.touchscreen.tap(195, 180);
-      await page.touchscreen.tap(195, 180);
-      await sleep(400);
-      assert.deepEqual(await view(), still, 'after a double tap on the picture');
       assert.equal(await page.evaluate(() => document.activeElement?.id), 'screen', 'a tap gives the picture the focus');
       const settings = await page.evaluate(() => {
         const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
         document.getElementById('screen').dispatchEvent(menu);
         const style = getComputedStyle(document.body);
+        const pad = getComputedStyle(document.querySelector('.pad button'));
         return { menuPrevented: menu.defaultPrevented, userSelect: style.userSelect, touchAction: style.touchAction,
-          viewport: document.querySelector('meta[name=viewport]').content, selected: String(getSelection()) };
+          padTouchAction: pad.touchAction, viewport: document.querySelector('meta[name=viewport]').content, selected: String(getSelection()) };
       });
-      assert.deepEqual({ ...settings, viewport: undefined }, { menuPrevented: true, userSelect: 'none', touchAction: 'none', viewport: undefined, selected: '' });
-      assert.match(settings.viewport, /user-scalable=no/);
+      assert.deepEqual(settings, { menuPrevented: true, userSelect: 'none', touchAction: 'manipulation', padTouchAction: 'none',
+        viewport: 'width=device-width, initial-scale=1', selected: '' });
+      // Zoom stays allowed: the viewport sets no limit, and 'manipulation' keeps a pinch (this
+      // Chromium's synthesized pinch zooms no page at all, so the zoom itself is not tried).
+    });
+
+    await t.test('the Pause button holds the run until it or another button is tapped', async () => {
+      const frames = () => page.evaluate(() => window.__plummet.frames.length);
+      if (await page.isVisible('#again')) {
+        await page.click('#again');
+        await until('a new run', async () => !(await page.isVisible('#again')), 10);
+      }
+      await touch.tap('#pause');
+      assert.equal(await page.getAttribute('#pause', 'aria-pressed'), 'true');
+      assert.ok(await page.isVisible('#paused-label'), 'the "Paused" label');
+      assert.match(await page.textContent('#status'), /^Paused/);
+      await sleep(200);  // a frame that was on its way
+      const held = await frames();
+      await sleep(1200);
+      assert.equal(await frames(), held, 'frames while paused');
+      await touch.tap('#pause');
+      assert.equal(await page.getAttribute('#pause', 'aria-pressed'), 'false');
+      assert.equal(await page.isVisible('#paused-label'), false);
+      await until('frames again', async () => (await frames()) > held + 5, 10);
+      // Another button ends the hold too, and is not taken as a press.
+      await touch.tap('#pause');
+      await sleep(200);
+      const again = await frames();
+      await sleep(600);
+      assert.equal(await frames(), again, 'frames while paused again');
+      await touch.tap(kButton.left);
+      assert.equal(await page.getAttribute('#pause', 'aria-pressed'), 'false');
+      await until('frames after a tap on Left', async () => (await frames()) > again + 5, 10);
     });
 
     await t.test('full screen by a tap takes the buttons along', async () => {
@@ -421,6 +492,8 @@ test('a gamepad plays the page', { timeout: 600_000 }, async (t) => {
     await page.addInitScript({ content: recorderScript() });
     await page.addInitScript({ content: scriptedGamepad() });
     await page.goto(server.url);
+    await until('the start prompt', () => page.isVisible('#start'), 30);
+    await page.keyboard.press('Enter');
     await t.test('plugged in during the descent: stick and d-pad steer, south opens, east cuts', async (t) => {
       await playUntilChecked(page, t, () => playByGamepad(page, t), async () => {
         await page.evaluate(() => { window.__pad = null; });

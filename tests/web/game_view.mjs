@@ -28,19 +28,34 @@ export const kColours = {
 
 // --- What the page records --------------------------------------------------------------------
 
-// Installed before the page's own scripts: every picture put on a canvas is read back from the
-// canvas and hashed; the first is kept whole. Keydown events record whether the page was kept
-// from acting on them (space and arrows must not scroll).
+// Installed before the page's own scripts: every frame the game shows (Module.framesShown counts
+// them; a frame may put only its changed rows, or nothing) is read back from the whole canvas and
+// hashed; the first is kept whole. Keydown events record whether the page was kept from acting on
+// them (space and arrows must not scroll).
 export function recorderScript() {
   return `${frameHash.toString()}
     window.__plummet = { frames: [], first: null, keys: [] };
-    const put = CanvasRenderingContext2D.prototype.putImageData;
-    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-      put.apply(this, args);
-      const shown = this.getImageData(0, 0, this.canvas.width, this.canvas.height).data;
+    const record = (canvas) => {
+      const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
       if (window.__plummet.first === null) window.__plummet.first = Array.from(shown);
       window.__plummet.frames.push(frameHash(shown));
     };
+    // The page's Module object, as the page and then the game's script set it.
+    let module;
+    Object.defineProperty(window, 'Module', {
+      configurable: true,
+      get: () => module,
+      set: (value) => {
+        module = value;
+        if (!value || Object.getOwnPropertyDescriptor(value, 'framesShown')) return;
+        let count = 0;
+        Object.defineProperty(value, 'framesShown', {
+          configurable: true,
+          get: () => count,
+          set: (next) => { count = next; record(value.canvas); },
+        });
+      },
+    });
     window.addEventListener('keydown', (event) => {
       window.__plummet.keys.push({ code: event.code, repeat: event.repeat, prevented: event.defaultPrevented });
     });`;

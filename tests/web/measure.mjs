@@ -1,13 +1,15 @@
 // Measures the built page in Chromium on localhost, without asserting anything: the transfer
 // size of the game's files (as served, and gzip -9 as a compressing server would send them), as
-// the server saw them asked for on a first visit until the service worker has cached them, and
-// the time from navigation to the first picture on the canvas. With --write-readme it writes the
-// figures into README.md's table of them, between its measure.mjs markers.
+// the server saw them asked for on a first visit until the service worker has cached them, the
+// time from navigation to the first picture on the canvas, and the page's main-thread time over
+// whole runs (the README's demo jump as a replay link, from its start to its end panel: CDP's
+// TaskDuration against the time on the wall). With --write-readme it writes the figures into
+// README.md's table of them, between its measure.mjs markers.
 //
-// Usage: node tests/web/measure.mjs [loads] [--write-readme]
+// Usage: node tests/web/measure.mjs [loads] [--runs N] [--write-readme]
 //        (PLUMMET_WEB_DIST: the built page, default web/dist)
 import { readFileSync, writeFileSync } from 'node:fs';
-import { gzipSync } from 'node:zlib';
+import { deflateRawSync, gzipSync } from 'node:zlib';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -19,15 +21,24 @@ const kRepo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const kDist = resolve(process.env.PLUMMET_WEB_DIST ?? join(kRepo, 'web/dist'));
 const kArguments = process.argv.slice(2);
 const kWriteReadme = kArguments.includes('--write-readme');
-const kLoads = Number(kArguments.find((argument) => /^\d+$/.test(argument)) ?? 7);
+const kRunsAt = kArguments.indexOf('--runs');
+const kRuns = kRunsAt >= 0 ? Number(kArguments[kRunsAt + 1]) : 3;
+const kLoads = Number(kArguments.find((argument, i) => /^\d+$/.test(argument) && (kRunsAt < 0 || i !== kRunsAt + 1)) ?? 7);
+const kMainThreadTargetPercent = 1;
+const kDemoScript = join(kRepo, 'docs/pictures/demo.txt');
 const kSizeTargetBytes = 100 * 1024;
 const kFirstPictureTargetMs = 300;
 const kIcons = ['icon-192.png', 'icon-512.png'];
+// The files the service worker keeps, as its build names them.
+const kCachedFiles = JSON.parse(readFileSync(join(kDist, 'sw.js'), 'utf8')
+  .match(/const kFiles = (\[[^\]]*\])/)[1].replace(/'/g, '"'));
 
 const server = await serveFolder(kDist);
 const browser = await chromium.launch({ executablePath: kChromiumPath, args: kChromiumArgs });
 const chromiumVersion = browser.version().split('.')[0];
 const firstPictureMs = [];
+const mainThreadPercent = [];
+let runSeconds = 0;
 let requests = [];
 try {
   for (let load = 0; load < kLoads; ++load) {
@@ -41,12 +52,39 @@ try {
     firstPictureMs.push(await mark.jsonValue());
     if (load === 0) {
       // Everything a first visit asks for: the page's loads, then the worker and its cache.
-      await until('the service worker\'s cache filled', () => page.evaluate(async () => {
+      await until('the service worker\'s cache filled', () => page.evaluate(async (files) => {
         const names = await caches.keys();
-        return names.length === 1 && (await (await caches.open(names[0])).keys()).length === 4;
-      }), 30);
+        return names.length === 1 && (await (await caches.open(names[0])).keys()).length === files;
+      }, kCachedFiles.length), 30);
       requests = server.served.slice(from).map((file) => file.path);
     }
+    await context.close();
+  }
+  // Whole runs of one jump: the page's main thread, from the run's start to its end panel.
+  const link = server.url + '#replay=' + deflateRawSync(readFileSync(kDemoScript)).toString('base64url');
+  for (let run = 0; run < kRuns; ++run) {
+    const context = await browser.newContext({ viewport: { width: 1024, height: 720 } });
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Performance.enable');
+    await page.goto(link);
+    await page.waitForFunction(() => performance.getEntriesByName('plummet-first-picture').length > 0, null,
+      { timeout: 30_000 });
+    // A page that waits for the player starts at a key.
+    if (await page.locator('#start').isVisible().catch(() => false)) await page.keyboard.press('Space');
+    const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics
+      .map((metric) => [metric.name, metric.value]));
+    const before = await metrics();
+    const from = Date.now();
+    await page.waitForSelector('#again', { state: 'visible', timeout: 120_000 });
+    const wallSeconds = (Date.now() - from) / 1000;
+    const after = await metrics();
+    const share = (name) => (after[name] - before[name]) / wallSeconds * 100;
+    mainThreadPercent.push(share('TaskDuration'));
+    if (process.env.PLUMMET_MEASURE_DETAIL) {
+      console.log(['TaskDuration', 'ThreadTime', 'ScriptDuration', 'ProcessTime'].map((name) => `${name} ${share(name).toFixed(2)} %`).join(', '));
+    }
+    runSeconds = wallSeconds;
     await context.close();
   }
 } finally {
@@ -81,6 +119,12 @@ console.log(`Navigation to the first picture on the canvas, ${kLoads} cold loads
   ` median ${median.toFixed(0)} ms, fastest ${sorted[0].toFixed(0)} ms, slowest ${sorted.at(-1).toFixed(0)} ms` +
   ` (target: at most ${kFirstPictureTargetMs} ms)`);
 
+const cpu = [...mainThreadPercent].sort((a, b) => a - b);
+const cpuMedian = cpu[Math.floor(cpu.length / 2)];
+const percent = (value) => `${value.toFixed(2)} %`;
+console.log(`The page's main thread over a whole run (the demo jump replayed, ${runSeconds.toFixed(1)} s), ${kRuns} runs:` +
+  ` median ${percent(cpuMedian)} of a core, ${cpu.map(percent).join(', ')} (target: at most ${kMainThreadTargetPercent} %)`);
+
 if (kWriteReadme) {
   const names = files.map((file) => file.path.slice(1)).join(', ');
   const table = [
@@ -92,6 +136,7 @@ if (kWriteReadme) {
     `| the game's files (${names}) | ${kib(game.bytes)} | ${kib(game.gzip)} | at most 100 KB gzip |`,
     `| the icons, fetched only to install the page | ${kib(icons.bytes)} | | |`,
     `| navigation to the first picture on the canvas | median ${median.toFixed(0)} ms (${sorted[0].toFixed(0)} to ${sorted.at(-1).toFixed(0)} ms) | | at most 300 ms |`,
+    `| the page's main thread over a whole run (the demo jump, ${runSeconds.toFixed(0)} s; median of ${kRuns}) | ${percent(cpuMedian)} of a core (${percent(cpu[0])} to ${percent(cpu.at(-1))}) | | at most ${kMainThreadTargetPercent} % |`,
   ].join('\n');
   const readme = join(kRepo, 'README.md');
   const text = readFileSync(readme, 'utf8');

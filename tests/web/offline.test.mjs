@@ -1,7 +1,9 @@
 // The browser test of the installable, offline page: the web app manifest and its icons as
-// Chromium reads them (installable, no errors), a first visit that loads no icon and leaves the
-// service worker in charge with the game's files cached, a new build that replaces the old
-// cache, and a reload with no network at all that still plays to the descent.
+// Chromium reads them (installable, no errors), the tab's icon, the link preview and the
+// description, a first visit that loads no icon but the tab's and leaves the service worker in
+// charge with the game's files cached, a new build that takes over (the open page says "A new
+// version is ready" with a reload button, which loads it) and replaces the old cache, and a
+// reload with no network at all that still plays to the descent.
 //
 // Environment: PLUMMET_WEB_DIST, the built page (default web/dist).
 import { test } from 'node:test';
@@ -17,7 +19,7 @@ import { kChromiumArgs, kChromiumPath, serveFolder } from './serve.mjs';
 
 const kRepo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const kDist = resolve(process.env.PLUMMET_WEB_DIST ?? join(kRepo, 'web/dist'));
-const kGameFiles = ['/index.html', '/plummet.js', '/plummet.wasm', '/manifest.json'];
+const kGameFiles = ['/index.html', '/plummet.js', '/plummet.wasm', '/manifest.json', '/icon.svg'];
 
 // Width and height of a PNG, from its IHDR chunk.
 function pngSize(bytes) {
@@ -89,6 +91,28 @@ test('the page installs and plays offline', { timeout: 300_000 }, async (t) => {
       assert.deepEqual(installabilityErrors, [], 'why Chromium would not install the page');
     });
 
+    await t.test('the tab\'s icon, the apple-touch-icon, the description and the link preview', async () => {
+      const head = await page.evaluate(() => {
+        const attribute = (selector, name) => document.querySelector(selector)?.getAttribute(name) ?? null;
+        return {
+          icon: attribute('link[rel=icon]', 'href'), iconType: attribute('link[rel=icon]', 'type'),
+          apple: attribute('link[rel=apple-touch-icon]', 'href'),
+          description: attribute('meta[name=description]', 'content'),
+          title: attribute('meta[property="og:title"]', 'content'),
+          ogDescription: attribute('meta[property="og:description"]', 'content'),
+          image: attribute('meta[property="og:image"]', 'content'),
+          width: attribute('meta[property="og:image:width"]', 'content'),
+          height: attribute('meta[property="og:image:height"]', 'content'),
+        };
+      });
+      assert.equal(head.title, 'plummet');
+      assert.ok(head.description.length >= 50 && head.ogDescription.length >= 50, JSON.stringify(head));
+      assert.equal(head.iconType, 'image/svg+xml');
+      assert.match(readFileSync(join(first, head.icon), 'utf8'), /<svg /);
+      assert.deepEqual(pngSize(readFileSync(join(first, head.apple))), [180, 180]);
+      assert.deepEqual(pngSize(readFileSync(join(first, head.image))), [Number(head.width), Number(head.height)]);
+    });
+
     await t.test('a visit loads no icon and leaves the game\'s files cached', async () => {
       const context = await browser.newContext({ viewport: { width: 1024, height: 720 } });
       const visit = await context.newPage();
@@ -104,16 +128,24 @@ test('the page installs and plays offline', { timeout: 300_000 }, async (t) => {
       await context.close();
     });
 
-    await t.test('a new build replaces the cache of the old one', async () => {
+    await t.test('a new build takes over: the open page says so, and its button loads it', async () => {
+      assert.equal(await page.isVisible('#update'), false, 'no new version yet');
       server.setFolder(next);
-      await page.reload();  // the browser checks sw.js on navigation and installs the new one
+      // The old build's worker answers; the browser checks sw.js on navigation and installs the
+      // new one, which takes over the open page.
+      const old = await page.reload();
+      assert.doesNotMatch(await old.text(), /the next build/);
+      await until('"A new version is ready"', () => page.isVisible('#update'), 30);
+      assert.match(await page.textContent('#update'), /^A new version is ready\.\s*Reload$/);
       await until('only the new cache', async () => {
         const names = await page.evaluate(() => caches.keys());
         return { ok: JSON.stringify(names) === JSON.stringify([nextCache]), names };
       }, 30);
       assert.deepEqual(await page.evaluate(cachedFiles, nextCache), [...kGameFiles].sort());
-      const response = await page.reload();
+      const [response] = await Promise.all([page.waitForNavigation(), page.click('#reload')]);
       assert.match(await response.text(), /the next build/);
+      await until('the start prompt', () => page.isVisible('#start'), 30);
+      assert.equal(await page.isVisible('#update'), false, 'the notice on the new build');
     });
 
     await t.test('with no network at all, a reload plays to the descent', async () => {
@@ -123,6 +155,8 @@ test('the page installs and plays offline', { timeout: 300_000 }, async (t) => {
       assert.equal(response.status(), 200);
       assert.ok(response.fromServiceWorker(), 'the page came from the service worker');
       assert.match(await response.text(), /the next build/);
+      await until('the start prompt', () => page.isVisible('#start'), 30);
+      await page.keyboard.press('Space');
       const seen = await until('the descent, offline', () => seeDescent(page), 60);
       t.diagnostic(`offline descent: ${JSON.stringify(seen)}`);
     });

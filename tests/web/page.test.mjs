@@ -1,7 +1,8 @@
 // The browser test of the web build: plays runs of the page in Debian's Chromium and reads the
-// canvas back. It checks the pictures of each act, that keys sent through the page reach the
-// game, the end (the last picture dimmed, with what happened) with "Play again", the pause of a
-// hidden tab, and
+// canvas back. It checks the start that waits for the player (the title picture and its prompt,
+// a start key that the game never sees), the pictures of each act, that keys sent through the
+// page reach the game, the end (the last picture dimmed, with what happened, in the live status
+// region too) with "Play again", the hold of a hidden tab and of a page the browser freezes, and
 // that the canvas shows exactly the frames of the native headless build where the run is
 // deterministic (the title act and the first descent frame).
 //
@@ -14,6 +15,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'no
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { inflateRawSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 import {
@@ -49,7 +51,8 @@ function nativeReference() {
       assert.equal(png.height, kHeight);
       frames.push(png.rgba);
     }
-    return { titleFrames, hashes: frames.map(frameHash), title: frames[0] };
+    const titleMs = Number(rows[1].split(',')[1]);  // the title picture's second
+    return { titleFrames, titleMs, hashes: frames.map(frameHash), title: frames[0] };
   } finally {
     rmSync(work, { recursive: true, force: true });
   }
@@ -79,6 +82,26 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       assert.deepEqual(problems, []);
     });
 
+    await t.test('the title picture waits for the player; the start key does not reach the game', async () => {
+      assert.ok(await page.isVisible('#start'), 'the start prompt');
+      assert.equal(await page.textContent('#start'), 'Press Space or Enter, or tap, to jump');
+      assert.equal(await page.textContent('#status'), 'Press Space or Enter, or tap, to jump');
+      assert.equal(await page.evaluate(() => document.activeElement?.id), 'start');
+      // The title's one second would be long over: the run's time has not started.
+      await page.waitForTimeout(1500);
+      assert.equal(await frameCount(page), 1, 'frames shown before the start');
+      await page.keyboard.press('Space');
+      const pressed = Date.now();
+      assert.equal(await page.isVisible('#start'), false);
+      assert.equal(await page.evaluate(() => document.activeElement?.id), 'screen');
+      await until('the aircraft', async () => (await frameCount(page)) >= 2, 10);
+      // A key that reached the game would cut the title's second short.
+      const titleMs = Date.now() - pressed;
+      assert.ok(titleMs >= 800, `the title picture lasted ${titleMs} ms after the start`);
+      assert.equal(await page.textContent('#status'), 'Jumping.');
+      t.diagnostic(`the title picture lasted ${titleMs} ms after the start key`);
+    });
+
     await t.test('the canvas shows the picture at 4:3, fitted and crisp', async () => {
       const layout = await page.evaluate(() => {
         const canvas = document.getElementById('screen').getBoundingClientRect();
@@ -97,7 +120,10 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       assert.ok(Math.abs(left - right) < 2, JSON.stringify(layout));
       assert.ok(['pixelated', 'crisp-edges'].includes(layout.rendering), layout.rendering);
       const controls = await page.textContent('#controls');
-      for (const word of ['Space', 'canopy', 'C', 'steer', 'Alt', 'Enter', 'gamepad']) assert.ok(controls.includes(word), word);
+      for (const word of ['Space', 'canopy', 'C', 'steer', 'Pause', 'Alt', 'Enter', 'gamepad']) assert.ok(controls.includes(word), word);
+      // The keyboard's help, not the touch screen's.
+      assert.ok(await page.isVisible('#controls'));
+      assert.equal(await page.isVisible('#touch-help'), false);
       assert.match(await page.textContent('#fullscreen'), /Full screen.*click/i);
       // A desktop (a fine pointer, no touch) has no on-screen buttons.
       assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), false);
@@ -188,6 +214,15 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       assert.equal(bright.count, 0, 'bright red left after the end');
       assert.ok(text.count >= 100 && text.left >= 200 && text.right < 440, `the end's text: ${JSON.stringify(text)}`);
       assert.ok(band.count + text.count > 14 * 3 * 8 * 12, `the band under the text: ${band.count}`);
+      // What the picture says, screen readers hear.
+      assert.equal(await page.textContent('#status'), 'You crashed.');
+      assert.equal(await page.getAttribute('#status', 'role'), 'status');
+      // The run's recording holds no key in the title picture's second: the start key was the
+      // page's.
+      const script = inflateRawSync(Buffer.from(new URL(await page.getAttribute('#jump-link', 'href')).hash
+        .slice('#replay='.length), 'base64url')).toString('utf8');
+      const keyTimes = script.split('\n').filter((line) => line.startsWith('key ')).map((line) => Number(line.split(' ')[1]));
+      assert.ok(keyTimes.length > 0 && keyTimes[0] > reference.titleMs, `keys at ${keyTimes} ms; the title picture's second ends at ${reference.titleMs} ms`);
       assert.equal(await page.evaluate(() => document.activeElement?.id), 'again');
       await page.keyboard.press('Alt+Enter');
       await until('the window after Alt+Enter on "Play again"', async () => ({ ok: (await fullscreenId(page)) === null }), 10);
@@ -228,6 +263,39 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       assert.ok(hiddenFrames <= 1, `${hiddenFrames} frames shown while the tab was hidden`);
       await setHidden(false);
       await until('frames again once the tab is back', async () => (await frameCount(page)) >= hiddenAt + hiddenFrames + 5);
+    });
+
+    await t.test('a page the browser freezes holds the run, as a hidden one does', async () => {
+      const frozen = await browser.newPage({ viewport: { width: 1024, height: 720 } });
+      frozen.on('pageerror', (error) => problems.push(`frozen page error: ${error.message}`));
+      await frozen.addInitScript({ content: recorderScript() });
+      await frozen.addInitScript({ content: `window.__lifecycle = [];
+        for (const type of ['freeze', 'resume']) document.addEventListener(type, () => window.__lifecycle.push(type));` });
+      await frozen.goto(server.url);
+      await until('the start prompt', () => frozen.isVisible('#start'), 30);
+      const cdp = await frozen.context().newCDPSession(frozen);
+      // Whether this Chromium freezes a visible page for CDP: some do not, and then the page is
+      // told as the browser would tell it, with its timers still running (which a real freeze
+      // stops as well).
+      await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+      await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+      const byCdp = (await frozen.evaluate(() => window.__lifecycle.join(' '))) === 'freeze resume';
+      if (!byCdp) t.diagnostic('CDP does not freeze the visible page here: its freeze and resume events are sent instead');
+      await frozen.keyboard.press('Space');
+      await frozen.waitForTimeout(300);  // in the title's second
+      if (byCdp) await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+      else await frozen.evaluate(() => document.dispatchEvent(new Event('freeze')));
+      await new Promise((done) => setTimeout(done, 2000));
+      if (byCdp) await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+      else await frozen.evaluate(() => document.dispatchEvent(new Event('resume')));
+      const resumed = Date.now();
+      assert.equal(await frameCount(frozen), 1, 'the title picture still up');
+      await until('the aircraft', async () => (await frameCount(frozen)) >= 2, 10);
+      // The title's second goes on where it stood: some 700 ms are left of it.
+      const leftMs = Date.now() - resumed;
+      assert.ok(leftMs >= 400, `the title went on for ${leftMs} ms after the page resumed`);
+      t.diagnostic(`after 2 s frozen, the title picture stayed another ${leftMs} ms`);
+      await frozen.close();
     });
 
     await t.test('a click gives the game the keyboard inside a frame too', async () => {

@@ -1,5 +1,6 @@
-// Makes the README's pictures of the page on a phone, upright and on its side, in Chromium's
-// phone emulation: the descent with Open held down and the canopy out.
+// Makes the README's pictures of the page: its start prompt in a window, and the page on a phone,
+// upright and on its side, in Chromium's phone emulation: the descent with Open held down and the
+// canopy out.
 //
 // Usage: node tests/web/phone_pictures.mjs OUTPUT_FOLDER   (PLUMMET_WEB_DIST: the built page)
 import { dirname, join, resolve } from 'node:path';
@@ -20,10 +21,22 @@ if (!output) {
 const server = await serveFolder(kDist);
 const browser = await chromium.launch({ executablePath: kChromiumPath, args: kChromiumArgs });
 try {
+  {
+    const page = await browser.newPage({ viewport: { width: 960, height: 640 } });
+    await page.goto(server.url);
+    await until('the start prompt', () => page.isVisible('#start'), 30);
+    const path = join(output, 'start.png');
+    await page.screenshot({ path });
+    console.log(path);
+    await page.close();
+  }
   for (const [name, device] of [['phone-portrait', kPhone], ['phone-landscape', kPhoneLandscape]]) {
     const context = await browser.newContext({ ...device, deviceScaleFactor: 2 });
     const page = await context.newPage();
     await page.goto(server.url);
+    await until('the start prompt', () => page.isVisible('#start'), 30);
+    const picture = await page.locator('#screen').boundingBox();
+    await page.touchscreen.tap(picture.x + picture.width / 2, picture.y + picture.height / 4);
     await until('the descent', async () => {
       const [sky, jumper] = await census(page, [region('sky'), region('green', 0, 160, 640, 40)]);
       return sky.count > 100_000 && jumper.count > 200;

@@ -1,7 +1,9 @@
-// The browser test of sharing a jump: a run played in the page with keys offers a link; the link
-// decodes (base64url, deflate-raw) to a script whose native headless capture shows exactly the
-// frames that the link, opened in a new page, shows on its canvas, labelled as a replay and
-// deaf to the player's keys. Bad links give a message and a normal game.
+// The browser test of sharing a jump: a run played in the page with keys offers a link (copied,
+// or, when the clipboard refuses, selected and copyable by hand); the link decodes (base64url,
+// deflate-raw) to a script whose native headless capture shows exactly the frames that the link,
+// opened in a new page, shows on its canvas once the player starts it, labelled as a replay (in
+// the live status region too) and deaf to the player's keys. Bad links give a message that
+// leaves the picture where and as large as it was, and a normal game.
 //
 // Environment: PLUMMET_NATIVE, the native plummet program (for its headless capture);
 // PLUMMET_WEB_DIST, the built page (default web/dist).
@@ -15,7 +17,7 @@ import { fileURLToPath } from 'node:url';
 import { deflateRawSync, inflateRawSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
-import { frameCount, recorderScript, seeDescent, until } from './game_view.mjs';
+import { frameCount, kPhoneLandscape, recorderScript, seeDescent, until } from './game_view.mjs';
 import { decodeIndexedPng, frameHash } from './png.mjs';
 import { kChromiumArgs, kChromiumPath, serveFolder } from './serve.mjs';
 
@@ -72,7 +74,7 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       const page = await openPage(browser, problems, server.url);
       await until('the first picture', async () => (await frameCount(page)) >= 1);
       assert.equal(await shown(page, '#replay-label'), false);
-      await page.click('#screen');
+      await page.click('#screen');  // starts the run
       await page.waitForTimeout(300);
       await page.keyboard.press('Space');  // during the title's wait
       await until('the descent', () => seeDescent(page), 60);
@@ -82,6 +84,8 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       }
       await until('the end panel', () => shown(page, '#again'), 180);
       for (const button of ['#copy-link', '#download']) assert.ok(await shown(page, button), button);
+      // What the end says, screen readers hear.
+      assert.match(await page.textContent('#status'), /^You (survived!|crashed\.)$/);
       link = await page.getAttribute('#jump-link', 'href');
       assert.ok(link.startsWith(server.url + '#replay='), link);
       const script = scriptOfLink(link);
@@ -95,6 +99,26 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await until('the copy\'s message', () => shown(page, '#message'), 10);
       assert.match(await page.textContent('#message'), /copied/);
       assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
+      // A clipboard that refuses: the link is shown under the buttons, selected, with the
+      // browser's own menu, and a copy by hand takes it.
+      await page.evaluate(() => {
+        window.__writeText = navigator.clipboard.writeText.bind(navigator.clipboard);
+        navigator.clipboard.writeText = () => Promise.reject(new DOMException('refused', 'NotAllowedError'));
+      });
+      await page.click('#copy-link');
+      await until('the refusal\'s message', async () => /copy by hand/.test(await page.textContent('#message')), 10);
+      assert.ok(await shown(page, '#jump-link'), 'the link to copy by hand');
+      const link2 = await page.evaluate(() => {
+        const element = document.getElementById('jump-link');
+        const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+        element.dispatchEvent(menu);
+        return { selected: String(getSelection()), text: element.textContent,
+          userSelect: getComputedStyle(element).userSelect, menuPrevented: menu.defaultPrevented };
+      });
+      assert.deepEqual(link2, { selected: link, text: link, userSelect: 'text', menuPrevented: false });
+      await page.evaluate(() => window.__writeText(''));
+      await page.keyboard.press('Control+C');
+      await until('the link copied by hand', async () => (await page.evaluate(() => navigator.clipboard.readText())) === link, 10);
       // "Download replay" gives the same script.
       const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
       const file = readFileSync(await download.path(), 'utf8');
@@ -107,9 +131,15 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       assert.ok(link, 'no link from the run');
       const reference = nativeCapture(scriptOfLink(link));
       const page = await openPage(browser, problems, link);
-      const started = Date.now();
       await until('the replay\'s first picture', async () => (await frameCount(page)) >= 1);
       assert.ok(await shown(page, '#replay-label'), 'the replay is labelled');
+      await until('the replay\'s start prompt', () => shown(page, '#start'), 10);
+      const prompt = 'Press Space or Enter, or tap, to watch this jump';
+      assert.equal(await page.textContent('#start'), prompt);
+      assert.equal(await page.textContent('#status'), prompt);
+      await page.keyboard.press('Enter');
+      const started = Date.now();
+      assert.equal(await page.textContent('#status'), 'Playing the replay of a shared jump.');
       // The player's keys do not steer a replay.
       await until('the descent', () => seeDescent(page), 60);
       await page.click('#screen');
@@ -123,6 +153,7 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await until('"Play yourself"', async () => (await shown(page, '#again')) &&
         (await page.textContent('#again')) === 'Play yourself', 180);
       const seconds = (Date.now() - started) / 1000;
+      assert.match(await page.textContent('#status'), /^End of the replay: you (survived!|crashed\.)$/);
       const frames = await page.evaluate(() => window.__plummet.frames);
       const wanted = reference.hashes.length;
       // Every frame of the capture, then the end's dimmed picture.
@@ -142,7 +173,22 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await page.close();
     });
 
-    await t.test('bad links: a message and a normal game', async () => {
+    await t.test('bad links: a message that leaves the picture as it was, and a normal game', async () => {
+      // Where the picture stands with no message, in a window and on a phone on its side.
+      const views = [{ viewport: { width: 1280, height: 800 } }, kPhoneLandscape];
+      const pictureBox = (page) => page.evaluate(() => {
+        const box = document.getElementById('screen').getBoundingClientRect();
+        return { x: box.x, y: box.y, width: box.width, height: box.height };
+      });
+      const plain = [];
+      for (const view of views) {
+        const context = await browser.newContext(view);
+        const page = await context.newPage();
+        await page.goto(server.url);
+        await until('the first picture', () => page.evaluate(() => (window.Module?.framesShown ?? 0) >= 1), 30);
+        plain.push(await pictureBox(page));
+        await context.close();
+      }
       const encode = (text) => deflateRawSync(Buffer.from(text)).toString('base64url');
       const good = new URL(link).hash.slice('#replay='.length);
       const cases = [
@@ -158,10 +204,25 @@ test('a jump shared as a link replays with the frames of the native build', { ti
         const text = await page.textContent('#message');
         assert.match(text, message, `${what}: ${text}`);
         assert.match(text, /new game/, what);
+        assert.equal(await page.textContent('#start'), 'Press Space or Enter, or tap, to jump', what);
+        assert.match(await page.textContent('#status'), new RegExp(`${message.source}.*new game.*to jump$`), what);
+        await page.keyboard.press('Space');
         await until(`${what}: the game's pictures`, async () => (await frameCount(page)) >= 3, 30);
         assert.equal(await shown(page, '#replay-label'), false, what);
         t.diagnostic(`${what}: ${text}`);
         await page.close();
+      }
+      // Each message, in each view: the picture where it stood and as large.
+      for (const [i, view] of views.entries()) {
+        const context = await browser.newContext(view);
+        for (const { what, code } of cases) {
+          const page = await context.newPage();
+          await page.goto(`${server.url}#replay=${code}`);
+          await until(`${what}: the message`, () => shown(page, '#message'), 30);
+          assert.deepEqual(await pictureBox(page), plain[i], `${what}: the picture, ${view.viewport.width} x ${view.viewport.height}`);
+          await page.close();
+        }
+        await context.close();
       }
     });
 

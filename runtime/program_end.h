@@ -36,8 +36,10 @@ struct ProgramEnd {
 [[noreturn]] void quit_program();
 // Ends the run at once for the front end, which keeps the display.
 [[noreturn]] void stop_program();
-// Ends the program with the fatal error report. The defaults name the caller's place (the
-// builtins behind std::source_location, which clang 14 with libstdc++ does not provide).
+// Ends the program with the fatal error report, whose first line reads, e.g., "Overflow in module
+// PLUMMET  at address 0001:002A": the address is a four-digit code of the source file and the
+// line, in hexadecimal. The defaults name the caller's place (the builtins behind
+// std::source_location, which clang 14 with libstdc++ does not provide).
 [[noreturn]] void fatal_error(RunError error, const char* file = __builtin_FILE(),
                               unsigned line = __builtin_LINE());
 

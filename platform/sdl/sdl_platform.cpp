@@ -93,8 +93,9 @@ constexpr int64_t kShortestEventWaitNs = kNsPerMs;
 // A signal that lands between the last look at the events and the poll of the X connection is
 // seen at the next wake-up at the latest.
 constexpr int64_t kLongestPollNs = 100 * kNsPerMs;
-// How often the events are looked at under X11 where the connection cannot be polled.
-constexpr int64_t kEventLookNs = kNsPerMs;
+// How often the events are looked at under X11 where the connection cannot be polled: a key-down
+// waits at most this long to be seen, for about 3 % of a core.
+constexpr int64_t kEventLookNs = 2 * kNsPerMs;
 
 // --- The backend ------------------------------------------------------------------------------
 
@@ -157,7 +158,7 @@ class SdlPlatform final : public Platform {
     SDL_Window* window_ = nullptr;
     int connection_fd_ = -1;  // the X connection, waited on directly; -1: SDL's wait
     // Under X11 without the direct wait, SDL's own event wait is not used either (see
-    // poll_connection): the events are looked at every millisecond instead.
+    // poll_connection): the events are looked at every kEventLookNs instead.
     bool looks_for_events_ = false;
     // The framebuffer path: the window's surface as last seen, and the writer scaled to it.
     SDL_Surface* surface_ = nullptr;
@@ -608,7 +609,7 @@ WaitEnd SdlPlatform::wait_for_events_until(int64_t deadline_ns, WakeOnKey wake, 
 // nanoseconds, and SDL reads what arrives. SDL's own wait counts in milliseconds, and whenever an
 // event arrives during it SDL wakes itself through a second X connection; that message can reach
 // the server after the window is gone, and Xlib then ends the program. Returns nothing when the
-// poll brought nothing to read; should the poll fail, the wait goes on looking every millisecond.
+// poll brought nothing to read; should the poll fail, the wait goes on looking every kEventLookNs.
 std::optional<EventEffect> SdlPlatform::poll_connection(const WaitStep& step, WakeOnKey wake,
                                                         KeySink& keys) {
 #if PLUMMET_HAVE_PPOLL

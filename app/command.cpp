@@ -8,6 +8,7 @@
 
 #include "app/capture.h"
 #include "app/front_end.h"
+#include "app/kept_jumps.h"
 #include "app/observers.h"
 #include "app/outputs.h"
 #include "app/recording.h"
@@ -26,22 +27,9 @@ namespace {
 
 // Reads and parses a script; on failure its one message is written and false returned.
 bool load_script(const std::string& path, const char* what, RunScript& script) {
-    ScriptFile file = read_script_file(path);
-    const std::string shown = printable(path, kPrintablePathChars);
-    if (!file.cannot_read.empty()) {
-        report(std::string("cannot read ") + what + " '" + shown + "': " + file.cannot_read);
-        return false;
-    }
-    if (const std::optional<ScriptError>& error = file.parsed.error) {
-        if (error->line > 0) {
-            report(shown + ":" + std::to_string(error->line) + ": " + error->message);
-        } else {
-            report(shown + ": " + error->message);
-        }
-        return false;
-    }
-    script = std::move(file.parsed.script);
-    return true;
+    const std::string error = read_script(path, what, script);
+    if (!error.empty()) report(error);
+    return error.empty();
 }
 
 // Writes --help's or --version's text; a standard output that cannot take it is an error.
@@ -51,6 +39,72 @@ int write_out(const std::string& text, const char* what) {
     if (written && std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return kExitNormal;
     report(std::string("cannot write ") + what + ": " + std::strerror(errno != 0 ? errno : EIO));
     return kExitUsage;
+}
+
+// The replays folder's path for --help and --replays, printable; without making it.
+std::string shown_replays_folder() {
+    std::string error;
+    const std::string folder = replays_folder_path(error);
+    return folder.empty() ? "no folder (" + error + ")" : printable(folder, kPrintablePathChars);
+}
+
+// How long the jump's replay lasts: the virtual time at its program's end, run headless; nothing
+// for a recording that does not read.
+std::optional<int64_t> replay_length_ns(const std::string& path) {
+    RunScript script;
+    if (!read_script(path, "replay", script).empty()) return std::nullopt;
+    // The end of the run: the time of the last wait, the program's end.
+    class EndTime final : public RunObserver {
+      public:
+        void wait_started(const WaitStart& wait) override { time_ns = wait.time_ns; }
+        int64_t time_ns = 0;
+    } end_time;
+    HeadlessPlatform platform;
+    run_program(
+        platform, [] { play_plummet(); }, RunSetup{&end_time, &script});
+    return end_time.time_ns;
+}
+
+// --replays: the kept jumps, newest first, with the lengths of those that ended.
+int list_replays() {
+    std::string error;
+    const std::string folder = replays_folder_path(error);
+    if (folder.empty()) {
+        report("no replays folder: " + error);
+        return kExitUsage;
+    }
+    std::vector<ListedJump> listed;
+    for (const KeptJump& jump : list_kept_jumps(folder)) {
+        const bool ended =
+            jump.name.outcome == KeptOutcome::landed || jump.name.outcome == KeptOutcome::crashed;
+        listed.push_back(
+            {jump, ended ? replay_length_ns(folder + "/" + jump.file_name) : std::nullopt});
+    }
+    return write_out(kept_jumps_listing(printable(folder, kPrintablePathChars), listed),
+                     "the list");
+}
+
+// The path of the kept jump that --replay N names; empty, with the message written, when there
+// is none.
+std::string kept_replay_path(int number) {
+    std::string error;
+    const std::string folder = replays_folder_path(error);
+    if (folder.empty()) {
+        report("no kept jump to watch: " + error);
+        return {};
+    }
+    const std::vector<KeptJump> jumps = list_kept_jumps(folder);
+    const std::string shown = printable(folder, kPrintablePathChars);
+    if (jumps.empty()) {
+        report("no jump is kept yet in '" + shown + "'");
+        return {};
+    }
+    if (number > static_cast<int>(jumps.size())) {
+        report("there is no kept jump " + std::to_string(number) + ": '" + shown + "' keeps " +
+               std::to_string(jumps.size()) + " (plummet --replays lists them)");
+        return {};
+    }
+    return folder + "/" + jumps[static_cast<size_t>(number - 1)].file_name;
 }
 
 int run_headless(const Command& command, const RunScript& script) {
@@ -114,16 +168,32 @@ void report(const std::string& message) {
     std::fprintf(stderr, "plummet: %s\n", message.c_str());
 }
 
+std::string read_script(const std::string& path, const char* what, RunScript& script) {
+    ScriptFile file = read_script_file(path);
+    const std::string shown = printable(path, kPrintablePathChars);
+    if (!file.cannot_read.empty())
+        return std::string("cannot read ") + what + " '" + shown + "': " + file.cannot_read;
+    if (const std::optional<ScriptError>& error = file.parsed.error) {
+        if (error->line > 0)
+            return shown + ":" + std::to_string(error->line) + ": " + error->message;
+        return shown + ": " + error->message;
+    }
+    script = std::move(file.parsed.script);
+    return {};
+}
+
 int run_command(const Command& command, const WindowMaker& make_window, const char* version_text) {
     switch (command.kind) {
         case CommandKind::help:
 #ifdef PLUMMET_GIF_EXPORT
-            return write_out(help_text(GifOption::offered), "the help");
+            return write_out(help_text(GifOption::offered, shown_replays_folder()), "the help");
 #else
-            return write_out(help_text(GifOption::absent), "the help");
+            return write_out(help_text(GifOption::absent, shown_replays_folder()), "the help");
 #endif
         case CommandKind::version:
             return write_out(std::string("plummet ") + version_text + "\n", "the version");
+        case CommandKind::list_replays:
+            return list_replays();
         case CommandKind::window:
         case CommandKind::headless:
             break;
@@ -131,9 +201,15 @@ int run_command(const Command& command, const WindowMaker& make_window, const ch
     const bool headless = command.kind == CommandKind::headless;
     RunScript script;
     if (headless && !load_script(command.script, "script", script)) return kExitUsage;
-    if (!command.replay.empty() && !load_script(command.replay, "replay", script))
-        return kExitUsage;
-    if (const std::string error = check_outputs(command); !error.empty()) {
+    std::string replay = command.replay;
+    if (command.replay_kept > 0) {
+        replay = kept_replay_path(command.replay_kept);
+        if (replay.empty()) return kExitUsage;
+    }
+    if (!replay.empty() && !load_script(replay, "replay", script)) return kExitUsage;
+    Command checked = command;
+    checked.replay = replay;
+    if (const std::string error = check_outputs(checked); !error.empty()) {
         report(error);
         return kExitUsage;
     }
@@ -141,7 +217,10 @@ int run_command(const Command& command, const WindowMaker& make_window, const ch
 
     WindowSession session;
     session.once = command.once;
-    if (!command.replay.empty()) session.replay = std::move(script);
+    if (!replay.empty()) {
+        session.replay = std::move(script);
+        session.replay_path = replay;
+    }
     session.capture_folder = command.capture;
     session.record_path = command.record;
     std::string replays_error;

@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "runtime/platform.h"
+#include "runtime/timeline.h"
 
 // Makes the window's platform (the build's backend) once the command has passed its checks.
 using WindowMaker = std::function<std::unique_ptr<Platform>()>;
@@ -17,3 +18,7 @@ int run_command(const Command& command, const WindowMaker& make_window, const ch
 
 // Writes the message "plummet: MESSAGE" on standard error.
 void report(const std::string& message);
+
+// Reads and parses a script (what names it: "script", "replay"); empty, or the message that
+// says why it cannot be run.
+std::string read_script(const std::string& path, const char* what, RunScript& script);

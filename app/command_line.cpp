@@ -23,19 +23,38 @@ enum class Special : uint8_t { none, help, version };
 
 constexpr std::string_view kHelp = "--help";
 constexpr std::string_view kVersion = "--version";
+constexpr std::string_view kReplays = "--replays";
+constexpr std::string_view kReplay = "--replay";
+// The kept jumps that --replay names by their place in the list: the newest, and so many more;
+// more than create_replay_file ever keeps, fewer than an int's digits.
+constexpr std::string_view kLast = "last";
+constexpr size_t kMostKeptDigits = 6;
 
-constexpr std::array<OptionSpec, 10> kOptions = {{
+constexpr std::array<OptionSpec, 11> kOptions = {{
     {kHelp, "-h", Takes::nothing, nullptr, nullptr},
     {kVersion, "", Takes::nothing, nullptr, nullptr},
+    {kReplays, "", Takes::nothing, nullptr, nullptr},
     {"--fullscreen", "", Takes::nothing, &Command::fullscreen, nullptr},
     {"--once", "", Takes::nothing, &Command::once, nullptr},
     {"--headless", "", Takes::nothing, nullptr, nullptr},
     {"--script", "", Takes::file, nullptr, &Command::script},
-    {"--replay", "", Takes::file, nullptr, &Command::replay},
+    {kReplay, "", Takes::file, nullptr, &Command::replay},
     {"--record", "", Takes::file, nullptr, &Command::record},
     {"--capture", "", Takes::folder, nullptr, &Command::capture},
     {"--gif", "", Takes::file, nullptr, &Command::gif},
 }};
+
+// "last" is 1, "N" is N (from 1, without a leading zero); 0 for a path.
+int kept_number(std::string_view value) {
+    if (value == kLast) return 1;
+    if (value.empty() || value.size() > kMostKeptDigits || value[0] == '0') return 0;
+    int number = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9') return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
 
 // The rules between options, checked in this order once every argument was read.
 std::string check_combination(const Command& c, bool headless) {
@@ -44,9 +63,11 @@ std::string check_combination(const Command& c, bool headless) {
     if (!headless && !c.gif.empty()) return "--gif needs --headless";
     if (headless && !c.replay.empty())
         return "--replay plays in the window; a headless run takes --script";
+    if (headless && c.replay_kept > 0)
+        return "--replay plays in the window; a headless run takes --script";
     if (headless && c.fullscreen) return "--fullscreen has no window to fill in --headless";
     if (headless && c.once) return "--once has no end screen to skip in --headless";
-    if (!c.replay.empty() && !c.record.empty())
+    if ((!c.replay.empty() || c.replay_kept > 0) && !c.record.empty())
         return "--record writes a jump of your own; a replay (--replay) is one already recorded";
     return {};
 }
@@ -58,9 +79,29 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments, GifO
     Command& command = parsed.command;
     std::array<bool, kOptions.size()> given{};
     bool headless = false;
+    bool list_replays = false;
+    bool other_than_list = false;  // any argument but --replays, --help and --version
     Special special = Special::none;
+    const size_t replay_index =
+        static_cast<size_t>(std::find_if(kOptions.begin(), kOptions.end(),
+                                         [](const OptionSpec& o) { return o.name == kReplay; }) -
+                            kOptions.begin());
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
+        // A file by itself: the replay to watch.
+        if (!arg.empty() && arg[0] != '-') {
+            if (given[replay_index]) {
+                parsed.error = "one replay at a time: " + quote(arg, kPrintablePathChars) +
+                               " after " +
+                               quote(command.replay.empty() ? "--replay" : command.replay,
+                                     kPrintablePathChars);
+                return parsed;
+            }
+            given[replay_index] = true;
+            command.replay = arg;
+            other_than_list = true;
+            continue;
+        }
         const auto spec = std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionSpec& o) {
             return arg == o.name || (!o.alias.empty() && arg == o.alias);
         });
@@ -75,10 +116,15 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments, GifO
         }
         bool& seen = given[static_cast<size_t>(spec - kOptions.begin())];
         if (seen) {
-            parsed.error = name + " is given twice";
+            parsed.error = spec->name == kReplay && !command.replay.empty()
+                               ? "one replay at a time: --replay after " +
+                                     quote(command.replay, kPrintablePathChars)
+                               : name + " is given twice";
             return parsed;
         }
         seen = true;
+        if (spec->name != kReplays && spec->name != kHelp && spec->name != kVersion)
+            other_than_list = true;
         if (spec->takes != Takes::nothing) {
             const char* what = spec->takes == Takes::folder ? "a folder" : "a file";
             if (i + 1 >= arguments.size()) {
@@ -90,13 +136,19 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments, GifO
                 parsed.error = name + " needs " + std::string(what) + ", not an empty name";
                 return parsed;
             }
-            command.*(spec->value) = value;
+            if (spec->name == kReplay && kept_number(value) > 0) {
+                command.replay_kept = kept_number(value);
+            } else {
+                command.*(spec->value) = value;
+            }
         } else if (spec->flag != nullptr) {
             command.*(spec->flag) = true;
         } else if (spec->name == kHelp) {
             special = special == Special::none ? Special::help : special;
         } else if (spec->name == kVersion) {
             special = special == Special::none ? Special::version : special;
+        } else if (spec->name == kReplays) {
+            list_replays = true;
         } else {
             headless = true;
         }
@@ -106,16 +158,23 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments, GifO
         command.kind = special == Special::help ? CommandKind::help : CommandKind::version;
         return parsed;
     }
+    if (list_replays) {
+        command.kind = CommandKind::list_replays;
+        if (other_than_list)
+            parsed.error = "--replays lists the kept jumps and takes no other option";
+        return parsed;
+    }
     command.kind = headless ? CommandKind::headless : CommandKind::window;
     parsed.error = check_combination(command, headless);
     return parsed;
 }
 
-std::string help_text(GifOption gif) {
+std::string help_text(GifOption gif, const std::string& replays_folder) {
     const bool with_gif = gif == GifOption::offered;
     std::string text =
         "Usage: plummet [--fullscreen] [--once] [--record FILE] [--capture DIR]\n"
-        "       plummet --replay FILE [--fullscreen] [--once] [--capture DIR]\n";
+        "       plummet [--replay] FILE|last|N [--fullscreen] [--once] [--capture DIR]\n"
+        "       plummet --replays\n";
     text += with_gif ? "       plummet --headless --script FILE [--capture DIR] [--gif FILE] "
                        "[--record FILE]\n"
                      : "       plummet --headless --script FILE [--capture DIR] [--record FILE]\n";
@@ -123,7 +182,10 @@ std::string help_text(GifOption gif) {
         "\n"
         "A parachute jump. Open your canopy in time, dodge what crosses the sky and land.\n"
         "When a jump ends, Space or Enter jumps again, R watches it again and Esc quits.\n"
-        "Every jump is kept as a replay in the user's data folder (the last 100).\n"
+        "Every jump is kept as a replay (the last 100) in\n"
+        "  " +
+        replays_folder +
+        "\n"
         "\n"
         "Controls:\n"
         "  Space       open a canopy (you have two)\n"
@@ -137,7 +199,10 @@ std::string help_text(GifOption gif) {
         "  --fullscreen     start in full screen\n"
         "  --once           end with the first run, as soon as it ends\n"
         "  --record FILE    write the first run's keys to FILE as a script\n"
-        "  --replay FILE    watch the script's run in the window at its real pace\n"
+        "  --replay FILE    watch the script's run in the window at its real pace (Esc\n"
+        "                   stops it); a FILE alone, or dropped on the window, does too\n"
+        "  --replay last    watch the newest kept jump; --replay N, the Nth newest\n"
+        "  --replays        list the kept jumps, newest first, with their numbers\n"
         "  --headless       run without a window, on virtual time, as fast as possible\n"
         "  --script FILE    key-downs and the time of day for a headless run\n"
         "  --capture DIR    write every shown frame of the first run to DIR as PNG, and\n"
@@ -145,7 +210,7 @@ std::string help_text(GifOption gif) {
     if (with_gif)
         text += "  --gif FILE       write the headless run to FILE as a looping animated GIF\n";
     text +=
-        "  --help           show this help\n"
+        "  -h, --help       show this help\n"
         "  --version        show the version\n";
     return text;
 }

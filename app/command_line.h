@@ -10,7 +10,7 @@
 // written.
 inline constexpr int kExitUsage = 2;
 
-enum class CommandKind : uint8_t { help, version, window, headless };
+enum class CommandKind : uint8_t { help, version, list_replays, window, headless };
 
 struct Command {
     CommandKind kind = CommandKind::window;
@@ -18,6 +18,7 @@ struct Command {
     bool once = false;
     std::string script;   // a headless run's key-downs and time of day
     std::string replay;   // the window's first run watches it
+    int replay_kept = 0;  // or the kept jump of this number, newest first (1: the newest)
     std::string record;   // the first run's recording
     std::string capture;  // the first run's frames
     std::string gif;      // the headless run as an animated GIF
@@ -31,8 +32,10 @@ struct ParsedCommand {
     std::string error;  // empty when the arguments make a command
 };
 
-// Reads the arguments that follow the program's name.
+// Reads the arguments that follow the program's name. An argument that is no option names a
+// replay, as --replay FILE does (a file given by a file manager, or dropped on plummet.exe);
+// --replay last and --replay N name a kept jump by its number in --replays' list.
 ParsedCommand parse_command_line(const std::vector<std::string>& arguments, GifOption gif);
 
-// The text of --help.
-std::string help_text(GifOption gif);
+// The text of --help, which names the replays folder as given.
+std::string help_text(GifOption gif, const std::string& replays_folder);

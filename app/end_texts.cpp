@@ -10,7 +10,8 @@ std::string counted(int count, const char* one, const char* many) {
 
 std::string end_title(JumpResult result, bool watched) {
     const bool landed = result == JumpResult::landed;
-    if (watched) return landed ? "End of the replay: you survived!" : "End of the replay: you crashed.";
+    if (watched)
+        return landed ? "End of the replay: you survived!" : "End of the replay: you crashed.";
     return landed ? "You survived!" : "You crashed.";
 }
 

@@ -1,30 +1,56 @@
 #include "app/front_end.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/capture.h"
 #include "app/command.h"
 #include "app/end_screen.h"
 #include "app/end_texts.h"
+#include "app/kept_jumps.h"
 #include "app/observers.h"
 #include "app/outputs.h"
 #include "app/recording.h"
 #include "app/replays.h"
+#include "app/window_titles.h"
 #include "game/descent.h"
 #include "runtime/program.h"
 
 namespace {
 
-enum class Choice : uint8_t { play, watch, quit };
+enum class Choice : uint8_t { play, watch, watch_dropped, quit };
+
+// The window's title through a run: the keys of a jump or the replay's name, and "paused" while
+// the Pause key holds.
+class TitleKeeper final : public RunObserver {
+  public:
+    TitleKeeper(Platform& platform, bool replay, const std::string& path)
+        : platform_(platform), replay_(replay), path_(path) {
+        platform_.set_title(replay_ ? replay_title(path_) : jump_title());
+    }
+    void hold_changed(Hold hold) override {
+        platform_.set_title(hold == Hold::began ? paused_title(replay_, path_)
+                            : replay_           ? replay_title(path_)
+                                                : jump_title());
+    }
+
+  private:
+    Platform& platform_;
+    bool replay_;
+    const std::string& path_;
+};
 
 Choice wait_for_choice(Platform& platform) {
     const int64_t shown_ns = platform.now_ns();
     for (;;) {
-        const std::optional<KeyInput> key = wait_for_key(platform);
-        if (!key) return Choice::quit;
+        KeyInput key;
+        const WaitEnd end = wait_for_key(platform, key);
+        if (end == WaitEnd::dropped) return Choice::watch_dropped;
+        if (end != WaitEnd::key_down) return Choice::quit;
         if (platform.now_ns() - shown_ns < kChoiceGraceNs) continue;
-        if ((key->modifiers & (kModAlt | kModCtrl)) != 0) continue;  // Alt+Enter: full screen
-        switch (key->scan_code) {
+        if ((key.modifiers & (kModAlt | kModCtrl)) != 0) continue;  // Alt+Enter: full screen
+        switch (key.scan_code) {
             case ScanCode::space:
             case ScanCode::enter:
                 return Choice::play;
@@ -38,20 +64,58 @@ Choice wait_for_choice(Platform& platform) {
     }
 }
 
-constexpr int kEndTextRow = 10;  // the five lines stand in the middle of the 25 rows
+constexpr int kEndTextRow = 10;  // the title and its lines stand in the middle of the 25 rows
 
-// What the end screen says under its title.
-const std::vector<std::string> kEndKeyLines = {"", "Space or Enter  jump again",
-                                               "R               watch this jump again",
-                                               "Esc             quit"};
+// What the end screen says under its title: the tally of the kept jumps, when there is a
+// folder of them, and the keys.
+std::vector<std::string> end_lines(const std::string& replays_folder) {
+    std::vector<std::string> lines;
+    if (!replays_folder.empty())
+        lines.push_back(tally_text(tally_of(list_kept_jumps(replays_folder))));
+    for (const char* line : {"", "Space or Enter  jump again",
+                             "R               watch this jump again", "Esc             quit"})
+        lines.emplace_back(line);
+    return lines;
+}
+
+// A message on the end screen, whose glyphs are code page 437's: what is not ASCII shows as '?'.
+std::string ascii(const std::string& text) {
+    std::string shown = text;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    return shown;
+}
+
+// The end screen after a file dropped on the window that cannot be watched.
+EndText cannot_watch_text(const std::string& error, const std::string& replays_folder) {
+    EndText text{"Cannot watch that file.", {ascii(error)}};
+    for (std::string& line : end_lines(replays_folder))
+        text.lines.push_back(std::move(line));
+    return text;
+}
 
 }  // namespace
 
 int run_window_session(Platform& platform, WindowSession session) {
     bool watch = session.replay.has_value();
     RunScript watched = session.replay.value_or(RunScript{});
+    std::string watched_path = session.replay_path;  // "" for the jump just played, not kept
     bool first = true;
     int failure = 0;  // set when a capture or a recording could not be written
+    // Takes a file dropped on the window as the next run's replay; the message when it cannot.
+    const auto watch_dropped = [&watch, &watched,
+                                &watched_path](const std::string& dropped) -> std::string {
+        RunScript script;
+        std::string error = read_script(dropped, "replay", script);
+        if (!error.empty()) {
+            report(error);
+            return error;
+        }
+        watch = true;
+        watched = std::move(script);
+        watched_path = dropped;
+        return {};
+    };
     ReplayKeeper keeper(session.replays_folder);
     for (;;) {
         Observers observers;
@@ -76,9 +140,12 @@ int run_window_session(Platform& platform, WindowSession session) {
             observers.add(&keeper);
             observers.add(&recording);
         }
+        TitleKeeper title(platform, watch, watched_path);
+        observers.add(&title);
 
-        const RunSetup setup{&observers, watch ? &watched : nullptr,
-                             session.once ? DisplayAtEnd::close : DisplayAtEnd::keep};
+        RunSetup setup{&observers, watch ? &watched : nullptr,
+                       session.once ? DisplayAtEnd::close : DisplayAtEnd::keep};
+        setup.escape = watch ? EscapeInReplay::stops : EscapeInReplay::ignored;
         const int status = run_program(
             platform, [&observers] { play_plummet(&observers); }, setup);
 
@@ -101,20 +168,50 @@ int run_window_session(Platform& platform, WindowSession session) {
         // and fails nothing.
         if (const std::string warning = keeper.take_warning(); !warning.empty()) report(warning);
         if (record && record->ended_run()) return kExitUsage;
-        if (!watch) watched = recording.script();
+        const bool was_watched = watch;
+        if (!watch) {
+            watched = recording.script();
+            watched_path = keeper.kept_path();
+        }
         first = false;
-        if (session.once || outcome.end() != RunEnd::normal) return failure != 0 ? failure : status;
+        const bool stopped = outcome.end() == RunEnd::stopped;
+        if (session.once || (outcome.end() != RunEnd::normal && !stopped))
+            return failure != 0 ? failure : status;
 
-        const JumpResult result =
-            outcome.last_act() == Act::landing ? JumpResult::landed : JumpResult::crashed;
-        const EndScreen end = compose_end_screen(
-            screen_state(), EndText{end_title(result, watch), kEndKeyLines}, kEndTextRow);
-        platform.present(end.frame());
-        const Choice choice = wait_for_choice(platform);
+        // A run stopped by a file dropped on the window goes on with that file's replay; one
+        // stopped by Esc, and a file that cannot be watched, end at the end screen.
+        EndText text;
+        if (stopped) {
+            const std::string dropped = platform.take_dropped_file();
+            if (dropped.empty()) {
+                text = {"Replay stopped.", end_lines(session.replays_folder)};
+            } else if (const std::string error = watch_dropped(dropped); !error.empty()) {
+                text = cannot_watch_text(error, session.replays_folder);
+            } else {
+                continue;
+            }
+        } else {
+            const JumpResult result =
+                outcome.last_act() == Act::landing ? JumpResult::landed : JumpResult::crashed;
+            text = {end_title(result, was_watched), end_lines(session.replays_folder)};
+        }
+        const ScreenState last_screen = screen_state();
+        Choice choice = Choice::quit;
+        for (;;) {
+            platform.set_title(idle_title());
+            const EndScreen end = compose_end_screen(last_screen, text, kEndTextRow);
+            platform.present(end.frame());
+            choice = wait_for_choice(platform);
+            if (choice != Choice::watch_dropped) break;
+            const std::string error = watch_dropped(platform.take_dropped_file());
+            if (error.empty()) break;
+            text = cannot_watch_text(error, session.replays_folder);
+        }
         if (choice == Choice::quit) {
             platform.close_display();
             return failure != 0 ? failure : kExitNormal;
         }
-        watch = choice == Choice::watch;
+        if (choice == Choice::play) watch = false;
+        if (choice == Choice::watch) watch = true;
     }
 }

@@ -1,6 +1,8 @@
 // The game in its window, run after run: each run played is kept as a recording; after a run's
-// end the window holds its last picture, dimmed, with what happened and what the keys do: jump
-// again, watch this jump again, or quit.
+// end the window holds its last picture, dimmed, with what happened, the player's tally and
+// what the keys do: jump again, watch this jump again, or quit. The title bar says the keys, that
+// the jump is paused, or which jump a replay shows; Esc stops a replay, and a file dropped on the
+// window is watched at once.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 struct WindowSession {
     bool once = false;                // end with the first run, as a script wants
     std::optional<RunScript> replay;  // the first run watches this script
+    std::string replay_path;          // its file, named in the title
     std::string capture_folder;       // the first run's capture, or ""
     std::string record_path;          // the first run's recording, or ""
     std::string replays_folder;       // where the runs played are kept, or "" for nowhere

@@ -57,8 +57,7 @@ std::optional<KeptJumpName> parse_kept_jump_name(std::string_view file_name) {
     KeptJumpName name;
     if (!read_number(file_name, 0, 4, name.year) || !read_number(file_name, 5, 2, name.month) ||
         !read_number(file_name, 8, 2, name.day) || !read_number(file_name, 11, 2, name.hour) ||
-        !read_number(file_name, 14, 2, name.minute) ||
-        !read_number(file_name, 17, 2, name.second))
+        !read_number(file_name, 14, 2, name.minute) || !read_number(file_name, 17, 2, name.second))
         return std::nullopt;
     std::string_view rest = file_name.substr(kStampShape.size());
     if (rest.starts_with('-')) {
@@ -106,9 +105,8 @@ std::vector<KeptJump> list_kept_jumps(const std::string& folder) {
         std::error_code status_error;
         if (name && entry->is_regular_file(status_error)) jumps.push_back({file_name, *name});
     }
-    std::sort(jumps.begin(), jumps.end(), [](const KeptJump& a, const KeptJump& b) {
-        return started_after(a.name, b.name);
-    });
+    std::sort(jumps.begin(), jumps.end(),
+              [](const KeptJump& a, const KeptJump& b) { return started_after(a.name, b.name); });
     return jumps;
 }
 
@@ -116,8 +114,7 @@ Tally tally_of(const std::vector<KeptJump>& newest_first) {
     std::vector<JumpResult> oldest_first;
     for (auto jump = newest_first.rbegin(); jump != newest_first.rend(); ++jump) {
         if (jump->name.outcome == KeptOutcome::landed) oldest_first.push_back(JumpResult::landed);
-        if (jump->name.outcome == KeptOutcome::crashed)
-            oldest_first.push_back(JumpResult::crashed);
+        if (jump->name.outcome == KeptOutcome::crashed) oldest_first.push_back(JumpResult::crashed);
     }
     return tally_of(oldest_first);
 }
@@ -137,8 +134,8 @@ std::string kept_jumps_listing(const std::string& folder_text,
         text += right(std::to_string(++number), number_width) + "  " +
                 left(kept_start_text(listed.jump.name, WithSeconds::yes), kStartWidth) + "  " +
                 left(kept_outcome_word(listed.jump.name.outcome), kOutcomeWidth) + "  " +
-                right(length_text(listed.length_ns), kLengthWidth) + "  " +
-                listed.jump.file_name + "\n";
+                right(length_text(listed.length_ns), kLengthWidth) + "  " + listed.jump.file_name +
+                "\n";
     }
     text += "\nplummet --replay N watches jump N; plummet --replay last, the newest.\n";
     return text;

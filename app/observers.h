@@ -27,6 +27,10 @@ class Observers final : public RunObserver, public PlayObserver {
         for (RunObserver* o : run_)
             o->run_ended(end);
     }
+    void hold_changed(Hold hold) override {
+        for (RunObserver* o : run_)
+            o->hold_changed(hold);
+    }
     void act_started(Act act) override {
         for (PlayObserver* o : play_)
             o->act_started(act);
@@ -49,9 +53,10 @@ class Outcome final : public RunObserver, public PlayObserver {
 
     Act last_act() const { return act_; }
     RunEnd end() const { return end_; }
-    // The word a recording's name ends in: landed, crashed, quit or error.
+    // The word a recording's name ends in: landed, crashed, quit (also for a jump the player
+    // left for another) or error.
     const char* word() const {
-        if (end_ == RunEnd::quit) return "quit";
+        if (end_ == RunEnd::quit || end_ == RunEnd::stopped) return "quit";
         if (end_ == RunEnd::error) return "error";
         return act_ == Act::landing ? "landed" : "crashed";
     }

@@ -92,6 +92,10 @@ std::string check_file_output(const std::string& path, const std::string& what) 
         return {};
     }
     if (errno != ENOENT) return message(what, path, errno);
+#ifndef _WIN32
+    // A link to nothing: writing would make a file where it points, out of sight.
+    if (lstat(path.c_str(), &info) == 0) return message(what, path, ENOENT);
+#endif
     const std::string folder = parent_of(path);
     if (stat(folder.c_str(), &info) != 0) return message(what, path, errno);
     if ((info.st_mode & S_IFMT) != S_IFDIR) return message(what, path, ENOTDIR);

@@ -136,44 +136,59 @@ std::time_t wall_clock() {
 
 }  // namespace
 
-std::string replays_folder(std::string& error) {
+namespace {
+
+// Where the replays folder is: below the user's data folder (base, named by the variable
+// base_name), the folders below.
+struct FolderPlace {
+    std::string base, base_name, below;
+};
+
+bool replays_place(FolderPlace& place, std::string& error) {
 #ifdef _WIN32
     const char* local = std::getenv("LOCALAPPDATA");
     if (local == nullptr || *local == '\0') {
         error = "LOCALAPPDATA names no folder";
-        return {};
+        return false;
     }
-    const std::string base = without_trailing_separators(local);
-    const std::string base_name = "LOCALAPPDATA";
-    const std::string below = "plummet\\replays";
+    place = {without_trailing_separators(local), "LOCALAPPDATA", "plummet\\replays"};
 #else
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    std::string base, base_name, below;
     // A relative XDG_DATA_HOME is to be ignored, as the XDG base directories say.
     if (xdg != nullptr && xdg[0] == '/') {
-        base = without_trailing_separators(xdg);
-        base_name = "XDG_DATA_HOME";
-        below = "plummet/replays";
+        place = {without_trailing_separators(xdg), "XDG_DATA_HOME", "plummet/replays"};
     } else if (home != nullptr && home[0] == '/') {
-        base = without_trailing_separators(home);
-        base_name = "HOME";
-        below = ".local/share/plummet/replays";
+        place = {without_trailing_separators(home), "HOME", ".local/share/plummet/replays"};
     } else {
         error = "neither XDG_DATA_HOME nor HOME names a folder";
-        return {};
+        return false;
     }
-    if (base == "/") base.clear();  // no "//" at the start of what is made below it
+    if (place.base == "/") place.base.clear();  // no "//" at the start of what is made below it
 #endif
+    return true;
+}
+
+}  // namespace
+
+std::string replays_folder_path(std::string& error) {
+    FolderPlace place;
+    if (!replays_place(place, error)) return {};
+    return place.base + kSeparator + place.below;
+}
+
+std::string replays_folder(std::string& error) {
+    FolderPlace place;
+    if (!replays_place(place, error)) return {};
     // The user's own folder is never made: one that is not there is a mistake to tell.
     errno = 0;
-    if (!base.empty() && !is_folder(base)) {
-        error = base_name + " " + shown_path(base) + " is no folder";
+    if (!place.base.empty() && !is_folder(place.base)) {
+        error = place.base_name + " " + shown_path(place.base) + " is no folder";
         if (errno != 0) error += std::string(" (") + std::strerror(errno) + ")";
         return {};
     }
     // Below the data folder, which is there: only the missing folders under it are made.
-    const std::string folder = base + kSeparator + below;
+    const std::string folder = place.base + kSeparator + place.below;
     if (!make_folders(folder, FolderAccess::user_only)) {
         error = "cannot make " + shown_path(folder) + ": " + std::strerror(errno);
         return {};
@@ -337,8 +352,8 @@ void ReplayKeeper::end_run(const char* outcome) {
     kept_path_ = name_replay_outcome(file_.path, outcome, error);
     if (kept_path_.empty()) {
         kept_path_ = file_.path;
-        warn("the jump is kept as " + shown_path(file_.path) + ", not named by its outcome: " +
-             error);
+        warn("the jump is kept as " + shown_path(file_.path) +
+             ", not named by its outcome: " + error);
     }
     file_ = {};
 }

@@ -19,6 +19,8 @@ inline constexpr int kReplaysKept = 100;
 // there is none to be had. The data folder itself ($XDG_DATA_HOME, or $HOME, whose
 // .local/share is made) must exist: a home that is not there is not made.
 std::string replays_folder(std::string& error);
+// Where the folder is, without making it; empty with the reason in error when nothing names it.
+std::string replays_folder_path(std::string& error);
 
 // A new file in the folder for a run started at the given time, named
 // YYYY-MM-DD_HH-MM-SS_unfinished.txt, with -2, -3, ... after the time while any recording of

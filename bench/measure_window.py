@@ -106,8 +106,9 @@ class KeySender:
 
 
 def find_window(display, timeout_s=20):
-    env = dict(os.environ, DISPLAY=display)
-    found = subprocess.run(["xdotool", "search", "--sync", "--name", "^plummet$"], env=env,
+    # The title is UTF-8 ("plummet — ..."), which xdotool reads only in a UTF-8 locale.
+    env = dict(os.environ, DISPLAY=display, LC_ALL="C.UTF-8")
+    found = subprocess.run(["xdotool", "search", "--sync", "--name", "^plummet( |$)"], env=env,
                            capture_output=True, text=True, timeout=timeout_s)
     return int(found.stdout.split()[0])
 

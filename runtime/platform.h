@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/frame.h"
 #include "runtime/keyboard.h"
@@ -15,6 +16,7 @@ enum class WaitEnd : uint8_t {
     deadline,  // the deadline passed
     key_down,  // a key-down arrived and the caller asked to be woken by one
     quit,      // the window was closed or the process was told to stop
+    dropped,   // a file was dropped on the window (take_dropped_file has it)
 };
 
 // Whether a key-down ends the wait.
@@ -91,4 +93,11 @@ class Platform {
     virtual WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) = 0;
     // The local time of day; a run reads it once, at its start.
     virtual TimeOfDay time_of_day() = 0;
+
+    // What a window adds, for the front end; a display without a window has neither.
+    // Shows the text (UTF-8) in the window's title bar, from now on.
+    virtual void set_title(const std::string& /*title*/) {}
+    // The path of the file last dropped on the window, once a wait has returned
+    // WaitEnd::dropped; taken once, empty when there is none.
+    virtual std::string take_dropped_file() { return {}; }
 };

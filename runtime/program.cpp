@@ -86,7 +86,8 @@ void write_fatal_report(RunError error, const char* file, unsigned line) {
 int finish_program(const ProgramEnd& end, DisplayAtEnd display_at_end) {
     if (end.end == RunEnd::error) write_fatal_report(end.error, end.file, end.line);
     notify_wait(WaitKind::end, 0);
-    if (end.end == RunEnd::normal && display_at_end == DisplayAtEnd::keep) {
+    const bool for_front_end = end.end == RunEnd::normal || end.end == RunEnd::stopped;
+    if (for_front_end && display_at_end == DisplayAtEnd::keep) {
         show_frame(current_frame());  // the front end takes the display over from here
     } else {
         close_display_once();  // the start-up display state: nothing of the picture stays
@@ -102,7 +103,7 @@ int run_program(Platform& platform, const std::function<void()>& game_main, cons
     reset_screen_state();
     reset_key_queue();
     reset_random_state();
-    start_timeline(platform, setup.script, setup.observer);
+    start_timeline(platform, setup.script, setup.observer, setup.escape);
     if (setup.observer != nullptr) setup.observer->run_started(run_start_time());
 
     int exit_status = kExitNormal;

@@ -9,9 +9,9 @@
 
 #include "runtime/program_end.h"
 #include "runtime/run_observer.h"
+#include "runtime/timeline.h"
 
 class Platform;
-struct RunScript;
 
 // What becomes of the display at the program's normal end: closed (the start-up state), or kept
 // showing the run's last screen for a front end that takes over after the run. The display is
@@ -22,6 +22,7 @@ struct RunSetup {
     RunObserver* observer = nullptr;    // sees the run's frames and keys
     const RunScript* script = nullptr;  // the keys and time of day; else the platform's
     DisplayAtEnd display_at_end = DisplayAtEnd::close;
+    EscapeInReplay escape = EscapeInReplay::ignored;  // what Esc does to a scripted run
 };
 
 // Sets up the services on the platform, runs game_main until the program ends and returns the

@@ -8,6 +8,10 @@ void quit_program() {
     throw ProgramEnd{RunEnd::quit};
 }
 
+void stop_program() {
+    throw ProgramEnd{RunEnd::stopped};
+}
+
 void fatal_error(RunError error, const char* file, unsigned line) {
     throw ProgramEnd{RunEnd::error, error, file, line};
 }

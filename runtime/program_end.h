@@ -13,9 +13,10 @@ enum class RunError : uint8_t {
     division_by_zero = 11,
 };
 
-// How a run ended: the program's normal end, the fatal error report, or quit (the window closed,
-// the process told to stop, or a script with no key left for a wait that only a key ends).
-enum class RunEnd : uint8_t { normal, error, quit };
+// How a run ended: the program's normal end, the fatal error report, quit (the window closed,
+// the process told to stop, or a script with no key left for a wait that only a key ends), or
+// stopped by the player for the front end (Esc during a replay, a file dropped on the window).
+enum class RunEnd : uint8_t { normal, error, quit, stopped };
 
 // Exit status after a normal end, and after the fatal error report.
 inline constexpr int kExitNormal = 0;
@@ -33,8 +34,12 @@ struct ProgramEnd {
 [[noreturn]] void end_program();
 // Ends the run at once because the platform reported quit.
 [[noreturn]] void quit_program();
-// Ends the program with the fatal error report. The defaults name the caller's place (the
-// builtins behind std::source_location, which clang 14 with libstdc++ does not provide).
+// Ends the run at once for the front end, which keeps the display.
+[[noreturn]] void stop_program();
+// Ends the program with the fatal error report, whose first line reads, e.g., "Overflow in module
+// PLUMMET  at address 0001:002A": the address is a four-digit code of the source file and the
+// line, in hexadecimal. The defaults name the caller's place (the builtins behind
+// std::source_location, which clang 14 with libstdc++ does not provide).
 [[noreturn]] void fatal_error(RunError error, const char* file = __builtin_FILE(),
                               unsigned line = __builtin_LINE());
 

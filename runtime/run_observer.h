@@ -13,6 +13,8 @@
 
 enum class WaitKind : uint8_t { pause, sleep, end };
 
+enum class Hold : uint8_t { began, ended };
+
 struct WaitStart {
     WaitKind kind = WaitKind::pause;
     double count = 0;     // the pause's count, the sleep's seconds; 0 at the end
@@ -34,6 +36,8 @@ class RunObserver {
     // A key-down enters the key queue (or is dropped by a full one, or queues nothing).
     virtual void key_taken(const TakenKey& /*key*/) {}
     virtual void run_ended(RunEnd /*end*/) {}
+    // The Pause key's hold begins, or ends (runtime/timeline.h).
+    virtual void hold_changed(Hold /*hold*/) {}
 
   protected:
     ~RunObserver() = default;

@@ -52,6 +52,8 @@ struct Timeline {
     RunObserver* observer = nullptr;
     std::vector<ScriptedKey> script_keys;  // sorted by time
     bool scripted = false;
+    EscapeInReplay escape = EscapeInReplay::ignored;
+    bool stop_requested = false;  // by Esc in a scripted run
     size_t next_scripted = 0;
     int64_t virtual_ns = 0;
     TimeOfDay start_time;
@@ -79,6 +81,13 @@ int64_t real_ns() {
     return g_timeline.platform->now_ns() - g_timeline.held_ns;
 }
 
+// Ends the run for what ended the platform's wait: quit, or a file dropped on the window.
+[[noreturn]] void end_for(WaitEnd end) {
+    g_timeline.wait.active = false;
+    if (end == WaitEnd::quit) quit_program();
+    stop_program();
+}
+
 bool is_modifier(ScanCode scan) {
     return scan == ScanCode::left_shift || scan == ScanCode::right_shift ||
            scan == ScanCode::ctrl || scan == ScanCode::alt;
@@ -99,8 +108,7 @@ int64_t current_length_ns(const Wait& wait) {
 // the wait began, kept within the wait: no earlier than its first nanosecond (the key reached the
 // queue after everything the program did at the wait's start) and no later than its end.
 int64_t stamp_ns(const Wait& wait) {
-    const int64_t limit_ns =
-        std::min(current_length_ns(wait), kNoDeadline - wait.virtual_start_ns);
+    const int64_t limit_ns = std::min(current_length_ns(wait), kNoDeadline - wait.virtual_start_ns);
     const int64_t elapsed_ns = std::clamp<int64_t>(real_ns() - wait.real_start_ns, 1, limit_ns);
     return wait.virtual_start_ns + elapsed_ns;
 }
@@ -124,21 +132,26 @@ void give_scripted_keys_until(int64_t time_ns) {
 }
 
 // Holds the run until the next key-down that ends a hold; the time held is left out of the real
-// clock, so that neither virtual time nor any stamp sees it.
+// clock, so that neither virtual time nor any stamp sees it. The observer hears of its begin
+// and its end (also when the run ends during it).
 void hold() {
     Timeline& t = g_timeline;
     const int64_t begin_ns = t.platform->now_ns();
     t.holding = true;
     t.hold_ended = false;
+    if (t.observer != nullptr) t.observer->hold_changed(Hold::began);
     while (!t.hold_ended) {
-        if (t.platform->wait_until(kNoDeadline, WakeOnKey::yes, g_keys) == WaitEnd::quit) {
+        const WaitEnd end = t.platform->wait_until(kNoDeadline, WakeOnKey::yes, g_keys);
+        if (end == WaitEnd::quit || end == WaitEnd::dropped) {
             t.holding = false;
-            quit_program();
+            if (t.observer != nullptr) t.observer->hold_changed(Hold::ended);
+            end_for(end);
         }
     }
     t.holding = false;
     t.hold_requested = false;
     t.held_ns += t.platform->now_ns() - begin_ns;
+    if (t.observer != nullptr) t.observer->hold_changed(Hold::ended);
 }
 
 // Lasts real_length_ns on the run's real clock from the wait's real start, taking the platform's
@@ -147,6 +160,10 @@ void pace(int64_t real_length_ns) {
     Timeline& t = g_timeline;
     for (;;) {
         if (t.hold_requested) hold();
+        if (t.stop_requested) {
+            t.wait.active = false;
+            stop_program();
+        }
         if (t.wait.ended_ns) return;
         int64_t deadline_ns = kNoDeadline;
         if (real_length_ns != kNoDeadline) {
@@ -157,10 +174,7 @@ void pace(int64_t real_length_ns) {
         // Woken by every key-down, so that a hold begins at once and keys of a scripted run do
         // not end its waits.
         const WaitEnd end = t.platform->wait_until(deadline_ns, WakeOnKey::yes, g_keys);
-        if (end == WaitEnd::quit) {
-            t.wait.active = false;
-            quit_program();
-        }
+        if (end == WaitEnd::quit || end == WaitEnd::dropped) end_for(end);
     }
 }
 
@@ -180,7 +194,12 @@ void TimelineKeys::send_key(const KeyInput& input) {
         t.hold_requested = true;
         return;
     }
-    if (t.scripted) return;  // the keyboard does not steer a scripted run
+    if (t.scripted) {  // the keyboard does not steer a scripted run, but Esc may stop it
+        if (t.escape == EscapeInReplay::stops && input.scan_code == ScanCode::escape &&
+            (input.modifiers & (kModCtrl | kModAlt)) == 0)
+            t.stop_requested = true;
+        return;
+    }
     if (!t.wait.active || t.wait.length_ns == 0) {
         t.outside_wait.push(input);
         return;
@@ -191,12 +210,14 @@ void TimelineKeys::send_key(const KeyInput& input) {
 
 }  // namespace
 
-void start_timeline(Platform& platform, const RunScript* script, RunObserver* observer) {
+void start_timeline(Platform& platform, const RunScript* script, RunObserver* observer,
+                    EscapeInReplay escape) {
     Timeline& t = g_timeline;
     t = Timeline{};
     t.platform = &platform;
     t.observer = observer;
     t.scripted = script != nullptr;
+    t.escape = escape;
     if (script != nullptr) {
         t.script_keys = script->keys;
         std::stable_sort(
@@ -273,9 +294,13 @@ bool is_hold_key(const KeyInput& input) {
     return input.scan_code == ScanCode::pause && (input.modifiers & kModCtrl) == 0;
 }
 
-std::optional<KeyInput> wait_for_key(Platform& platform) {
+WaitEnd wait_for_key(Platform& platform, KeyInput& key) {
     for (;;) {
-        if (!g_front_end_keys.empty()) return g_front_end_keys.pop();
-        if (platform.wait_until(kNoDeadline, WakeOnKey::yes, g_keys) == WaitEnd::quit) return std::nullopt;
+        if (!g_front_end_keys.empty()) {
+            key = g_front_end_keys.pop();
+            return WaitEnd::key_down;
+        }
+        const WaitEnd end = platform.wait_until(kNoDeadline, WakeOnKey::yes, g_keys);
+        if (end == WaitEnd::quit || end == WaitEnd::dropped) return end;
     }
 }

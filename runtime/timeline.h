@@ -25,10 +25,16 @@ struct RunScript {
     std::vector<ScriptedKey> keys;
 };
 
+// What Esc does in a scripted run, whose keys the keyboard does not steer: nothing, or it stops
+// the run (stop_program) for the front end that shows it as a replay.
+enum class EscapeInReplay : uint8_t { ignored, stops };
+
 // Starts the timeline of a run at virtual time 0. With a script its keys are the run's and the
 // platform's keyboard does not steer it; without one the platform's key-downs are stamped as
-// they come and the time of day starts at the platform's, read once now.
-void start_timeline(Platform& platform, const RunScript* script, RunObserver* observer);
+// they come and the time of day starts at the platform's, read once now. A wait that returns
+// WaitEnd::dropped stops the run (stop_program), scripted or not.
+void start_timeline(Platform& platform, const RunScript* script, RunObserver* observer,
+                    EscapeInReplay escape = EscapeInReplay::ignored);
 void stop_timeline();
 
 // Virtual time since the run's start.
@@ -53,5 +59,6 @@ void timeline_wait(int64_t length_ns, WakeOnKey wake);
 // not Shift, Ctrl or Alt alone; neither key is given to the game.
 bool is_hold_key(const KeyInput& input);
 
-// Between runs: the next key-down the platform takes, or nothing when it reports quit.
-std::optional<KeyInput> wait_for_key(Platform& platform);
+// Between runs: waits for the next key-down the platform takes, which it puts in key, and
+// returns WaitEnd::key_down; or returns WaitEnd::quit or WaitEnd::dropped as the platform does.
+WaitEnd wait_for_key(Platform& platform, KeyInput& key);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Writes README's quotes of scripts/packages.txt from that file: the table of the packages by
-# purpose, and the apt-get command that installs what the game's build needs. With --check it
-# changes nothing and fails, showing the difference, when README's quotes are not the file's.
-# Usage: scripts/readme-packages.sh [--check] [README]
+# Writes the documents' quotes of scripts/packages.txt from that file: in README the apt-get
+# command that installs what the game's build needs, in docs/HACKING.md the table of the packages
+# by purpose. With --check it changes nothing and fails, showing the difference, when a quote is
+# not the file's.
+# Usage: scripts/readme-packages.sh [--check] [README [HACKING]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 check=false
@@ -11,6 +12,7 @@ if [[ ${1:-} == --check ]]; then
     shift
 fi
 readme=${1:-README.md}
+hacking=${2:-docs/HACKING.md}
 list_file=scripts/packages.txt
 
 # The table: a row a purpose, with the comment lines above its line as what it is for.
@@ -41,12 +43,12 @@ source_command() {
     '
 }
 
-# Prints README with the block between <!-- NAME: begin --> and <!-- NAME: end --> replaced by
+# Prints INPUT with the block between <!-- NAME: begin --> and <!-- NAME: end --> replaced by
 # the lines of FILE.
 replace_block() {
     local name=$1 file=$2 input=$3
     if ! grep -qx "<!-- $name: begin -->" "$input" || ! grep -qx "<!-- $name: end -->" "$input"; then
-        echo "$readme has no block <!-- $name: begin --> ... <!-- $name: end -->" >&2
+        echo "$input has no block <!-- $name: begin --> ... <!-- $name: end -->" >&2
         exit 1
     fi
     awk -v begin="<!-- $name: begin -->" -v end="<!-- $name: end -->" -v file="$file" '
@@ -60,20 +62,33 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 table >"$work/table"
 source_command >"$work/source"
-replace_block packages.txt "$work/table" "$readme" >"$work/step"
-replace_block 'packages.txt build game' "$work/source" "$work/step" >"$work/readme"
 
-if $check; then
-    diff -u --label "$readme" --label "$readme as $0 writes it" "$readme" "$work/readme" || {
-        echo "FAIL: $readme does not quote $list_file: run $0" >&2
-        exit 1
-    }
-    echo "$readme quotes $list_file as it stands"
-elif ! cmp -s "$work/readme" "$readme"; then
-    # Replaced whole: a temporary file beside it, then renamed over it.
-    next=$(mktemp "$readme.XXXXXX")
-    cat "$work/readme" >"$next"
-    chmod --reference="$readme" "$next"
-    mv "$next" "$readme"
-    echo "wrote $readme"
-fi
+# Writes DOCUMENT with its block NAME quoting the lines of FILE, or with --check compares.
+quote() {
+    local document=$1 name=$2 file=$3
+    replace_block "$name" "$file" "$document" >"$work/document" || return 1
+    if $check; then
+        diff -u --label "$document" --label "$document as $0 writes it" "$document" \
+            "$work/document" || {
+            echo "FAIL: $document does not quote $list_file: run $0" >&2
+            return 1
+        }
+        echo "$document quotes $list_file as it stands"
+    elif ! cmp -s "$work/document" "$document"; then
+        # Replaced whole: a temporary file beside it, then renamed over it. (Called in a test of
+        # its status, the function runs without set -e: each step is checked.)
+        local next
+        next=$(mktemp "$document.XXXXXX") || return 1
+        if ! { cat "$work/document" >"$next" && chmod --reference="$document" "$next" &&
+            mv "$next" "$document"; }; then
+            rm -f "$next"
+            return 1
+        fi
+        echo "wrote $document"
+    fi
+}
+
+status=0
+quote "$readme" 'packages.txt build game' "$work/source" || status=1
+quote "$hacking" packages.txt "$work/table" || status=1
+exit $status

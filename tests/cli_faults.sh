@@ -190,6 +190,8 @@ row gif_then_record_refused 2 "^plummet: cannot write recording '/nonexistent/x.
 row record_link_then_refused 2 "^plummet: cannot make capture folder 'afile/sub'" -- --headless --script jump.txt --record link.txt --capture afile/sub
 row capture_of_another_run 2 "^plummet: capture folder 'cap' holds the frames of another run \\('cap/frames.csv'\\)" -- --headless --script jump.txt --capture cap --record precious.txt
 row record_into_folder 2 "^plummet: cannot write recording 'folder': Is a directory$" -- --headless --script jump.txt --record folder --gif precious.gif
+set_up_record_dangling_link() { ln -s nowhere/run.txt dangling.txt; }
+env_prefix="env -u DISPLAY -u WAYLAND_DISPLAY" row record_dangling_link 2 "^plummet: cannot write recording 'dangling.txt': No such file or directory$" -- --record dangling.txt --once
 row gif_dangling_link 2 "^plummet: cannot write GIF 'dangling.gif': No such file or directory$" -- --headless --script jump.txt --gif dangling.gif
 row bad_script_with_outputs 2 "^plummet: bad.txt:2: unknown key name 'spacebar'$" -- --headless --script bad.txt --record precious.txt --gif precious.gif --capture cap
 row hostile_script 2 '^plummet: hostile.txt:2: .*\\x1b' -- --headless --script hostile.txt --record precious.txt
@@ -209,6 +211,8 @@ needs=mount row full_new_record 2 "^plummet: cannot write recording 'full/new.tx
 needs=mount row read_only_capture 2 "^plummet: cannot make capture folder 'ro/sub': Read-only file system$" -- --headless --script jump.txt --capture ro/sub
 needs=mount row read_only_record 2 "^plummet: cannot write recording 'ro/precious.txt': Read-only file system$" -- --headless --script jump.txt --record ro/precious.txt
 needs=mount row read_only_gif 2 "^plummet: cannot write GIF 'ro/new.gif': Read-only file system$" -- --headless --script jump.txt --gif ro/new.gif
+# The window's outputs are checked as the headless run's, before a window is tried.
+env_prefix="env -u DISPLAY -u WAYLAND_DISPLAY" row window_record_then_capture_refused 2 "^plummet: cannot make capture folder 'afile/sub': Not a directory$" -- --record precious.txt --capture afile/sub --once
 # No display: the report's status, and no file touched (nor the replays folder).
 env_prefix="env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME=$work/rows/no_display/data" row no_display 1 '^plummet: no display' -- --record precious.txt --capture cap
 # Accepted: a file replaced whole, a link kept and the file it names replaced.

@@ -24,7 +24,8 @@ struct RefusedCase {
 TEST(CommandLine, RefusedWithOneMessage) {
     const RefusedCase cases[] = {
         {{"--bogus"}, "unknown option '--bogus'"},
-        {{"jump.txt"}, "unknown option 'jump.txt'"},
+        {{"-jump.txt"}, "unknown option '-jump.txt'"},
+        {{"-"}, "unknown option '-'"},
         {{"--help", "--bogus"}, "unknown option '--bogus'"},
         {{"--headless"}, "--headless needs --script FILE"},
         {{"--headless", "--script"}, "--script needs a file"},
@@ -55,6 +56,26 @@ TEST(CommandLine, RefusedWithOneMessage) {
          "--fullscreen has no window to fill in --headless"},
         {{"--headless", "--script", "s", "--once"},
          "--once has no end screen to skip in --headless"},
+        // A replay named alone, or by its number in the list of kept jumps.
+        {{"a.txt", "b.txt"}, "one replay at a time: 'b.txt' after 'a.txt'"},
+        {{"--replay", "a.txt", "b.txt"}, "one replay at a time: 'b.txt' after 'a.txt'"},
+        {{"a.txt", "--replay", "b.txt"}, "one replay at a time: --replay after 'a.txt'"},
+        {{"--replay", "last", "b.txt"}, "one replay at a time: 'b.txt' after '--replay'"},
+        {{"--replay", "2", "--replay", "3"}, "--replay is given twice"},
+        {{"a.txt", "--record", "o"},
+         "--record writes a jump of your own; a replay (--replay) is one already recorded"},
+        {{"--replay", "last", "--record", "o"},
+         "--record writes a jump of your own; a replay (--replay) is one already recorded"},
+        {{"--headless", "--script", "s", "a.txt"},
+         "--replay plays in the window; a headless run takes --script"},
+        {{"--headless", "--script", "s", "--replay", "1"},
+         "--replay plays in the window; a headless run takes --script"},
+        // --replays lists, and does nothing else.
+        {{"--replays", "--once"}, "--replays lists the kept jumps and takes no other option"},
+        {{"--replays", "a.txt"}, "--replays lists the kept jumps and takes no other option"},
+        {{"--replay", "1", "--replays"},
+         "--replays lists the kept jumps and takes no other option"},
+        {{"--replays", "--replays"}, "--replays is given twice"},
     };
     for (const RefusedCase& c : cases) {
         const ParsedCommand parsed = parse(c.args);
@@ -68,8 +89,8 @@ TEST(CommandLine, RefusedWithOneMessage) {
 TEST(CommandLine, GifOnlyWhereTheBuildHasIt) {
     EXPECT_EQ(parse({"--headless", "--script", "s", "--gif", "g"}, GifOption::absent).error,
               "--gif is not in this build (it has no giflib)");
-    EXPECT_EQ(help_text(GifOption::absent).find("--gif"), std::string::npos);
-    EXPECT_NE(help_text(GifOption::offered).find("--gif FILE"), std::string::npos);
+    EXPECT_EQ(help_text(GifOption::absent, "F").find("--gif"), std::string::npos);
+    EXPECT_NE(help_text(GifOption::offered, "F").find("--gif FILE"), std::string::npos);
 }
 
 TEST(CommandLine, HelpAndVersionStandForThemselves) {
@@ -81,6 +102,53 @@ TEST(CommandLine, HelpAndVersionStandForThemselves) {
     EXPECT_EQ(both.error, "");
     EXPECT_EQ(both.command.kind, CommandKind::version);
     EXPECT_EQ(parse({"--replay", "r", "--record", "o", "--help"}).command.kind, CommandKind::help);
+}
+
+// A replay by its file (with --replay or alone) or by its number among the kept jumps.
+TEST(CommandLine, TheReplayToWatch) {
+    const struct {
+        Args args;
+        std::string replay;
+        int replay_kept;
+    } cases[] = {
+        {{"--replay", "a.txt"}, "a.txt", 0},
+        {{"a.txt"}, "a.txt", 0},
+        {{"/home/x/2026-12-25_14-03-10_landed.txt", "--fullscreen"},
+         "/home/x/2026-12-25_14-03-10_landed.txt",
+         0},
+        {{"--once", "C:\\Users\\x\\jump.txt"}, "C:\\Users\\x\\jump.txt", 0},
+        {{"--replay", "last"}, "", 1},
+        {{"--replay", "1"}, "", 1},
+        {{"--replay", "7"}, "", 7},
+        {{"--replay", "123456"}, "", 123456},
+        // Not a number of the list: a file of that name.
+        {{"--replay", "0"}, "0", 0},
+        {{"--replay", "07"}, "07", 0},
+        {{"--replay", "1234567"}, "1234567", 0},
+        {{"--replay", "-1"}, "-1", 0},
+        {{"--replay", "2x"}, "2x", 0},
+        {{"--replay", "Last"}, "Last", 0},
+        {{"--replay", "./last"}, "./last", 0},
+        // Alone, a name is always a file's.
+        {{"last"}, "last", 0},
+        {{"3"}, "3", 0},
+    };
+    for (const auto& c : cases) {
+        const ParsedCommand parsed = parse(c.args);
+        ASSERT_EQ(parsed.error, "") << c.args[0];
+        EXPECT_EQ(parsed.command.kind, CommandKind::window) << c.args[0];
+        EXPECT_EQ(parsed.command.replay, c.replay) << c.args[0];
+        EXPECT_EQ(parsed.command.replay_kept, c.replay_kept) << c.args[0];
+    }
+    EXPECT_EQ(parse({"--replays"}).command.kind, CommandKind::list_replays);
+    EXPECT_EQ(parse({"--replays"}).error, "");
+    EXPECT_EQ(parse({"--replays", "--help"}).command.kind, CommandKind::help);
+}
+
+TEST(CommandLine, HelpNamesTheReplaysFolder) {
+    const std::string help = help_text(GifOption::offered, "/home/x/.local/share/plummet/replays");
+    EXPECT_NE(help.find("\n  /home/x/.local/share/plummet/replays\n"), std::string::npos) << help;
+    EXPECT_NE(help.find("\n  -h, --help "), std::string::npos) << help;
 }
 
 // The values reach the command as given, whatever they look like.

@@ -3,7 +3,6 @@
 // `plummet --replays`.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,25 +10,9 @@
 
 #include "app/end_texts.h"
 #include "app/kept_jumps.h"
+#include "tests/temp_folder.h"
 
 namespace {
-
-// A fresh folder under the system's temporary one, removed at the end.
-struct TempFolder {
-    TempFolder() {
-        const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-        for (int n = 0;; ++n) {
-            path = std::filesystem::temp_directory_path() /
-                   ("plummet-kept-" + std::to_string(tick) + "-" + std::to_string(n));
-            if (std::filesystem::create_directory(path)) break;
-        }
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
 
 void touch(const std::filesystem::path& path) {
     std::ofstream(path) << "start 12:00:00.00\n";
@@ -66,8 +49,9 @@ TEST(KeptJumps, NamesOfRecordingsAreTakenApart) {
         EXPECT_EQ(name->second, c.second) << c.name;
         EXPECT_EQ(name->sequence, c.sequence) << c.name;
         EXPECT_EQ(name->outcome, c.outcome) << c.name;
-        EXPECT_EQ(std::string(c.name).find(kept_outcome_word(name->outcome)), 
-                  std::string(c.name).rfind('_') + 1) << c.name;
+        EXPECT_EQ(std::string(c.name).find(kept_outcome_word(name->outcome)),
+                  std::string(c.name).rfind('_') + 1)
+            << c.name;
     }
 }
 
@@ -75,14 +59,14 @@ TEST(KeptJumps, OtherNamesAreNoRecordings) {
     for (const char* name : {
              "",
              "notes.txt",
-             "2026-12-25_14-03-10_landed",         // no .txt
-             "2026-12-25_14-03-10_landed.TXT",     // another case
+             "2026-12-25_14-03-10_landed",          // no .txt
+             "2026-12-25_14-03-10_landed.TXT",      // another case
              "2026-12-25_14-03-10_landed.txt.bak",  // something else
-             "2026-12-25_14-03-10_survived.txt",   // no outcome of ours
+             "2026-12-25_14-03-10_survived.txt",    // no outcome of ours
              "2026-12-25_14-03-10_.txt",
              "2026-12-25_14-03-10.txt",
-             "2026-12-25_14-03-1x_landed.txt",     // a letter for a digit
-             "2026-12-25 14-03-10_landed.txt",     // a space for the underscore
+             "2026-12-25_14-03-1x_landed.txt",  // a letter for a digit
+             "2026-12-25 14-03-10_landed.txt",  // a space for the underscore
              "2026/12-25_14-03-10_landed.txt",
              "2026-12-25_14-03-10-_landed.txt",    // a dash without its number
              "2026-12-25_14-03-10-0_landed.txt",   // no run 0
@@ -99,11 +83,11 @@ TEST(KeptJumps, OrderIsByStartThenByRunInTheSameSecond) {
     const auto name = [](const char* text) { return *parse_kept_jump_name(text); };
     // Each later than the one before.
     const char* in_order[] = {
-        "2025-12-31_23-59-59_landed.txt",  "2026-01-01_00-00-00_crashed.txt",
+        "2025-12-31_23-59-59_landed.txt",   "2026-01-01_00-00-00_crashed.txt",
         "2026-01-01_00-00-00-2_landed.txt", "2026-01-01_00-00-00-9_landed.txt",
-        "2026-01-01_00-00-00-10_quit.txt", "2026-01-01_00-00-01_landed.txt",
-        "2026-01-01_00-01-00_landed.txt",  "2026-01-01_01-00-00_landed.txt",
-        "2026-01-02_00-00-00_landed.txt",  "2026-02-01_00-00-00_landed.txt",
+        "2026-01-01_00-00-00-10_quit.txt",  "2026-01-01_00-00-01_landed.txt",
+        "2026-01-01_00-01-00_landed.txt",   "2026-01-01_01-00-00_landed.txt",
+        "2026-01-02_00-00-00_landed.txt",   "2026-02-01_00-00-00_landed.txt",
     };
     for (size_t i = 1; i < std::size(in_order); ++i) {
         EXPECT_TRUE(started_after(name(in_order[i]), name(in_order[i - 1]))) << in_order[i];
@@ -121,10 +105,10 @@ TEST(KeptJumps, StartTexts) {
 TEST(KeptJumps, AFolderIsListedNewestFirstWithOnlyItsRecordings) {
     TempFolder folder;
     // Made in another order than their names'.
-    for (const char* name : {"2026-01-01_00-00-00-10_landed.txt", "2026-01-01_00-00-00_crashed.txt",
-                             "2026-03-01_09-00-00_quit.txt", "2026-01-01_00-00-00-9_landed.txt",
-                             "2025-07-01_12-00-00_unfinished.txt", "notes.txt",
-                             "2026-01-01_00-00-00_landed.txt.bak"})
+    for (const char* name :
+         {"2026-01-01_00-00-00-10_landed.txt", "2026-01-01_00-00-00_crashed.txt",
+          "2026-03-01_09-00-00_quit.txt", "2026-01-01_00-00-00-9_landed.txt",
+          "2025-07-01_12-00-00_unfinished.txt", "notes.txt", "2026-01-01_00-00-00_landed.txt.bak"})
         touch(folder.path / name);
     // A folder named like a recording is none.
     std::filesystem::create_directory(folder.path / "2027-01-01_00-00-00_landed.txt");

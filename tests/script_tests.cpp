@@ -472,9 +472,20 @@ TEST(ScriptText, PiecesReadAsTheWhole) {
     }
 }
 
+// A comment line with its newline, as long as a line may be: kScriptMaxBytes holds a whole
+// number of them.
+std::string longest_comment_line() {
+    return "#" + std::string(kScriptMaxLineBytes - 2, 'x') + "\n";
+}
+
 TEST(ScriptText, TheSizeLimitHasAMessageOfItsOwn) {
-    // Blank lines up to the limit read; a byte more is too large, in one piece or many.
-    std::string text(kScriptMaxBytes, '\n');
+    // Comments of the longest line up to the limit read; a byte more is too large, in one piece
+    // or many.
+    std::string text;
+    text.reserve(kScriptMaxBytes + 1);
+    while (text.size() < kScriptMaxBytes)
+        text += longest_comment_line();
+    ASSERT_EQ(text.size(), kScriptMaxBytes);
     EXPECT_FALSE(parse_script(text).error.has_value());
     text += '\n';
     const ParsedScript script = parse_script(text);
@@ -552,14 +563,14 @@ TEST(ScriptFileRead, DevicesAndPipesAreReadOnlyUntilTheyAreKnownBad) {
               "error 1: the line holds a NUL byte: a script is plain text");
     EXPECT_EQ(summary(read_script_file("/dev/null").parsed), summary(parse_script("")));
 
-    // A pipe that never ends: blank lines past the limit.
+    // A pipe that never ends: comments past the limit.
     TempFolder folder;
     const std::string fifo = (folder.path / "fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::thread writer([&] {
         const int fd = open(fifo.c_str(), O_WRONLY);
-        const std::string blank(1 << 16, '\n');
-        while (fd >= 0 && write(fd, blank.data(), blank.size()) > 0) {
+        const std::string lines = longest_comment_line() + longest_comment_line();
+        while (fd >= 0 && write(fd, lines.data(), lines.size()) > 0) {
         }
         if (fd >= 0) close(fd);  // the reader has stopped: the write failed with EPIPE
     });

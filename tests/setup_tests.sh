@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The set-up scripts: README quotes scripts/packages.txt as it stands (and the check sees a
-# README that does not); every script names purposes that the list has; and
+# The set-up scripts: README and docs/HACKING.md quote scripts/packages.txt as it stands (and
+# the check sees a README that does not); every script names purposes that the list has; and
 # scripts/install-packages.sh, run against stand-ins of apt-get, dpkg-query, sudo, id and sleep
 # that log what they are asked: only missing packages (a provided name counts as installed),
 # DEBIAN_FRONTEND past sudo, one apt-get update while its stamp is fresh, and the wait for
@@ -17,8 +17,8 @@ fail() {
     failures=$((failures + 1))
 }
 
-echo "--- README quotes scripts/packages.txt"
-"$source_dir/scripts/readme-packages.sh" --check || fail "README does not quote the list"
+echo "--- README and docs/HACKING.md quote scripts/packages.txt"
+"$source_dir/scripts/readme-packages.sh" --check || fail "the documents do not quote the list"
 # A README whose quote has drifted: a package left out of the source build's command.
 sed 's/ libgif-dev / /' "$source_dir/README.md" >"$work/README.md"
 cmp -s "$work/README.md" "$source_dir/README.md" && fail "README's command has no libgif-dev"

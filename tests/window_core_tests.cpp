@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "platform/window_core/precise_wait.h"
 #include "platform/window_core/window_trace.h"
 #include "runtime/platform.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -167,8 +166,8 @@ TEST(PreciseWait, EndsOnTimeThoughEventWaitsWakeLate) {
         // Late by 1.5 ms, in nanoseconds: a timer of Windows that its margin learns.
         {"Win32", kWin32Margin, 0, {1500 * kUs, 0, 1}},
     };
-    const int64_t lengths_ns[] = {200 * kUs, 1 * kMs, 1500 * kUs, 2500 * kUs, 16 * kMs,
-                                  50 * kMs,  1 * kS,  2 * kS};
+    const int64_t lengths_ns[] = {200 * kUs, 1 * kMs,  1500 * kUs, 2500 * kUs,
+                                  16 * kMs,  50 * kMs, 1 * kS,     2 * kS};
     for (const auto& s : systems) {
         PreciseWait wait(s.margin, s.shortest_event_wait_ns);
         for (int round = 0; round < 3; ++round) {  // the Win32 margin learns in the first
@@ -249,28 +248,9 @@ TEST(Lateness, KeepsTheLastSixteen) {
 
 // --- The trace --------------------------------------------------------------------------------
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class WindowTraceFile : public testing::Test {
-  protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("plummet-trace-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) +
-                   "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-    std::filesystem::path folder_;
-};
-
-TEST_F(WindowTraceFile, WritesEveryRecordToANewFile) {
-    const std::filesystem::path path = folder_ / "trace.txt";
+TEST(WindowTraceFile, WritesEveryRecordToANewFile) {
+    const TempFolder folder;
+    const std::filesystem::path path = folder.path / "trace.txt";
     WindowTrace trace;
     trace.start(path.string().c_str());
     ASSERT_TRUE(trace.on());
@@ -280,14 +260,15 @@ TEST_F(WindowTraceFile, WritesEveryRecordToANewFile) {
     trace.note(WindowTrace::Kind::wait, 7, 8, -1);
     trace.write();
     EXPECT_FALSE(trace.on());
-    std::string text = read_file(path);
+    std::string text = read_all(path);
     std::erase(text, '\r');  // Windows' text mode
     EXPECT_EQ(text, "path 0\npresent 1 2 3 4 5\nkey_seen 6\nwait 7 8 -1\n");
 }
 
-TEST_F(WindowTraceFile, LeavesAFileThatIsThereAlone) {
-    const std::filesystem::path path = folder_ / "notes.txt";
-    std::ofstream(path, std::ios::binary) << "a user's notes\n";
+TEST(WindowTraceFile, LeavesAFileThatIsThereAlone) {
+    const TempFolder folder;
+    const std::filesystem::path path = folder.path / "notes.txt";
+    write_all(path, "a user's notes\n");
     testing::internal::CaptureStderr();
     WindowTrace trace;
     trace.start(path.string().c_str());
@@ -296,14 +277,15 @@ TEST_F(WindowTraceFile, LeavesAFileThatIsThereAlone) {
     trace.write();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("plummet: PLUMMET_TRACE: cannot make "), std::string::npos) << said;
-    EXPECT_EQ(read_file(path), "a user's notes\n");
+    EXPECT_EQ(read_all(path), "a user's notes\n");
 }
 
 #ifndef _WIN32
-TEST_F(WindowTraceFile, FollowsNoLink) {
-    const std::filesystem::path target = folder_ / "target.txt";
-    const std::filesystem::path link = folder_ / "trace.txt";
-    std::ofstream(target, std::ios::binary) << "kept\n";
+TEST(WindowTraceFile, FollowsNoLink) {
+    const TempFolder folder;
+    const std::filesystem::path target = folder.path / "target.txt";
+    const std::filesystem::path link = folder.path / "trace.txt";
+    write_all(target, "kept\n");
     std::filesystem::create_symlink(target, link);
     testing::internal::CaptureStderr();
     WindowTrace trace;
@@ -311,7 +293,7 @@ TEST_F(WindowTraceFile, FollowsNoLink) {
     EXPECT_FALSE(trace.on());
     trace.write();
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(read_file(target), "kept\n");
+    EXPECT_EQ(read_all(target), "kept\n");
     // A link to nowhere is not followed to make its target either.
     std::filesystem::remove(target);
     WindowTrace dangling;
@@ -323,13 +305,14 @@ TEST_F(WindowTraceFile, FollowsNoLink) {
 }
 #endif
 
-TEST_F(WindowTraceFile, NoPathNoTrace) {
+TEST(WindowTraceFile, NoPathNoTrace) {
+    const TempFolder folder;
     WindowTrace trace;
     trace.start(nullptr);
     EXPECT_FALSE(trace.on());
     trace.start("");
     EXPECT_FALSE(trace.on());
-    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path));
 }
 
 }  // namespace

@@ -13,24 +13,9 @@ if (($# != 1)); then
     exit 2
 fi
 binary=$1
-[[ -x $binary ]] || {
-    echo "FAIL: $binary is not an executable" >&2
-    exit 1
-}
-for tool in Xvfb xdotool import convert xprop; do
-    command -v "$tool" >/dev/null || {
-        echo "FAIL: $tool is not installed" >&2
-        exit 1
-    }
-done
-
-work_dir=$(mktemp -d "${TMPDIR:-/tmp}/plummet-e2e.XXXXXX")
 # shellcheck source=tests/xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
-game_pid=""
-keep_work_dir=${KEEP_SCREENSHOTS:-0}
-
-trap end_window_test EXIT
+start_window_test e2e "$binary" -- Xvfb xdotool import convert xprop
 
 # --- The X server ------------------------------------------------------------------------------
 
@@ -231,7 +216,7 @@ play_once() {
     step="the descent"
     "$binary" >"$work_dir/stdout" 2>"$work_dir/stderr" &
     game_pid=$!
-    window_id=$(timeout 30 xdotool search --sync --name '^plummet$' 2>/dev/null | head -n 1) || true
+    window_id=$(find_plummet_window 30) || true
     [[ -n $window_id ]] || fail "no plummet window appeared; stderr: $(cat "$work_dir/stderr")"
     read_geometry || fail "no geometry for window $window_id"
     echo "window $window_id: ${window_width}x${window_height}, picture" \

@@ -26,25 +26,10 @@ fi
 binary=$1
 close_window=$2
 shift 2
-for tool in "$binary" "$close_window"; do
-    [[ -x $tool ]] || {
-        echo "FAIL: $tool is not an executable" >&2
-        exit 1
-    }
-done
-for tool in Xvfb xdotool import convert script setsid; do
-    command -v "$tool" >/dev/null || {
-        echo "FAIL: $tool is not installed" >&2
-        exit 1
-    }
-done
-
-work_dir=$(mktemp -d "${TMPDIR:-/tmp}/plummet-faults.XXXXXX")
 # shellcheck source=tests/xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
-game_pid=""
+start_window_test faults "$binary" "$close_window" -- Xvfb xdotool import convert script setsid
 flood_pid=""
-keep_work_dir=${KEEP_SCREENSHOTS:-0}
 failures=0
 
 stop_game() {
@@ -58,21 +43,9 @@ stop_game() {
 cleanup() {
     stop_flood
     stop_game
-    stop_xvfb
-    if ((keep_work_dir)); then
-        echo "screenshots kept in $work_dir"
-    else
-        rm -rf "$work_dir"
-    fi
+    end_window_test
 }
 trap cleanup EXIT
-trap 'exit 1' HUP INT TERM # so that a stopped test still cleans up
-
-fail() {
-    echo "FAIL: $*"
-    keep_work_dir=1
-    exit 1
-}
 
 # A failed check of one case; the other cases still run.
 case_failed() {
@@ -94,18 +67,6 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # (Found with headless runs of those scripts.)
 landing_clock="2024-01-01 00:00:20"
 flood_clock="2024-01-01 00:02:00"
-frozen_env=()
-frozen_clock() {
-    local library
-    library=$(compgen -G '/usr/lib/*/faketime/libfaketime.so.1' | head -n 1 || true)
-    [[ -n $library ]] || fail "libfaketime is not installed (Debian package faketime)"
-    # Only the time of day stands still; the monotonic clock that paces the game runs on. In a
-    # sanitizer build the preloaded library comes before AddressSanitizer's, which it allows,
-    # and the leak check at the end is left out: its stop-the-world step now and then aborts
-    # in a futex call under libfaketime. The runs on the real clock keep the leak check.
-    frozen_env=(TZ=UTC LD_PRELOAD="$library" FAKETIME="$1" FAKETIME_DONT_FAKE_MONOTONIC=1
-        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0")
-}
 
 # What the game is started with: --once for the cases that need its run's own end.
 game_options=()
@@ -124,26 +85,11 @@ start_game() {
     esac
     game_pid=$!
     touch "$work_dir/started"
-    window_id=$(timeout 30 xdotool search --sync --name '^plummet$' 2>/dev/null | head -n 1) || true
+    window_id=$(find_plummet_window 30) || true
     [[ -n $window_id ]] || fail "no plummet window appeared; stderr: $(cat "$work_dir/stderr" 2>/dev/null)"
 }
 
 # --- What the window shows --------------------------------------------------------------------
-
-# Polls the window until it shows the act. Returns 1 when the run went past it (or ended)
-# first, 2 when the seconds ran out.
-reach() {
-    local act=$1 seconds=$2
-    local deadline=$((SECONDS + seconds))
-    while ((SECONDS < deadline)); do
-        kill -0 "$game_pid" 2>/dev/null || return 1
-        classify "$act"
-        [[ $shown == "$act" ]] && return 0
-        (($(act_rank "$shown") > $(act_rank "$act"))) && return 1
-        sleep 0.05
-    done
-    return 2
-}
 
 # --- How a run ended ---------------------------------------------------------------------------
 

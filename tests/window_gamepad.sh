@@ -17,25 +17,10 @@ if (($# != 1)); then
     exit 2
 fi
 binary=$1
-[[ -x $binary ]] || {
-    echo "FAIL: $binary is not an executable" >&2
-    exit 1
-}
-for tool in Xvfb xdotool import convert; do
-    command -v "$tool" >/dev/null || {
-        echo "FAIL: $tool is not installed" >&2
-        exit 1
-    }
-done
-
-work_dir=$(mktemp -d "${TMPDIR:-/tmp}/plummet-gamepad.XXXXXX")
 # shellcheck source=tests/xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
-game_pid=""
-keep_work_dir=${KEEP_SCREENSHOTS:-0}
+start_window_test gamepad "$binary" -- Xvfb xdotool import convert
 pad=$work_dir/gamepad # the virtual gamepad's commands, appended line by line
-
-trap end_window_test EXIT
 
 start_xvfb
 
@@ -43,13 +28,7 @@ start_xvfb
 
 kStepPx=20 # the jumper's steering step
 
-# Only the time of day stands still; the monotonic clock that paces the game runs on. In a
-# sanitizer build the preloaded library comes before AddressSanitizer's, and the leak check is
-# left out, as in window_faults.sh.
-library=$(compgen -G '/usr/lib/*/faketime/libfaketime.so.1' | head -n 1 || true)
-[[ -n $library ]] || fail "libfaketime is not installed (Debian package faketime)"
-frozen_env=(TZ=UTC LD_PRELOAD="$library" FAKETIME="2024-01-01 08:28:00" FAKETIME_DONT_FAKE_MONOTONIC=1
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0")
+frozen_clock "2024-01-01 08:28:00"
 
 gamepad() {
     echo "gamepad: $*"
@@ -168,7 +147,7 @@ play_once() {
     env "${frozen_env[@]}" PLUMMET_VIRTUAL_GAMEPAD="$pad" "$binary" --once >"$work_dir/stdout" \
         2>"$work_dir/stderr" &
     game_pid=$!
-    window_id=$(timeout 30 xdotool search --sync --name '^plummet$' 2>/dev/null | head -n 1) || true
+    window_id=$(find_plummet_window 30) || true
     [[ -n $window_id ]] || fail "no plummet window appeared; stderr: $(cat "$work_dir/stderr")"
     # The player's window has the focus, which SDL asks before it passes gamepad input on.
     xdotool windowfocus --sync "$window_id"

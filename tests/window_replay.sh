@@ -17,54 +17,26 @@ if (($# != 1)); then
     exit 2
 fi
 binary=$1
-[[ -x $binary ]] || {
-    echo "FAIL: $binary is not an executable" >&2
-    exit 1
-}
-for tool in Xvfb xdotool import convert compare; do
-    command -v "$tool" >/dev/null || {
-        echo "FAIL: $tool is not installed" >&2
-        exit 1
-    }
-done
-
-work_dir=$(mktemp -d "${TMPDIR:-/tmp}/plummet-replay.XXXXXX")
 # shellcheck source=tests/xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
-game_pid=""
-keep_work_dir=${KEEP_SCREENSHOTS:-0}
+start_window_test replay "$binary" -- Xvfb xdotool import convert compare
 
+# The game is killed at the end, not asked to stop: a test that failed may leave it anywhere.
 cleanup() {
     if [[ -n $game_pid ]] && kill -0 "$game_pid" 2>/dev/null; then
         kill -KILL "$game_pid" 2>/dev/null || true
         wait "$game_pid" 2>/dev/null || true
     fi
-    stop_xvfb
-    if ((keep_work_dir)); then
-        echo "work folder kept in $work_dir"
-    else
-        rm -rf "$work_dir"
-    fi
+    game_pid=""
+    end_window_test
 }
 trap cleanup EXIT
-trap 'exit 1' HUP INT TERM
-
-fail() {
-    echo "FAIL: $*"
-    keep_work_dir=1
-    exit 1
-}
 
 # Starting at 00:00:20 (a frozen wall clock gives the run its starting time of day), a space
 # read in the first descent frame and no key that steers lands safely (found with headless
 # runs): a space sent during the aircraft's flight waits in the queue for that frame.
 landing_clock="2024-01-01 00:00:20"
-faketime_library=$(compgen -G '/usr/lib/*/faketime/libfaketime.so.1' | head -n 1 || true)
-[[ -n $faketime_library ]] || fail "libfaketime is not installed (Debian package faketime)"
-# As in window_faults.sh: the sanitizer build's leak check is left out under libfaketime.
-frozen_env=(TZ=UTC LD_PRELOAD="$faketime_library" FAKETIME="$landing_clock"
-    FAKETIME_DONT_FAKE_MONOTONIC=1
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0")
+frozen_clock "$landing_clock"
 
 # --- Running the game ---------------------------------------------------------------------
 
@@ -77,7 +49,7 @@ start_game() {
     done
     env "${environment[@]}" "$binary" "$@" </dev/null >"$work_dir/stdout" 2>"$work_dir/stderr" &
     game_pid=$!
-    window_id=$(timeout 30 xdotool search --sync --name '^plummet$' 2>/dev/null | head -n 1) || true
+    window_id=$(find_plummet_window 30) || true
     [[ -n $window_id ]] || fail "no plummet window appeared; stderr: $(cat "$work_dir/stderr")"
 }
 
@@ -86,21 +58,6 @@ start_game() {
 send_key() {
     xdotool key --window "$window_id" "$1" 2>/dev/null || true
     echo "  sent $1 (the window showed: $shown)"
-}
-
-# Polls the window until it shows the act; 1 when the run went past it or ended, 2 when the
-# seconds ran out.
-reach() {
-    local act=$1 seconds=$2
-    local deadline=$((SECONDS + seconds))
-    while ((SECONDS < deadline)); do
-        kill -0 "$game_pid" 2>/dev/null || return 1
-        classify "$act"
-        [[ $shown == "$act" ]] && return 0
-        (($(act_rank "$shown") > $(act_rank "$act"))) && return 1
-        sleep 0.05
-    done
-    return 2
 }
 
 wait_exit() {
@@ -299,8 +256,9 @@ echo "  Esc: the program ended with status 0, no window left"
 
 find "$XDG_DATA_HOME/plummet/replays" -name '*.txt' | sort >"$work_dir/kept-after"
 new=$(comm -13 "$work_dir/kept-before" "$work_dir/kept-after")
-(($(wc -l <<<"$new") == 1)) && [[ -n $new ]] ||
-    fail "the replays folder gained $(wc -l <<<"$new") recordings, not the one jump played: $new"
+if [[ -z $new ]] || (($(wc -l <<<"$new") != 1)); then
+    fail "the replays folder gained $(grep -c . <<<"$new") recordings, not the one jump played: $new"
+fi
 [[ $new == *_crashed.txt || $new == *_landed.txt ]] || fail "the jump's recording is named $new"
 "$binary" --headless --script "$new" >/dev/null || fail "the kept recording $new does not replay"
 echo "  the replays folder kept the jump played ($(basename "$new")), not the two watched"

@@ -2,7 +2,12 @@
 // the room the desktop leaves, at the display's scale.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
+#include "platform/scaling/scaled_frame_writer.h"
 #include "platform/window_core/window_size.h"
+#include "runtime/screen.h"
 
 namespace {
 
@@ -26,16 +31,47 @@ TEST(WindowSize, TheFirstUsualSizeThatFits) {
     }
 }
 
-TEST(WindowSize, AnySmallerRoomTakesTheLargest43SizeThatFits) {
-    const WindowSize narrow = initial_window_size(600, 1000);
-    EXPECT_EQ(narrow.width_px, 600);
-    EXPECT_EQ(narrow.height_px, 450);
-    const WindowSize low = initial_window_size(1000, 400);
-    EXPECT_EQ(low.width_px, 533);
-    EXPECT_EQ(low.height_px, 400);
-    const WindowSize tiny = initial_window_size(100, 50);  // 240 rows at least
-    EXPECT_EQ(tiny.width_px, 320);
-    EXPECT_EQ(tiny.height_px, 240);
+// The picture letterboxed in a window of that size shows every pixel of the game's at 1:1 or
+// larger.
+bool shows_whole_pixels(int width_px, int height_px) {
+    const PixelRect picture = letterbox(width_px, height_px);
+    return picture.width_px >= kScreenWidthPx && picture.height_px >= kScreenHeightPx;
+}
+
+TEST(WindowSize, AnySmallerRoomTakesTheLeastWindow) {
+    for (const auto& [width_px, height_px] : {std::pair{600, 1000}, {1000, 400}, {100, 50}}) {
+        const WindowSize size = initial_window_size(width_px, height_px);
+        EXPECT_EQ(size.width_px, minimum_window_size().width_px) << width_px << "x" << height_px;
+        EXPECT_EQ(size.height_px, minimum_window_size().height_px) << width_px << "x" << height_px;
+    }
+}
+
+// The least window shows whole pixels, and one a pixel narrower or lower does not.
+TEST(WindowSize, TheLeastWindowIsTheLeastThatShowsWholePixels) {
+    const WindowSize least = minimum_window_size();
+    EXPECT_TRUE(shows_whole_pixels(least.width_px, least.height_px));
+    EXPECT_FALSE(shows_whole_pixels(least.width_px - 1, least.height_px));
+    EXPECT_FALSE(shows_whole_pixels(least.width_px, least.height_px - 1));
+    // Wider or higher alone is not enough either: the picture keeps 4:3.
+    EXPECT_FALSE(shows_whole_pixels(4000, least.height_px - 1));
+    EXPECT_FALSE(shows_whole_pixels(least.width_px - 1, 4000));
+    // At 640 x 350 the picture would be 466 pixels wide.
+    EXPECT_FALSE(shows_whole_pixels(kScreenWidthPx, kScreenHeightPx));
+}
+
+// In points of a display with more pixels per point: as many pixels, rounded up.
+TEST(WindowSize, TheLeastWindowInPoints) {
+    for (const double scale : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+        const WindowSize least = minimum_window_size(scale);
+        const auto pixels = [scale](int points) {
+            return static_cast<int>(std::floor(points * scale + 1e-9));
+        };
+        EXPECT_TRUE(shows_whole_pixels(pixels(least.width_px), pixels(least.height_px))) << scale;
+        EXPECT_FALSE(shows_whole_pixels(pixels(least.width_px - 1), pixels(least.height_px)))
+            << scale;
+    }
+    EXPECT_EQ(minimum_window_size(2.0).width_px, 320);
+    EXPECT_EQ(minimum_window_size(2.0).height_px, 240);
 }
 
 }  // namespace

@@ -20,10 +20,12 @@ grep -q 'file format pei-x86-64' <<<"$headers" || fail "not a 64-bit Windows pro
 grep -qE 'Subsystem\s+0+3\s+\(Windows CUI\)' <<<"$headers" || fail "not a console program"
 imports=$(awk '/DLL Name:/ { print $3 }' <<<"$headers" | sort -u)
 echo "imports: $(echo $imports)"
-# Windows' own DLLs; msvcrt.dll is the C runtime that every Windows has.
+# Windows' own DLLs; msvcrt.dll is the C runtime that every Windows has, shell32.dll takes
+# the files dropped on the window. XInput is not among them: it is loaded when the window
+# opens, so that a Windows without it still runs the game.
 for dll in $imports; do
     case ${dll,,} in
-        kernel32.dll | user32.dll | gdi32.dll | winmm.dll | msvcrt.dll) ;;
+        kernel32.dll | user32.dll | gdi32.dll | shell32.dll | winmm.dll | msvcrt.dll) ;;
         *) fail "imports $dll, which Windows does not have of its own" ;;
     esac
 done

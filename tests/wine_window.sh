@@ -5,7 +5,8 @@
 # xdotool opens the canopy; closing the window (WM_DELETE_WINDOW, as a close button sends it)
 # ends the program with exit status 0 and leaves no window. Then Ctrl+C (SIGINT, which Wine
 # turns into the console's Ctrl+C event) during the descent ends a second run the same way, and
-# a third starts with --fullscreen over the whole screen.
+# a third starts with --fullscreen over the whole screen, and a fourth shows the keys in its
+# title and watches a file dropped on it (XDND, which Wine turns into WM_DROPFILES).
 #
 # Usage: tests/wine_window.sh PREFIX PLUMMET_EXE CLOSE_WINDOW
 # The screenshots are kept when a check fails, or always with KEEP_SCREENSHOTS=1.
@@ -16,21 +17,10 @@ if (($# != 3)); then
     exit 2
 fi
 prefix=$1 exe=$2 close_window=$3
-for tool in Xvfb xdotool import convert "$close_window"; do
-    command -v "$tool" >/dev/null || {
-        echo "FAIL: $tool is not installed" >&2
-        exit 1
-    }
-done
 wine="$(dirname "$0")/wine.sh"
-
-work_dir=$(mktemp -d "${TMPDIR:-/tmp}/plummet-wine-window.XXXXXX")
 # shellcheck source=tests/xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
-game_pid=""
-keep_work_dir=${KEEP_SCREENSHOTS:-0}
-
-trap end_window_test EXIT
+start_window_test wine-window "$close_window" -- Xvfb xdotool import convert
 
 start_xvfb
 # Wine's desktop takes its size from the display of its first program; the prefix's server may
@@ -122,7 +112,7 @@ check_exit() {
 start_game() {
     PLUMMET_TRACE=$work_dir/trace.txt "$wine" "$prefix" "$exe" "$@" >"$work_dir/stdout" 2>"$work_dir/stderr" &
     game_pid=$!
-    window_id=$(timeout 60 xdotool search --sync --name '^plummet$' 2>/dev/null | head -n 1) || true
+    window_id=$(find_plummet_window 60) || true
     [[ -n $window_id ]] || fail "no plummet window appeared; stderr: $(cat "$work_dir/stderr")"
     poll 10 read_geometry || fail "no geometry for window $window_id"
     echo "window $window_id: ${window_width}x${window_height}, picture" \
@@ -194,6 +184,22 @@ kill -INT "$game_pid"
 check_exit
 grep -q '^wait ' "$work_dir/trace.txt" 2>/dev/null || fail "Ctrl+C did not end the program through its normal end (no trace written)"
 echo "Ctrl+C: the program closed its window and ended normally"
+
+echo "--- the title, and a file dropped on the window"
+drop_file=$(dirname "$close_window")/drop_file
+title_is() { [[ $(window_title) == "$1" ]]; }
+start_game
+dash=$'\u2014' dot=$'\u00b7'
+jump_title="plummet $dash Space: canopy $dot ← →: steer $dot c: cut away"
+poll 10 title_is "$jump_title" || fail "the title is '$(window_title)', not '$jump_title'"
+echo "title: '$(window_title)'"
+"$drop_file" "$window_id" "$(cd "$(dirname "$0")/.." && pwd)/docs/pictures/demo.txt" ||
+    fail "the window did not take the drop"
+replay_title="plummet $dash replay of demo.txt $dot Esc: stop"
+poll 10 title_is "$replay_title" || fail "after the drop the title is '$(window_title)'"
+echo "the file dropped is watched: '$(window_title)'"
+"$close_window" "$window_id" || fail "the window did not take WM_DELETE_WINDOW"
+check_exit
 
 echo "--- --fullscreen"
 start_game --fullscreen

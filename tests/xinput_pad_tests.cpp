@@ -100,11 +100,11 @@ TEST(XInputPad, TheStickKeepsSteeringUntilBackInsideTheDeadZone) {
         int16_t thumb_lx;
         ControlSet held;
     } steps[] = {
-        {-10000, {}},                        // inside: nothing yet
-        {-20000, set_of({C::steer_left})},   // past half way
-        {-13000, set_of({C::steer_left})},   // back inside half way, not yet 0.35
-        {-11000, {}},                        // inside 0.35: let go
-        {-13000, {}},                        // and not pressed again until past half way
+        {-10000, {}},                       // inside: nothing yet
+        {-20000, set_of({C::steer_left})},  // past half way
+        {-13000, set_of({C::steer_left})},  // back inside half way, not yet 0.35
+        {-11000, {}},                       // inside 0.35: let go
+        {-13000, {}},                       // and not pressed again until past half way
         {25000, set_of({C::steer_right})},
         {12000, set_of({C::steer_right})},
         {-25000, set_of({C::steer_left})},  // straight across to the other side

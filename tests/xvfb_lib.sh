@@ -2,11 +2,64 @@
 # screenshots of the plummet window brought back to the game's 640 x 350 pixels, whose colours
 # are then counted with ImageMagick.
 #
-# The caller sets work_dir (a scratch folder), window_id, game_pid and keep_work_dir; fail
-# MESSAGE and end_window_test are here (a caller may define its own after sourcing).
-# shellcheck shell=bash disable=SC2154
+# A test sources it, checks its own usage and calls start_window_test, which makes work_dir (a
+# scratch folder) and sets game_pid and keep_work_dir; the test then sets game_pid and window_id
+# as it starts the game. fail MESSAGE and end_window_test are here (a test may define its own
+# cleanup after start_window_test, ending in end_window_test). The variables it shares with the
+# test are set on one side and read on the other, which shellcheck cannot see.
+# shellcheck shell=bash disable=SC2154,SC2034
 
 xvfb_pid=""
+
+# The set-up every window test begins with: each PROGRAM must be an executable file and each
+# TOOL an installed command (or an executable path), else the test fails at once; the work
+# folder plummet-NAME.XXXXXX is made in TMPDIR; and the test ends through end_window_test, also
+# when it is stopped by HUP, INT or TERM.
+# Usage: start_window_test NAME [PROGRAM...] -- TOOL...
+start_window_test() {
+    local name=$1
+    shift
+    while (($#)) && [[ $1 != -- ]]; do
+        [[ -x $1 ]] || {
+            echo "FAIL: $1 is not an executable" >&2
+            exit 1
+        }
+        shift
+    done
+    (($#)) && shift
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || {
+            echo "FAIL: $tool is not installed" >&2
+            exit 1
+        }
+    done
+    work_dir=$(mktemp -d "${TMPDIR:-/tmp}/plummet-$name.XXXXXX")
+    # Each window test keeps its recordings in its own data folder, not the user's. The program
+    # makes the replays folder below it, never the data folder itself.
+    export XDG_DATA_HOME="$work_dir/data"
+    mkdir -p "$XDG_DATA_HOME"
+    game_pid=""
+    keep_work_dir=${KEEP_SCREENSHOTS:-0}
+    trap end_window_test EXIT
+    trap 'exit 1' HUP INT TERM # so that a stopped test still cleans up
+}
+
+# Sets frozen_env to the environment (for env) that freezes the time of day at the given
+# "YYYY-MM-DD HH:MM:SS" with libfaketime: the obstacles' rolls are seeded from the clock, so a
+# frozen clock makes a run repeatable. Only the time of day stands still; the monotonic clock
+# that paces the game runs on. In a sanitizer build the preloaded library comes before
+# AddressSanitizer's, which it allows, and the leak check at the end is left out: its
+# stop-the-world step now and then aborts in a futex call under libfaketime. The runs on the
+# real clock keep the leak check.
+frozen_env=()
+frozen_clock() {
+    local library
+    library=$(compgen -G '/usr/lib/*/faketime/libfaketime.so.1' | head -n 1 || true)
+    [[ -n $library ]] || fail "libfaketime is not installed (Debian package faketime)"
+    frozen_env=(TZ=UTC LD_PRELOAD="$library" FAKETIME="$1" FAKETIME_DONT_FAKE_MONOTONIC=1
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0")
+}
 
 # The end of a window test, set with `trap end_window_test EXIT`: the game (game_pid) and the X
 # server stopped, and the work folder removed unless a failure asked to keep it (keep_work_dir).
@@ -14,7 +67,7 @@ end_window_test() {
     if [[ -n $game_pid ]] && kill -0 "$game_pid" 2>/dev/null; then kill "$game_pid" 2>/dev/null || true; fi
     stop_xvfb
     if ((keep_work_dir)); then
-        echo "screenshots kept in $work_dir"
+        echo "work folder kept in $work_dir"
     else
         rm -rf "$work_dir"
     fi
@@ -136,7 +189,25 @@ crash_shown() {
     (($(percent "$(count_color '#AA0000')") >= 90 || $(percent "$(count_color '#550000')") >= 80))
 }
 
-window_gone() { ! xdotool search --name '^plummet$' >/dev/null 2>&1; }
+# The plummet window, by its class: SDL's window is of class "plummet" (the program's name),
+# Wine's of "plummet.exe". Its title names the game and then what the window shows ("plummet",
+# "plummet — paused", ...), in UTF-8 that xdotool reads only in part.
+plummet_window_class='^plummet(\.exe)?$'
+
+window_gone() { ! xdotool search --class "$plummet_window_class" >/dev/null 2>&1; }
+
+# The id of the plummet window once it appears within the seconds; nothing when none does.
+# Shown windows only: Wine makes hidden ones of the program's class of its own.
+find_plummet_window() {
+    timeout "$1" xdotool search --sync --onlyvisible --class "$plummet_window_class" 2>/dev/null |
+        head -n 1
+}
+
+# The title of the window (window_id) in UTF-8, as the window manager shows it (_NET_WM_NAME).
+window_title() {
+    LC_ALL=C.UTF-8 xprop -id "$window_id" -notype _NET_WM_NAME 2>/dev/null |
+        sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p'
+}
 
 # The act the latest screenshot shows: picture (white and the yellow face), aircraft (blue sky
 # without the altitude line), descent (blue sky and the grey altitude line), crash (red),
@@ -176,7 +247,17 @@ act_rank() {
     esac
 }
 
-# Each window test keeps its recordings in its own data folder, not the user's. The program
-# makes the replays folder below it, never the data folder itself.
-export XDG_DATA_HOME="$work_dir/data"
-mkdir -p "$XDG_DATA_HOME"
+# Polls the window until it shows the act. Returns 1 when the run went past it (or ended)
+# first, 2 when the seconds ran out.
+reach() {
+    local act=$1 seconds=$2
+    local deadline=$((SECONDS + seconds))
+    while ((SECONDS < deadline)); do
+        kill -0 "$game_pid" 2>/dev/null || return 1
+        classify "$act"
+        [[ $shown == "$act" ]] && return 0
+        (($(act_rank "$shown") > $(act_rank "$act"))) && return 1
+        sleep 0.05
+    done
+    return 2
+}

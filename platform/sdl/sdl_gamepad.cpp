@@ -6,7 +6,6 @@
 #include "platform/sdl/virtual_gamepad.h"
 #endif
 
-
 namespace {
 
 // Gamepads are read this often while one is open: SDL reads their devices as it pumps events,

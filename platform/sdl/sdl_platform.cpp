@@ -20,21 +20,24 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/scaling/scaled_frame_writer.h"
-#include "platform/window_core/window_size.h"
 #include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_trace.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/window_core/held_clock.h"
 #include "platform/window_core/precise_wait.h"
+#include "platform/window_core/window_size.h"
 
 namespace {
 
@@ -90,11 +93,14 @@ constexpr int64_t kShortestEventWaitNs = kNsPerMs;
 // A signal that lands between the last look at the events and the poll of the X connection is
 // seen at the next wake-up at the latest.
 constexpr int64_t kLongestPollNs = 100 * kNsPerMs;
+// How often the events are looked at under X11 where the connection cannot be polled: a key-down
+// waits at most this long to be seen, for about 3 % of a core.
+constexpr int64_t kEventLookNs = 2 * kNsPerMs;
 
 // --- The backend ------------------------------------------------------------------------------
 
 // What one event means for a wait.
-enum class EventEffect : uint8_t { none, key_down, quit };
+enum class EventEffect : uint8_t { none, key_down, quit, dropped };
 
 // How frames reach the window.
 enum class PicturePath : uint8_t {
@@ -120,6 +126,8 @@ class SdlPlatform final : public Platform {
     int64_t now_ns() override;
     WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) override;
     TimeOfDay time_of_day() override;
+    void set_title(const std::string& title) override;
+    std::string take_dropped_file() override;
 
   private:
     static bool shows_a_picture();
@@ -136,8 +144,7 @@ class SdlPlatform final : public Platform {
     EventEffect handle_event(const SDL_Event& event, KeySink& keys);
     WaitEnd wait_for_events(int64_t deadline_ns, WakeOnKey wake, KeySink& keys);
     WaitEnd wait_for_events_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys);
-    std::optional<EventEffect> poll_connection(const WaitStep& step, WakeOnKey wake,
-                                               KeySink& keys);
+    std::optional<EventEffect> poll_connection(const WaitStep& step, WakeOnKey wake, KeySink& keys);
     EventEffect take_events(const SDL_Event* first, WakeOnKey wake, KeySink& keys);
     void set_minimised(bool minimised) { clock_.set_minimised(minimised, monotonic_ns()); }
     void set_hidden(bool hidden) { clock_.set_hidden(hidden, monotonic_ns()); }
@@ -150,6 +157,9 @@ class SdlPlatform final : public Platform {
     PicturePath path_ = PicturePath::framebuffer;
     SDL_Window* window_ = nullptr;
     int connection_fd_ = -1;  // the X connection, waited on directly; -1: SDL's wait
+    // Under X11 without the direct wait, SDL's own event wait is not used either (see
+    // poll_connection): the events are looked at every kEventLookNs instead.
+    bool looks_for_events_ = false;
     // The framebuffer path: the window's surface as last seen, and the writer scaled to it.
     SDL_Surface* surface_ = nullptr;
     int surface_width_px_ = 0;
@@ -167,6 +177,11 @@ class SdlPlatform final : public Platform {
     bool have_frame_ = false;
     SdlTrace trace_;
     SdlGamepads gamepads_;
+    std::string title_ = "plummet";
+    // The first file of the drop in progress, until the front end takes it; the drop's others
+    // are let go, so that one drop plays one file.
+    std::string dropped_file_;
+    bool drop_has_file_ = false;
 };
 
 bool SdlPlatform::open_display() {
@@ -215,12 +230,14 @@ bool SdlPlatform::open_display() {
         }
     }
     connection_fd_ = x11_connection_fd(window_);
+    looks_for_events_ =
+        connection_fd_ < 0 && std::string_view(SDL_GetCurrentVideoDriver()) == "x11";
     trace_.note(SdlTrace::Kind::path, static_cast<int64_t>(path_));
     if (trace_.on()) SDL_AddEventWatch(note_key_event, this);
-    // Only key-downs, quit and window events concern the program; the rest would only wake
-    // the waits for nothing.
+    // Only key-downs, quit, window events and files dropped concern the program; the rest
+    // would only wake the waits for nothing (a text dropped is no file to watch).
     for (Uint32 type : {SDL_KEYUP, SDL_TEXTINPUT, SDL_TEXTEDITING, SDL_MOUSEMOTION,
-                        SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
+                        SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_DROPTEXT})
         SDL_EventState(type, SDL_IGNORE);
     SDL_StopTextInput();
     // A renderer shows black until the first frame. The framebuffer is filled by that frame,
@@ -254,6 +271,16 @@ bool SdlPlatform::create_window() {
     window_ = SDL_CreateWindow("plummet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                size.width_px, size.height_px, flags);
     if (window_ == nullptr) return false;
+    set_title(title_);
+    // Never so small that the picture is scaled below 1:1 (SDL's sizes are in points).
+    int points_wide = 0;
+    int pixels_wide = 0;
+    SDL_GetWindowSize(window_, &points_wide, nullptr);
+    SDL_GetWindowSizeInPixels(window_, &pixels_wide, nullptr);
+    const double pixels_per_point =
+        points_wide > 0 && pixels_wide > 0 ? static_cast<double>(pixels_wide) / points_wide : 1.0;
+    const WindowSize least = minimum_window_size(pixels_per_point);
+    SDL_SetWindowMinimumSize(window_, least.width_px, least.height_px);
     set_window_icon(window_);
     if (start_ == WindowStart::fullscreen) SDL_ShowCursor(SDL_DISABLE);
     return true;
@@ -292,6 +319,7 @@ void SdlPlatform::close_display() {
     renderer_ = nullptr;
     window_ = nullptr;
     connection_fd_ = -1;
+    looks_for_events_ = false;
     surface_ = nullptr;
     surface_width_px_ = 0;
     surface_height_px_ = 0;
@@ -466,6 +494,19 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event, KeySink& keys) {
         case SDL_RENDER_TARGETS_RESET:
             redraw();
             return EventEffect::none;
+        case SDL_DROPBEGIN:
+        case SDL_DROPCOMPLETE:
+            drop_has_file_ = false;
+            return EventEffect::none;
+        case SDL_DROPFILE: {
+            const bool first = !drop_has_file_ && event.drop.file != nullptr;
+            if (first) {
+                dropped_file_ = event.drop.file;
+                drop_has_file_ = true;
+            }
+            SDL_free(event.drop.file);
+            return first ? EventEffect::dropped : EventEffect::none;
+        }
         default:
             if (gamepads_.take_event(event) && gamepads_.send_keys(now_ns(), keys))
                 return EventEffect::key_down;
@@ -486,15 +527,10 @@ WaitEnd SdlPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& ke
 WaitEnd SdlPlatform::wait_for_events(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
     // Events already pending are taken first; key-downs among them end the call like any other
     // (the run's timeline decides what a key-down does to its wait).
-    SDL_PumpEvents();
-    SDL_Event event{};
-    bool key_down = false;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        const EventEffect effect = handle_event(event, keys);
-        if (effect == EventEffect::quit) return WaitEnd::quit;
-        key_down |= effect == EventEffect::key_down;
-    }
-    if (key_down && wake == WakeOnKey::yes) return WaitEnd::key_down;
+    const EventEffect effect = take_events(nullptr, wake, keys);
+    if (effect == EventEffect::quit) return WaitEnd::quit;
+    if (effect == EventEffect::dropped) return WaitEnd::dropped;
+    if (effect == EventEffect::key_down) return WaitEnd::key_down;
     return wait_for_events_until(deadline_ns, wake, keys);
 }
 
@@ -508,7 +544,7 @@ EventEffect SdlPlatform::take_events(const SDL_Event* first, WakeOnKey wake, Key
     bool key_down = false;
     if (first != nullptr) {
         const EventEffect effect = handle_event(*first, keys);
-        if (effect == EventEffect::quit) return effect;
+        if (effect == EventEffect::quit || effect == EventEffect::dropped) return effect;
         key_down |= effect == EventEffect::key_down;
     }
     bool took_any = true;
@@ -518,7 +554,7 @@ EventEffect SdlPlatform::take_events(const SDL_Event* first, WakeOnKey wake, Key
         while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             took_any = true;
             const EventEffect effect = handle_event(event, keys);
-            if (effect == EventEffect::quit) return effect;
+            if (effect == EventEffect::quit || effect == EventEffect::dropped) return effect;
             key_down |= effect == EventEffect::key_down;
         }
         if (first != nullptr) break;  // SDL's wait has pumped already
@@ -544,19 +580,27 @@ WaitEnd SdlPlatform::wait_for_events_until(int64_t deadline_ns, WakeOnKey wake, 
         } else if (step.kind == WaitStep::Kind::rest) {
             std::this_thread::sleep_for(std::chrono::nanoseconds(step.length_ns));
             continue;
+        } else if (looks_for_events_) {
+            effect = take_events(nullptr, wake, keys);
+            if (effect == EventEffect::none) {
+                std::this_thread::sleep_for(
+                    std::chrono::nanoseconds(std::min(step.length_ns, kEventLookNs)));
+                continue;
+            }
         } else {
             SDL_Event event{};
             int got = 0;
             if (step.length_ns == kNoDeadline) {
                 got = SDL_WaitEvent(&event);
             } else {
-                got = SDL_WaitEventTimeout(
-                    &event, static_cast<int>(std::min<int64_t>(step.length_ns / kNsPerMs, INT_MAX)));
+                got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<int64_t>(
+                                                       step.length_ns / kNsPerMs, INT_MAX)));
             }
             if (got == 0) continue;
             effect = take_events(&event, wake, keys);
         }
         if (effect == EventEffect::quit) return WaitEnd::quit;
+        if (effect == EventEffect::dropped) return WaitEnd::dropped;
         if (effect == EventEffect::key_down) return WaitEnd::key_down;
     }
 }
@@ -565,7 +609,7 @@ WaitEnd SdlPlatform::wait_for_events_until(int64_t deadline_ns, WakeOnKey wake, 
 // nanoseconds, and SDL reads what arrives. SDL's own wait counts in milliseconds, and whenever an
 // event arrives during it SDL wakes itself through a second X connection; that message can reach
 // the server after the window is gone, and Xlib then ends the program. Returns nothing when the
-// poll brought nothing to read; should the poll fail, the wait goes on with SDL's.
+// poll brought nothing to read; should the poll fail, the wait goes on looking every kEventLookNs.
 std::optional<EventEffect> SdlPlatform::poll_connection(const WaitStep& step, WakeOnKey wake,
                                                         KeySink& keys) {
 #if PLUMMET_HAVE_PPOLL
@@ -576,6 +620,7 @@ std::optional<EventEffect> SdlPlatform::poll_connection(const WaitStep& step, Wa
     const int ready = ppoll(&connection, 1, &timeout, nullptr);
     if (ready < 0 && errno != EINTR) {
         connection_fd_ = -1;
+        looks_for_events_ = true;
         return std::nullopt;
     }
     // A poll that ran out brought nothing to read, except at the end of a longest slice, where
@@ -585,6 +630,7 @@ std::optional<EventEffect> SdlPlatform::poll_connection(const WaitStep& step, Wa
 #else
     (void)step, (void)wake, (void)keys;
     connection_fd_ = -1;
+    looks_for_events_ = true;
     return std::nullopt;
 #endif
 }
@@ -598,6 +644,23 @@ TimeOfDay SdlPlatform::time_of_day() {
     std::tm local{};
     localtime_r(&seconds, &local);
     return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(hundredths)};
+}
+
+// SDL gives X11 the title through Xlib's conversions, which follow the process's character
+// type; the program keeps the C locale, in which a title beyond Latin-1 ("—", "←") never reaches
+// _NET_WM_NAME. A UTF-8 one is taken for the call, as SDL does for its input method.
+void SdlPlatform::set_title(const std::string& title) {
+    title_ = title;
+    if (window_ == nullptr) return;
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string kept = current != nullptr ? current : "C";
+    const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    SDL_SetWindowTitle(window_, title_.c_str());
+    if (utf8) std::setlocale(LC_CTYPE, kept.c_str());
+}
+
+std::string SdlPlatform::take_dropped_file() {
+    return std::exchange(dropped_file_, {});
 }
 
 }  // namespace

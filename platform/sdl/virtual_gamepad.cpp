@@ -55,8 +55,7 @@ void VirtualGamepad::read_commands() {
         if (got <= 0) break;
         pending_.append(buffer, static_cast<size_t>(got));
     }
-    for (size_t end = pending_.find('\n'); end != std::string::npos;
-         end = pending_.find('\n')) {
+    for (size_t end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
         apply(std::string_view(pending_).substr(0, end));
         pending_.erase(0, end + 1);
     }
@@ -86,17 +85,15 @@ void VirtualGamepad::apply(std::string_view line) {
                                          SDL_GameControllerGetButtonFromString(name.c_str()),
                                          command == "press" ? 1 : 0);
     } else if (command == "axis" &&
-               SDL_GameControllerGetAxisFromString(name.c_str()) !=
-                   SDL_CONTROLLER_AXIS_INVALID &&
+               SDL_GameControllerGetAxisFromString(name.c_str()) != SDL_CONTROLLER_AXIS_INVALID &&
                is_axis_value(value)) {
         if (joystick_ != nullptr)
-            SDL_JoystickSetVirtualAxis(joystick_,
-                                       SDL_GameControllerGetAxisFromString(name.c_str()),
+            SDL_JoystickSetVirtualAxis(joystick_, SDL_GameControllerGetAxisFromString(name.c_str()),
                                        static_cast<Sint16>(std::atoi(value.c_str())));
     } else {
         std::fprintf(stderr, "plummet: PLUMMET_VIRTUAL_GAMEPAD: %s: not a command: %s %s %s\n",
-                     printable(path_).c_str(), printable(command).c_str(),
-                     printable(name).c_str(), printable(value).c_str());
+                     printable(path_).c_str(), printable(command).c_str(), printable(name).c_str(),
+                     printable(value).c_str());
     }
 }
 

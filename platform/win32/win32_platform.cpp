@@ -1,32 +1,37 @@
 // The Win32 window backend: shows each frame letterboxed at 4:3 in a resizable window through a
 // DIB section of the window's size, into which ScaledFrameWriter scales the picture on the CPU;
 // turns key and character messages into PC key inputs; and waits on the message queue and a
-// high-resolution waitable timer between frames. Alt+Enter switches to a borderless window over
-// the whole monitor and back. This is the only file of the program that includes Windows' API.
+// high-resolution waitable timer between frames, reading XInput's gamepads as they go
+// (win32_gamepads.h). Alt+Enter switches to a borderless window over the whole monitor and back.
+// A file dropped on the window ends the wait for the front end, which watches it. With
+// win32_gamepads.cpp, the only file of the program that includes Windows' API.
 #include "platform/win32/win32_platform.h"
 
 #include <windows.h>
-// After windows.h, whose types it uses.
+// After windows.h, whose types they use.
+#include <shellapi.h>
 #include <timeapi.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/scaling/scaled_frame_writer.h"
+#include "platform/win32/win32_gamepads.h"
+#include "platform/win32/win32_keys.h"
 #include "platform/window_core/held_clock.h"
 #include "platform/window_core/precise_wait.h"
 #include "platform/window_core/window_size.h"
 #include "platform/window_core/window_trace.h"
-#include "platform/win32/win32_keys.h"
 #include "runtime/keyboard.h"
 
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"plummet";
-constexpr wchar_t kWindowTitle[] = L"plummet";
 constexpr int kIconResource = 1;  // data/windows/plummet.rc.in
 constexpr DWORD kWindowedStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kFullscreenStyle = WS_POPUP;
@@ -36,8 +41,8 @@ constexpr int64_t kNsPerMs = 1'000'000;
 // The message wait stops 2 ms before the deadline at most, and that much until it knows how late
 // its timer is, then by the worst lateness seen lately and 0.2 ms; the rest is slept without
 // taking messages.
-constexpr WakeMargin kWakeMargin{.base_ns = 2 * kNsPerMs, .learns = true,
-                                 .allowance_ns = kNsPerMs / 5};
+constexpr WakeMargin kWakeMargin{
+    .base_ns = 2 * kNsPerMs, .learns = true, .allowance_ns = kNsPerMs / 5};
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 constexpr DWORD CREATE_WAITABLE_TIMER_HIGH_RESOLUTION = 0x00000002;  // Windows 10 1803
 #endif
@@ -114,6 +119,8 @@ class Win32Platform final : public Platform {
     int64_t now_ns() override;
     WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) override;
     TimeOfDay time_of_day() override;
+    void set_title(const std::string& title) override;
+    std::string take_dropped_file() override;
 
   private:
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -127,6 +134,8 @@ class Win32Platform final : public Platform {
     void toggle_fullscreen();
     void take_key_down(const MSG& message, KeySink& keys);
     bool take_messages(WakeOnKey wake, KeySink& keys);
+    WaitEnd end_of_messages();
+    void take_drop(HDROP drop);
     int64_t counter_ns() const;
     bool arm_timer(int64_t aim_ns);
     void wait_for_messages(const WaitStep& step);
@@ -157,6 +166,11 @@ class Win32Platform final : public Platform {
     std::array<Lateness, 2> rest_lateness_;  // of each way to sleep the rest
     bool quit_ = false;
     bool key_arrived_ = false;  // a key-down reached the queue while messages were taken
+    // The first file of the last drop, until the front end takes it.
+    bool dropped_ = false;
+    std::string dropped_file_;
+    std::wstring title_ = L"plummet";
+    Win32Gamepads gamepads_;
     // While the window is minimised or hidden the clock the waits follow stands still.
     HeldClock clock_;
     WindowTrace trace_;
@@ -207,6 +221,7 @@ bool Win32Platform::open_display() {
     }
     console_quit_event() = quit_event_;
     SetConsoleCtrlHandler(on_console_event, TRUE);
+    gamepads_.start();  // without XInput, no gamepads
     trace_.note(WindowTrace::Kind::path, 0);
     return true;
 }
@@ -227,9 +242,9 @@ bool Win32Platform::create_window() {
     window_class.lpszClassName = kWindowClass;
     if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return false;
-    window_ =
-        CreateWindowExW(0, kWindowClass, kWindowTitle, kWindowedStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
+    window_ = CreateWindowExW(WS_EX_ACCEPTFILES, kWindowClass, title_.c_str(), kWindowedStyle,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                              nullptr, instance, this);
     if (window_ == nullptr) return false;
     window_dc_ = GetDC(window_);
     place_window();
@@ -263,6 +278,7 @@ void Win32Platform::place_window() {
 }
 
 void Win32Platform::close_display() {
+    gamepads_.stop();
     SetConsoleCtrlHandler(on_console_event, FALSE);
     console_quit_event() = nullptr;
     trace_.write();
@@ -451,6 +467,17 @@ LRESULT Win32Platform::handle_message(UINT message, WPARAM w, LPARAM l) {
             // Alt and F10 alone would open the window menu, which holds the game still.
             if ((w & 0xFFF0) == SC_KEYMENU) return 0;
             break;
+        case WM_GETMINMAXINFO: {  // never so small that the picture is scaled below 1:1
+            const WindowSize least = minimum_window_size();  // in pixels, whatever the DPI
+            RECT frame{0, 0, least.width_px, least.height_px};
+            AdjustWindowRectExForDpi(&frame, kWindowedStyle, FALSE, 0, GetDpiForWindow(window_));
+            auto* info = reinterpret_cast<MINMAXINFO*>(l);
+            info->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
+            return 0;
+        }
+        case WM_DROPFILES:
+            take_drop(reinterpret_cast<HDROP>(w));
+            return 0;
         default:
             break;
     }
@@ -488,6 +515,50 @@ void Win32Platform::take_key_down(const MSG& message, KeySink& keys) {
     if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4) DispatchMessageW(&message);
 }
 
+// Keeps the first file of a drop (in UTF-8, the program's code page) for the front end.
+void Win32Platform::take_drop(HDROP drop) {
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    if (length > 0) {
+        std::wstring path(length + 1, L'\0');
+        if (DragQueryFileW(drop, 0, path.data(), length + 1) == length) {
+            path.resize(length);
+            const int bytes =
+                WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+            std::string utf8(static_cast<size_t>(std::max(bytes, 1)), '\0');
+            if (bytes > 0 && WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8.data(), bytes,
+                                                 nullptr, nullptr) == bytes) {
+                utf8.resize(static_cast<size_t>(bytes) - 1);
+                dropped_file_ = std::move(utf8);
+                dropped_ = true;
+            }
+        }
+    }
+    DragFinish(drop);
+}
+
+void Win32Platform::set_title(const std::string& title) {
+    const int count = MultiByteToWideChar(CP_UTF8, 0, title.c_str(), -1, nullptr, 0);
+    if (count <= 0) return;
+    std::wstring wide(static_cast<size_t>(count), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, title.c_str(), -1, wide.data(), count);
+    wide.resize(static_cast<size_t>(count) - 1);
+    title_ = std::move(wide);
+    if (window_ != nullptr) SetWindowTextW(window_, title_.c_str());
+}
+
+std::string Win32Platform::take_dropped_file() {
+    return std::exchange(dropped_file_, {});
+}
+
+// What ends a wait once messages were taken: quit, a file dropped (reported once), or a
+// key-down.
+WaitEnd Win32Platform::end_of_messages() {
+    if (quit_) return WaitEnd::quit;
+    if (!dropped_) return WaitEnd::key_down;
+    dropped_ = false;
+    return WaitEnd::dropped;
+}
+
 // Takes every message waiting; true when the wait they came in should end.
 bool Win32Platform::take_messages(WakeOnKey wake, KeySink& keys) {
     key_arrived_ = false;
@@ -502,7 +573,7 @@ bool Win32Platform::take_messages(WakeOnKey wake, KeySink& keys) {
         }
     }
     if (WaitForSingleObject(quit_event_, 0) == WAIT_OBJECT_0) quit_ = true;
-    return quit_ || (key_arrived_ && wake == WakeOnKey::yes);
+    return quit_ || dropped_ || (key_arrived_ && wake == WakeOnKey::yes);
 }
 
 // Sets the timer to go off at aim_ns; false when it cannot.
@@ -549,8 +620,8 @@ void Win32Platform::wait_for_messages(const WaitStep& step) {
     // While held, and should the timer fail, the wait counts whole milliseconds itself.
     DWORD timeout_ms = INFINITE;
     if (count == 1 && timed)
-        timeout_ms = static_cast<DWORD>(
-            std::clamp<int64_t>(step.length_ns / kNsPerMs, 1, INFINITE - 1));
+        timeout_ms =
+            static_cast<DWORD>(std::clamp<int64_t>(step.length_ns / kNsPerMs, 1, INFINITE - 1));
     const DWORD woken =
         MsgWaitForMultipleObjectsEx(count, handles, timeout_ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woken == WAIT_OBJECT_0 + 1) waiting_.event_wait_ran_out(now_ns() - stop_ns);
@@ -562,21 +633,26 @@ WaitEnd Win32Platform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& 
     WaitEnd end = WaitEnd::deadline;
     // Messages already waiting are taken first; key-downs among them end the call like any
     // other (the run's timeline decides what a key-down does to its wait).
-    if (take_messages(wake, keys)) end = WaitEnd::key_down;
-    while (!quit_ && end != WaitEnd::key_down) {
+    if (take_messages(wake, keys)) end = end_of_messages();
+    while (end == WaitEnd::deadline) {
+        const int64_t now = now_ns();
+        if (now >= deadline_ns) break;
+        // The gamepads are read at every step and looked at again when they are due.
+        if (gamepads_.send_keys(now, keys) && wake == WakeOnKey::yes) {
+            end = WaitEnd::key_down;
+            break;
+        }
+        const int64_t until_ns = std::min(deadline_ns, gamepads_.next_look_ns(keys));
         // Each step of the wait (platform/window_core/precise_wait.h); a key that comes while
         // the rest is slept is taken right after.
-        const WaitStep step = waiting_.next(now_ns(), deadline_ns, clock_.held());
-        if (step.kind == WaitStep::Kind::done) break;
+        const WaitStep step = waiting_.next(now, until_ns, clock_.held());
+        if (step.kind == WaitStep::Kind::done) continue;  // the gamepads are due
         if (step.kind == WaitStep::Kind::rest) {
-            sleep_rest(deadline_ns);
+            sleep_rest(until_ns);
         } else {
             wait_for_messages(step);
         }
-        if (take_messages(wake, keys)) {
-            end = quit_ ? WaitEnd::quit : WaitEnd::key_down;
-            break;
-        }
+        if (take_messages(wake, keys)) end = end_of_messages();
     }
     if (quit_) end = WaitEnd::quit;
     if (trace_.on())

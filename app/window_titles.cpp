@@ -1,0 +1,49 @@
+#include "app/window_titles.h"
+
+#include <optional>
+
+#include "app/kept_jumps.h"
+#include "message/printable.h"
+
+namespace {
+
+constexpr std::string_view kName = "plummet";
+constexpr std::string_view kDash = " \u2014 ";  // an em dash between spaces
+constexpr std::string_view kDot = " \u00b7 ";   // a middle dot between spaces
+
+std::string_view file_name_of(std::string_view path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// "replay of 2026-12-25 14:03, landed", "replay of NAME", or for a jump not kept "replay of
+// the last jump".
+std::string replay_of(std::string_view path) {
+    const std::string_view name = file_name_of(path);
+    if (name.empty()) return "replay of the last jump";
+    if (const std::optional<KeptJumpName> kept = parse_kept_jump_name(name))
+        return "replay of " + kept_start_text(*kept, WithSeconds::no) + ", " +
+               kept_outcome_word(kept->outcome);
+    return "replay of " + printable(name);
+}
+
+}  // namespace
+
+std::string idle_title() {
+    return std::string(kName);
+}
+
+std::string jump_title() {
+    return std::string(kName) + std::string(kDash) + "Space: canopy" + std::string(kDot) +
+           "\u2190 \u2192: steer" + std::string(kDot) + "c: cut away";
+}
+
+std::string replay_title(std::string_view path) {
+    return std::string(kName) + std::string(kDash) + replay_of(path) + std::string(kDot) +
+           "Esc: stop";
+}
+
+std::string paused_title(bool replay, std::string_view path) {
+    if (!replay) return std::string(kName) + std::string(kDash) + "paused";
+    return std::string(kName) + std::string(kDash) + replay_of(path) + std::string(kDot) + "paused";
+}

@@ -27,30 +27,6 @@ const char* const kFramesCsvHeader =
     "cloud_2_y,obstacle_a_x,obstacle_a_y,obstacle_a_active,obstacle_b_x,obstacle_b_y,"
     "obstacle_b_active";
 
-namespace {
-
-// A file of the capture, made only where there is none: a capture never writes over a file.
-// Binary, so that "\n" ends a row on Windows too.
-std::FILE* create_new(const std::string& path) {
-#ifdef _WIN32
-    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                         _S_IREAD | _S_IWRITE);
-#else
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-#endif
-    if (fd < 0) return nullptr;
-#ifdef _WIN32
-    std::FILE* file = _fdopen(fd, "wb");
-    if (file == nullptr) _close(fd);
-#else
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) close(fd);
-#endif
-    return file;
-}
-
-}  // namespace
-
 FrameCapture::FrameCapture(std::string folder) : folder_(std::move(folder)) {}
 
 FrameCapture::~FrameCapture() {
@@ -83,7 +59,7 @@ bool FrameCapture::start() {
         return false;
     }
     const std::string path = folder_ + "/" + kFramesCsvName;
-    csv_ = create_new(path);
+    csv_ = create_new_file(path, FolderAccess::shared);
     if (csv_ == nullptr) {
         fail(path, errno);
         return false;
@@ -186,7 +162,7 @@ bool FrameCapture::write_png(const std::string& path, const Frame& frame) {
         fail(path, ENOMEM);  // zlib fails only for want of memory
         return false;
     }
-    std::FILE* file = create_new(path);
+    std::FILE* file = create_new_file(path, FolderAccess::shared);
     if (file == nullptr) {
         fail(path, errno);
         return false;

@@ -140,14 +140,13 @@ int run_headless(const Command& command, const RunScript& script) {
         platform, [&observers] { play_plummet(&observers); }, RunSetup{&observers, &script});
     recording.finish();
     std::string error = record ? record->finish() : "";
-    const bool run_refused = record && record->ended_run();
     if (capture) {
         capture->finish();
         if (error.empty()) error = capture->error();
     }
 #ifdef PLUMMET_GIF_EXPORT
     if (gif) {
-        if (run_refused) {
+        if (record && record->ended_run()) {
             gif->discard();
         } else {
             gif->finish();

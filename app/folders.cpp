@@ -1,8 +1,12 @@
 #include "app/folders.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <direct.h>
+#include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 #include <cerrno>
@@ -75,4 +79,23 @@ std::string nearest_existing(const std::string& path) {
         part = parent;
     }
     return part;
+}
+
+std::FILE* create_new_file(const std::string& path, FolderAccess access) {
+#ifdef _WIN32
+    (void)access;
+    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                         _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) _close(fd);
+#else
+    // A file's mode is the folder's without the execute bits.
+    const auto mode = static_cast<mode_t>(static_cast<unsigned>(access) & 0666U);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) close(fd);
+#endif
+    return file;
 }

@@ -1,7 +1,9 @@
-// Folders the program makes for what it writes: a capture's folder and the replays folder, each
-// made with its missing parents, and the tests on paths that the checks before a run need.
+// Folders and new files the program makes for what it writes: a capture's folder and the replays
+// folder, each made with its missing parents, the files made in them, and the tests on paths that
+// the checks before a run need.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // Who may enter the folders made: everyone the umask allows, or the user alone (the replays).
@@ -10,6 +12,11 @@ enum class FolderAccess : unsigned { shared = 0777, user_only = 0700 };
 // Makes the folder and each missing parent; true when it is a folder afterwards. On failure
 // errno holds the reason (ENOTDIR when something that is no folder stands in the way).
 bool make_folders(const std::string& path, FolderAccess access);
+
+// A new file for writing in binary, made only where nothing has its name (not even a link planted
+// in its place), so that it never writes over a file; no child process inherits it. Null with
+// the reason in errno.
+std::FILE* create_new_file(const std::string& path, FolderAccess access);
 
 bool is_folder(const std::string& path);
 

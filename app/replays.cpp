@@ -60,21 +60,6 @@ std::string shown_path(const std::string& path) {
     return quote(path, kPrintablePathChars);
 }
 
-// A new file, made only when there is none of its name (nor a link planted in its place), for
-// writing; no child process inherits it.
-std::FILE* create_new_file(const std::string& path) {
-#ifdef _WIN32
-    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                         _S_IREAD | _S_IWRITE);
-#else
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-#endif
-    if (fd < 0) return nullptr;
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) close(fd);
-    return file;
-}
-
 // Renames from to to only when nothing has that name; 0, or the reason (EEXIST when taken).
 int rename_without_replacing(const std::string& from, const std::string& to) {
 #ifdef _WIN32
@@ -217,7 +202,7 @@ ReplayFile create_replay_file(const std::string& folder, std::time_t started, st
         if (stem_taken(stem)) continue;
         std::string path = stem + std::string(kUnfinished);
         // A recording never overwrites another.
-        std::FILE* file = create_new_file(path);
+        std::FILE* file = create_new_file(path, FolderAccess::user_only);
         if (file == nullptr && errno == EEXIST) continue;
         if (file == nullptr) break;
         return {file, std::move(path)};

@@ -90,7 +90,11 @@ for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/source
     [[ -s $list ]] && sources+=("$list")
 done
 ((${#sources[@]})) || fail "no apt sources on this machine"
-mmdebstrap --variant=apt --quiet \
+# Root's own mode: without root, mmdebstrap needs user namespaces and subordinate ids, which a
+# fresh machine's user (or a chroot) may lack; a user with sudo makes the root through it.
+as_root=()
+[[ $(id -u) -eq 0 ]] || as_root=(sudo)
+"${as_root[@]}" mmdebstrap --variant=apt --quiet \
     --customize-hook="copy-in tests/deb_install.sh $package /tmp" \
     --customize-hook="chroot \"\$1\" sh /tmp/deb_install.sh /tmp/$(basename "$package")" \
     "$suite" /dev/null "${sources[@]}" || fail "the package did not install, run or remove cleanly"

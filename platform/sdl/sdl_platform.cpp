@@ -93,6 +93,9 @@ constexpr int64_t kShortestEventWaitNs = kNsPerMs;
 // A signal that lands between the last look at the events and the poll of the X connection is
 // seen at the next wake-up at the latest.
 constexpr int64_t kLongestPollNs = 100 * kNsPerMs;
+// How often the events are looked at under X11 where the connection cannot be polled: a key-down
+// waits at most this long to be seen, for about 3 % of a core.
+constexpr int64_t kEventLookNs = 2 * kNsPerMs;
 
 // --- The backend ------------------------------------------------------------------------------
 
@@ -154,6 +157,9 @@ class SdlPlatform final : public Platform {
     PicturePath path_ = PicturePath::framebuffer;
     SDL_Window* window_ = nullptr;
     int connection_fd_ = -1;  // the X connection, waited on directly; -1: SDL's wait
+    // Under X11 without the direct wait, SDL's own event wait is not used either (see
+    // poll_connection): the events are looked at every kEventLookNs instead.
+    bool looks_for_events_ = false;
     // The framebuffer path: the window's surface as last seen, and the writer scaled to it.
     SDL_Surface* surface_ = nullptr;
     int surface_width_px_ = 0;
@@ -224,6 +230,8 @@ bool SdlPlatform::open_display() {
         }
     }
     connection_fd_ = x11_connection_fd(window_);
+    looks_for_events_ =
+        connection_fd_ < 0 && std::string_view(SDL_GetCurrentVideoDriver()) == "x11";
     trace_.note(SdlTrace::Kind::path, static_cast<int64_t>(path_));
     if (trace_.on()) SDL_AddEventWatch(note_key_event, this);
     // Only key-downs, quit, window events and files dropped concern the program; the rest
@@ -311,6 +319,7 @@ void SdlPlatform::close_display() {
     renderer_ = nullptr;
     window_ = nullptr;
     connection_fd_ = -1;
+    looks_for_events_ = false;
     surface_ = nullptr;
     surface_width_px_ = 0;
     surface_height_px_ = 0;
@@ -571,6 +580,13 @@ WaitEnd SdlPlatform::wait_for_events_until(int64_t deadline_ns, WakeOnKey wake, 
         } else if (step.kind == WaitStep::Kind::rest) {
             std::this_thread::sleep_for(std::chrono::nanoseconds(step.length_ns));
             continue;
+        } else if (looks_for_events_) {
+            effect = take_events(nullptr, wake, keys);
+            if (effect == EventEffect::none) {
+                std::this_thread::sleep_for(
+                    std::chrono::nanoseconds(std::min(step.length_ns, kEventLookNs)));
+                continue;
+            }
         } else {
             SDL_Event event{};
             int got = 0;
@@ -593,7 +609,7 @@ WaitEnd SdlPlatform::wait_for_events_until(int64_t deadline_ns, WakeOnKey wake, 
 // nanoseconds, and SDL reads what arrives. SDL's own wait counts in milliseconds, and whenever an
 // event arrives during it SDL wakes itself through a second X connection; that message can reach
 // the server after the window is gone, and Xlib then ends the program. Returns nothing when the
-// poll brought nothing to read; should the poll fail, the wait goes on with SDL's.
+// poll brought nothing to read; should the poll fail, the wait goes on looking every kEventLookNs.
 std::optional<EventEffect> SdlPlatform::poll_connection(const WaitStep& step, WakeOnKey wake,
                                                         KeySink& keys) {
 #if PLUMMET_HAVE_PPOLL
@@ -604,6 +620,7 @@ std::optional<EventEffect> SdlPlatform::poll_connection(const WaitStep& step, Wa
     const int ready = ppoll(&connection, 1, &timeout, nullptr);
     if (ready < 0 && errno != EINTR) {
         connection_fd_ = -1;
+        looks_for_events_ = true;
         return std::nullopt;
     }
     // A poll that ran out brought nothing to read, except at the end of a longest slice, where
@@ -613,6 +630,7 @@ std::optional<EventEffect> SdlPlatform::poll_connection(const WaitStep& step, Wa
 #else
     (void)step, (void)wake, (void)keys;
     connection_fd_ = -1;
+    looks_for_events_ = true;
     return std::nullopt;
 #endif
 }

@@ -53,40 +53,38 @@ EM_JS(bool, js_have_canvas, (), { return !!(Module.canvas && Module.canvas.getCo
 // all of them after the canvas has lost its pixels, and counts the frame in Module.framesShown
 // (a frame with nothing changed is shown too: it puts nothing). The first picture of the page is
 // marked for the page-load measurement.
-EM_JS(void, js_show_frame, (const uint32_t* rgba, int width_px, int height_px, const int* bands,
-                            int band_count), {
-    // The pixels are read where they lie in the wasm memory, through one ImageData for as long
-    // as that memory stays where it is.
-    let image = Module.plummetImage;
-    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== rgba) {
-        const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width_px * height_px * 4);
-        image = Module.plummetImage = new ImageData(bytes, width_px, height_px);
-        Module.plummetContext = Module.canvas.getContext('2d');
-    }
-    const context = Module.plummetContext;
-    if (Module.plummetRepaint) {
-        Module.plummetRepaint = false;
-        context.putImageData(image, 0, 0);
-    } else {
-        for (let i = 0; i < band_count; ++i) {
-            const band = (bands >> 2) + 4 * i;
-            context.putImageData(image, 0, 0, HEAP32[band], HEAP32[band + 1], HEAP32[band + 2],
-                                 HEAP32[band + 3]);
-        }
-    }
-    Module.framesShown = (Module.framesShown || 0) + 1;
-    if (!Module.firstPictureShown) {
-        Module.firstPictureShown = true;
-        performance.mark('plummet-first-picture');
-    }
-});
+EM_JS(void, js_show_frame,
+      (const uint32_t* rgba, int width_px, int height_px, const int* bands, int band_count), {
+          // The pixels are read where they lie in the wasm memory, through one ImageData for as
+          // long as that memory stays where it is.
+          let image = Module.plummetImage;
+          if (!image || image.data.buffer != HEAPU8.buffer || image.data.byteOffset != rgba) {
+              const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width_px * height_px * 4);
+              image = Module.plummetImage = new ImageData(bytes, width_px, height_px);
+              Module.plummetContext = Module.canvas.getContext('2d');
+          }
+          const context = Module.plummetContext;
+          if (Module.plummetRepaint) {
+              Module.plummetRepaint = false;
+              context.putImageData(image, 0, 0);
+          } else {
+              for (let i = 0; i < band_count; ++i) {
+                  const band = (bands >> 2) + 4 * i;
+                  context.putImageData(image, 0, 0, HEAP32[band], HEAP32[band + 1],
+                                       HEAP32[band + 2], HEAP32[band + 3]);
+              }
+          }
+          Module.framesShown = (Module.framesShown || 0) + 1;
+          if (!Module.firstPictureShown) {
+              Module.firstPictureShown = true;
+              performance.mark('plummet-first-picture');
+          }
+      });
 
 // A canvas whose pixels the browser dropped (a lost 2D context) is put whole at the next frame.
 EM_JS(void, js_listen_for_canvas, (), {
     Module.canvas.addEventListener(
-        'contextrestored', function() {
-            Module.plummetRepaint = true;
-        });
+        'contextrestored', function() { Module.plummetRepaint = true; });
 });
 
 // The display's start-up state: a blank (black) screen.
@@ -194,7 +192,8 @@ class WebPlatform final : public Platform {
     bool attached_ = false;
     // What the canvas shows, as colour indices under a palette and as its RGBA pixels (valid
     // once a whole frame is on it).
-    std::vector<ColorIndex> shown_pixels_ = std::vector<ColorIndex>(kScreenWidthPx * kScreenHeightPx);
+    std::vector<ColorIndex> shown_pixels_ =
+        std::vector<ColorIndex>(kScreenWidthPx * kScreenHeightPx);
     std::array<uint32_t, 16> shown_rgb_{};
     std::vector<uint32_t> shown_rgba_ = std::vector<uint32_t>(kScreenWidthPx * kScreenHeightPx);
     bool shown_valid_ = false;
@@ -314,14 +313,18 @@ bool changed_span(const ColorIndex* row, const ColorIndex* shown, int& left, int
         return value;
     };
     int first = 0;
-    while (first < kScreenWidthPx && word(row, first) == word(shown, first)) first += kWordBytes;
+    while (first < kScreenWidthPx && word(row, first) == word(shown, first))
+        first += kWordBytes;
     if (first == kScreenWidthPx) return false;
     int last = kScreenWidthPx - kWordBytes;
-    while (word(row, last) == word(shown, last)) last -= kWordBytes;
+    while (word(row, last) == word(shown, last))
+        last -= kWordBytes;
     left = first;
-    while (row[left] == shown[left]) ++left;
+    while (row[left] == shown[left])
+        ++left;
     right = last + kWordBytes - 1;
-    while (row[right] == shown[right]) --right;
+    while (row[right] == shown[right])
+        --right;
     return true;
 }
 
@@ -357,8 +360,7 @@ void WebPlatform::present(const Frame& frame) {
     }
     shown_rgb_ = frame.rgb;
     shown_valid_ = true;
-    js_show_frame(shown_rgba_.data(), kScreenWidthPx, kScreenHeightPx, &bands_[0].x_px,
-                  band_count);
+    js_show_frame(shown_rgba_.data(), kScreenWidthPx, kScreenHeightPx, &bands_[0].x_px, band_count);
 }
 
 int64_t WebPlatform::now_ns() {

@@ -37,7 +37,8 @@ const server = await serveFolder(kDist);
 const browser = await chromium.launch({ executablePath: kChromiumPath, args: kChromiumArgs });
 const chromiumVersion = browser.version().split('.')[0];
 const firstPictureMs = [];
-const mainThreadPercent = [];
+const mainThreadPercent = [];  // the main thread's tasks, on the wall clock (TaskDuration)
+const mainThreadCpuPercent = [];  // its processor time (ThreadTime)
 let runSeconds = 0;
 let requests = [];
 try {
@@ -81,6 +82,7 @@ try {
     const after = await metrics();
     const share = (name) => (after[name] - before[name]) / wallSeconds * 100;
     mainThreadPercent.push(share('TaskDuration'));
+    mainThreadCpuPercent.push(share('ThreadTime'));
     if (process.env.PLUMMET_MEASURE_DETAIL) {
       console.log(['TaskDuration', 'ThreadTime', 'ScriptDuration', 'ProcessTime'].map((name) => `${name} ${share(name).toFixed(2)} %`).join(', '));
     }
@@ -119,11 +121,17 @@ console.log(`Navigation to the first picture on the canvas, ${kLoads} cold loads
   ` median ${median.toFixed(0)} ms, fastest ${sorted[0].toFixed(0)} ms, slowest ${sorted.at(-1).toFixed(0)} ms` +
   ` (target: at most ${kFirstPictureTargetMs} ms)`);
 
-const cpu = [...mainThreadPercent].sort((a, b) => a - b);
+const ordered = (values) => [...values].sort((a, b) => a - b);
+const cpu = ordered(mainThreadPercent);
 const cpuMedian = cpu[Math.floor(cpu.length / 2)];
+const thread = ordered(mainThreadCpuPercent);
+const threadMedian = thread[Math.floor(thread.length / 2)];
 const percent = (value) => `${value.toFixed(2)} %`;
+// Its tasks' time on the wall clock counts the time a busy machine keeps the thread waiting;
+// its processor time does not.
 console.log(`The page's main thread over a whole run (the demo jump replayed, ${runSeconds.toFixed(1)} s), ${kRuns} runs:` +
-  ` median ${percent(cpuMedian)} of a core, ${cpu.map(percent).join(', ')} (target: at most ${kMainThreadTargetPercent} %)`);
+  ` tasks median ${percent(cpuMedian)} of a core (${cpu.map(percent).join(', ')}), processor time median` +
+  ` ${percent(threadMedian)} (${thread.map(percent).join(', ')}) (target: at most ${kMainThreadTargetPercent} %)`);
 
 if (kWriteReadme) {
   const names = files.map((file) => file.path.slice(1)).join(', ');
@@ -136,7 +144,8 @@ if (kWriteReadme) {
     `| the game's files (${names}) | ${kib(game.bytes)} | ${kib(game.gzip)} | at most 100 KB gzip |`,
     `| the icons, fetched only to install the page | ${kib(icons.bytes)} | | |`,
     `| navigation to the first picture on the canvas | median ${median.toFixed(0)} ms (${sorted[0].toFixed(0)} to ${sorted.at(-1).toFixed(0)} ms) | | at most 300 ms |`,
-    `| the page's main thread over a whole run (the demo jump, ${runSeconds.toFixed(0)} s; median of ${kRuns}) | ${percent(cpuMedian)} of a core (${percent(cpu[0])} to ${percent(cpu.at(-1))}) | | at most ${kMainThreadTargetPercent} % |`,
+    `| the page's main thread over a whole run (the demo jump, ${runSeconds.toFixed(0)} s; median of ${kRuns}): its tasks (TaskDuration) | ${percent(cpuMedian)} of a core (${percent(cpu[0])} to ${percent(cpu.at(-1))}) | | at most ${kMainThreadTargetPercent} % |`,
+    `| the same: its processor time (ThreadTime) | ${percent(threadMedian)} of a core (${percent(thread[0])} to ${percent(thread.at(-1))}) | | |`,
   ].join('\n');
   const readme = join(kRepo, 'README.md');
   const text = readFileSync(readme, 'utf8');

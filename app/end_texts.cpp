@@ -15,17 +15,20 @@ std::string end_title(JumpResult result, bool watched) {
     return landed ? "You survived!" : "You crashed.";
 }
 
+Tally with_jump(Tally tally, JumpResult result) {
+    ++tally.jumps;
+    if (result == JumpResult::landed) {
+        ++tally.landings;
+        ++tally.landings_in_a_row;
+    } else {
+        tally.landings_in_a_row = 0;
+    }
+    return tally;
+}
+
 Tally tally_of(const std::vector<JumpResult>& oldest_first) {
     Tally tally;
-    for (const JumpResult result : oldest_first) {
-        ++tally.jumps;
-        if (result == JumpResult::landed) {
-            ++tally.landings;
-            ++tally.landings_in_a_row;
-        } else {
-            tally.landings_in_a_row = 0;
-        }
-    }
+    for (const JumpResult result : oldest_first) tally = with_jump(tally, result);
     return tally;
 }
 

@@ -23,6 +23,9 @@ struct Tally {
     bool operator==(const Tally&) const = default;
 };
 
+// The tally with one more jump.
+Tally with_jump(Tally tally, JumpResult result);
+
 // The tally of the jumps, oldest first.
 Tally tally_of(const std::vector<JumpResult>& oldest_first);
 

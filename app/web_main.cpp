@@ -1,11 +1,12 @@
 // The web build's entry: the page calls plummet_start at load and for "Play again",
 // plummet_start_replay to watch a shared jump, plummet_wait_for_player around its start prompt,
 // plummet_touch whenever its touch buttons held change, plummet_pause for its Pause button and
-// plummet_page_frozen as the browser freezes and resumes it. A run returns to the page at its
-// first wait and goes on from the page's event loop;
-// when the program ends, the canvas holds the run's last picture, dimmed, with what happened, and
-// the page hears of it and may read what it said (plummet_outcome) and the run's recording
-// (plummet_recording) to share it.
+// plummet_page_frozen as the browser freezes and resumes it, and plummet_set_tally with the
+// player's tally kept from earlier visits. A run returns to the page at its first wait and goes
+// on from the page's event loop; when the program ends, the canvas holds the run's last picture,
+// dimmed, with what happened and the tally, and the page hears of it and may read what it said
+// (plummet_outcome, plummet_tally_text), the tally to keep (plummet_tally) and the run's
+// recording (plummet_recording) to share it.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -36,6 +37,13 @@ std::string& last_outcome() {
     return text;
 }
 
+// The player's jumps in this browser: the page keeps the counts in its storage and gives them
+// back at its start; a jump of the player's own that ends counts, a replay watched does not.
+Tally& page_tally() {
+    static Tally tally;
+    return tally;
+}
+
 // What was wrong with the last script given to plummet_replay_error.
 std::string& replay_error() {
     static std::string message;
@@ -59,7 +67,8 @@ void play(const RunScript* script) {
     if (outcome.end() == RunEnd::normal) {
         const JumpResult result =
             outcome.last_act() == Act::landing ? JumpResult::landed : JumpResult::crashed;
-        const EndText text{end_title(result, script != nullptr), {}};
+        if (script == nullptr) page_tally() = with_jump(page_tally(), result);
+        const EndText text{end_title(result, script != nullptr), {"", tally_text(page_tally())}};
         const EndScreen end = compose_end_screen(screen_state(), text, kEndTextRow);
         platform.present(end.frame());
         last_outcome() = text.title;
@@ -104,6 +113,30 @@ extern "C" __attribute__((used)) void plummet_start_replay(const char* text) {
 // that did not end normally.
 extern "C" __attribute__((used)) const char* plummet_outcome() {
     return last_outcome().c_str();
+}
+
+// The tally as the page keeps it: "JUMPS LANDINGS IN_A_ROW".
+extern "C" __attribute__((used)) const char* plummet_tally() {
+    static std::string counts;
+    const Tally& tally = page_tally();
+    counts = std::to_string(tally.jumps) + " " + std::to_string(tally.landings) + " " +
+             std::to_string(tally.landings_in_a_row);
+    return counts.c_str();
+}
+
+// The tally the page kept from earlier visits; counts that cannot be are taken as none.
+extern "C" __attribute__((used)) void plummet_set_tally(int jumps, int landings,
+                                                        int landings_in_a_row) {
+    const bool possible = jumps >= 0 && landings >= 0 && landings <= jumps &&
+                          landings_in_a_row >= 0 && landings_in_a_row <= landings;
+    page_tally() = possible ? Tally{jumps, landings, landings_in_a_row} : Tally{};
+}
+
+// The tally's line on the end screen ("3 jumps, 1 landing, 0 in a row"), for the page's status.
+extern "C" __attribute__((used)) const char* plummet_tally_text() {
+    static std::string text;
+    text = tally_text(page_tally());
+    return text.c_str();
 }
 
 // The script of the last run that ended, "" before any.

@@ -74,6 +74,10 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     page.on('requestfailed', (request) => problems.push(`failed request: ${request.url()}`));
     await page.addInitScript({ content: recorderScript() });
+    // A player who has jumped here before: nine jumps, four landings, the last two of them.
+    await page.addInitScript(() => {
+      if (localStorage.getItem('plummet-tally') === null) localStorage.setItem('plummet-tally', '[9, 4, 2]');
+    });
 
     await t.test('the page loads with no console error', async () => {
       const response = await page.goto(server.url);
@@ -153,17 +157,24 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
     });
 
     await t.test('the title picture: yellow face, red lenses, same pixels as the native build', async () => {
-      const first = await page.evaluate(() => window.__plummet.first);
-      const pixel = (x, y) => first.slice((y * kWidth + x) * 4, (y * kWidth + x) * 4 + 3);
-      assert.deepEqual(pixel(320, 220), kColours.yellow, 'the face between nose and mouth');
-      assert.deepEqual(pixel(200, 250), kColours.yellow, 'the face, lower left');
-      assert.deepEqual(pixel(240, 130), kColours.red, 'the left lens');
-      assert.deepEqual(pixel(400, 130), kColours.red, 'the right lens');
-      assert.deepEqual(pixel(320, 5), kColours.brown, 'the hair');
-      assert.deepEqual(pixel(320, 130), kColours.black, 'the bridge of the glasses');
-      assert.deepEqual(pixel(10, 10), kColours.white, 'the background');
-      let differing = 0;
-      for (let i = 0; i < first.length; ++i) if (first[i] !== reference.title[i]) ++differing;
+      // Read in the page: the whole picture brought out takes seconds, in which the run goes on
+      // past the aircraft that the next test looks for.
+      const pixel = (x, y) => page.evaluate(([at]) => window.__plummet.first.slice(at, at + 3),
+        [(y * kWidth + x) * 4]);
+      assert.deepEqual(await pixel(320, 220), kColours.yellow, 'the face between nose and mouth');
+      assert.deepEqual(await pixel(200, 250), kColours.yellow, 'the face, lower left');
+      assert.deepEqual(await pixel(240, 130), kColours.red, 'the left lens');
+      assert.deepEqual(await pixel(400, 130), kColours.red, 'the right lens');
+      assert.deepEqual(await pixel(320, 5), kColours.brown, 'the hair');
+      assert.deepEqual(await pixel(320, 130), kColours.black, 'the bridge of the glasses');
+      assert.deepEqual(await pixel(10, 10), kColours.white, 'the background');
+      const differing = await page.evaluate((wanted) => {
+        const bytes = Uint8Array.from(atob(wanted), (c) => c.charCodeAt(0));
+        const first = window.__plummet.first;
+        let count = Math.abs(first.length - bytes.length);
+        for (let i = 0; i < Math.min(first.length, bytes.length); ++i) if (first[i] !== bytes[i]) ++count;
+        return count;
+      }, Buffer.from(reference.title).toString('base64'));
       assert.equal(differing, 0, 'bytes of the title picture that differ from the headless capture');
     });
 
@@ -191,7 +202,9 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
     // replayed with "Play again".
     await t.test('space and the arrow keys reach the game; the run ends in red, then dimmed', async () => {
       let played = false;
+      let runs = 0;
       for (let attempt = 1; attempt <= 4 && !played; ++attempt) {
+        ++runs;
         if (attempt > 1) {
           t.diagnostic(`run ${attempt - 1} ended by an obstacle before the keys were checked`);
           await until('"Play again"', () => page.isVisible('#again'), 30);
@@ -214,8 +227,12 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       assert.equal(bright.count, 0, 'bright red left after the end');
       assert.ok(text.count >= 100 && text.left >= 200 && text.right < 440, `the end's text: ${JSON.stringify(text)}`);
       assert.ok(band.count + text.count > 14 * 3 * 8 * 12, `the band under the text: ${band.count}`);
-      // What the picture says, screen readers hear.
-      assert.equal(await page.textContent('#status'), 'You crashed.');
+      // What the picture says, screen readers hear; the tally counts on from the page's storage.
+      const jumps = 9 + runs;
+      assert.equal(await page.textContent('#status'), `You crashed. ${jumps} jumps, 4 landings, 0 in a row.`);
+      assert.equal(await page.evaluate(() => localStorage.getItem('plummet-tally')), `[${jumps},4,0]`);
+      const [tallyLine] = await census(page, [region('white', 0, 7 * 14, kWidth, 14)]);
+      assert.ok(tallyLine.count >= 100, `the tally's line on the end screen: ${JSON.stringify(tallyLine)}`);
       assert.equal(await page.getAttribute('#status', 'role'), 'status');
       // The run's recording holds no key in the title picture's second: the start key was the
       // page's.

@@ -85,7 +85,7 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await until('the end panel', () => shown(page, '#again'), 180);
       for (const button of ['#copy-link', '#download']) assert.ok(await shown(page, button), button);
       // What the end says, screen readers hear.
-      assert.match(await page.textContent('#status'), /^You (survived!|crashed\.)$/);
+      assert.match(await page.textContent('#status'), /^You (survived!|crashed\.) \d+ jumps?, \d+ landings?, \d+ in a row\.$/);
       link = await page.getAttribute('#jump-link', 'href');
       assert.ok(link.startsWith(server.url + '#replay='), link);
       const script = scriptOfLink(link);
@@ -153,7 +153,7 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await until('"Play yourself"', async () => (await shown(page, '#again')) &&
         (await page.textContent('#again')) === 'Play yourself', 180);
       const seconds = (Date.now() - started) / 1000;
-      assert.match(await page.textContent('#status'), /^End of the replay: you (survived!|crashed\.)$/);
+      assert.match(await page.textContent('#status'), /^End of the replay: you (survived!|crashed\.) \d+ jumps?, \d+ landings?, \d+ in a row\.$/);
       const frames = await page.evaluate(() => window.__plummet.frames);
       const wanted = reference.hashes.length;
       // Every frame of the capture, then the end's dimmed picture.

@@ -28,7 +28,8 @@ Tally with_jump(Tally tally, JumpResult result) {
 
 Tally tally_of(const std::vector<JumpResult>& oldest_first) {
     Tally tally;
-    for (const JumpResult result : oldest_first) tally = with_jump(tally, result);
+    for (const JumpResult result : oldest_first)
+        tally = with_jump(tally, result);
     return tally;
 }
 

@@ -94,11 +94,10 @@ void check_pieces(std::string_view text, const ParsedScript& whole) {
     if (parser.take(text.substr(0, split))) parser.take(text.substr(split));
     const ParsedScript pieces = parser.finish();
     if (pieces.error.has_value() != whole.error.has_value()) fail("pieces read otherwise");
-    if (whole.error && (pieces.error->line != whole.error->line ||
-                        pieces.error->message != whole.error->message))
+    if (whole.error &&
+        (pieces.error->line != whole.error->line || pieces.error->message != whole.error->message))
         fail("pieces give another error");
-    if (pieces.script.keys.size() != whole.script.keys.size())
-        fail("pieces give other key-downs");
+    if (pieces.script.keys.size() != whole.script.keys.size()) fail("pieces give other key-downs");
     if (hundredths_of_day(pieces.script.start_time) != hundredths_of_day(whole.script.start_time))
         fail("pieces give another start");
 }

@@ -500,8 +500,8 @@ bool ScriptParser::take_line(std::string_view line) {
     if (std::optional<std::string> fault = text_fault(line.substr(0, kScriptMaxLineBytes + 1)))
         return fail(line_number_, std::move(*fault));
     if (too_long) {
-        return fail(line_number_, "the line is longer than " +
-                                      std::to_string(kScriptMaxLineBytes) + " bytes");
+        return fail(line_number_,
+                    "the line is longer than " + std::to_string(kScriptMaxLineBytes) + " bytes");
     }
     return directive(line);
 }
@@ -530,8 +530,7 @@ bool ScriptParser::directive(std::string_view line) {
         if (words.size() != 2) return fail(at, "expected: start HH:MM:SS.cc");
         if (start_given_) return fail(at, "the start time is given twice");
         if (!parse_time_of_day(words[1], result_.script.start_time)) {
-            return fail(at,
-                        "malformed time of day " + quote(words[1]) + " (expected HH:MM:SS.cc)");
+            return fail(at, "malformed time of day " + quote(words[1]) + " (expected HH:MM:SS.cc)");
         }
         start_given_ = true;
     } else if (directive == "key" || directive == "repeat") {

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: a Release build with the window's
-# end-to-end and fault tests under Xvfb and whole runs under Valgrind, the SDL backend's portable
-# build (without Linux's own calls) with its unit tests and a window run, the browser page's test in
-# Chromium, a build with AddressSanitizer and UndefinedBehaviorSanitizer that runs the same tests
-# but the Valgrind ones, a short fuzzing run, the Debian package's checks and install test,
-# the Windows build's tests under Wine, and last a release made twice and compared byte for byte.
+# Installs what is missing, checks the sources' style (clang-format, shellcheck), then builds and
+# runs every test: a Release build with the window's end-to-end and fault tests under Xvfb and whole
+# runs under Valgrind, the SDL backend's portable build (without Linux's own calls) with its unit
+# tests and a window run, the browser page's test in Chromium, a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer that runs the same tests but the Valgrind ones, a short fuzzing run,
+# the Debian package's checks and install test, the Windows build's tests under Wine, and last a
+# release made twice and compared byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Everything the steps below install, in one apt-get run.
-scripts/install-packages.sh build game tests page page-tests fuzz package package-tests windows \
-    windows-tests release
+scripts/install-packages.sh build game tests style page page-tests fuzz package package-tests \
+    windows windows-tests release
 jobs=$(nproc)
+
+# The house style first, a step of seconds: every C++ file as .clang-format lays it out, every
+# shell script clean under shellcheck.
+scripts/check-style.sh
 
 # The window tests drive a real X server with real timing; a machine loaded by other work can
 # make one miss a picture, so they run fewer at a time and a failure is tried once more.

@@ -49,6 +49,8 @@ TEST(Printable, EscapesWhatIsNotPrintable) {
         std::string text;
         std::string shown;
     };
+    // A table aligned by hand; "\xC2\x9B" "2J" is split so that the escape does not take the 2.
+    // clang-format off
     const Case cases[] = {
         {"space", "space"},
         {"", ""},
@@ -78,6 +80,7 @@ TEST(Printable, EscapesWhatIsNotPrintable) {
         {"\xE2\x80\xA8", "\\u2028"},                           // line separator
         {"\xEF\xBB\xBF" "start", "\\ufeffstart"},              // byte order mark
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(printable(c.text), c.shown) << c.shown;
         EXPECT_EQ(quote(c.text), "'" + c.shown + "'");
@@ -93,13 +96,13 @@ TEST(Printable, NothingOfAnyTwoBytesReachesTheTerminalAsAControl) {
         }
     }
     // Three and four byte forms around the edges of the planes and the invisible ranges.
-    for (uint32_t point : {0x7FFu, 0x800u, 0xD7FFu, 0xE000u, 0xFFFDu, 0xFFFFu, 0x10000u,
-                           0x10FFFFu, 0x2029u, 0x202Fu, 0x205Fu, 0x2070u}) {
+    for (uint32_t point : {0x7FFu, 0x800u, 0xD7FFu, 0xE000u, 0xFFFDu, 0xFFFFu, 0x10000u, 0x10FFFFu,
+                           0x2029u, 0x202Fu, 0x205Fu, 0x2070u}) {
         const std::string text = utf8(point);
         const std::string shown = printable(text);
         EXPECT_TRUE(safe_for_terminal(shown)) << point;
-        const bool invisible = (point >= 0x2028 && point <= 0x202E) ||
-                               (point >= 0x2060 && point <= 0x206F);
+        const bool invisible =
+            (point >= 0x2028 && point <= 0x202E) || (point >= 0x2060 && point <= 0x206F);
         // Every well-formed character but the invisible ones passes as it is.
         EXPECT_EQ(shown == text, !invisible) << std::hex << point << " -> " << shown;
     }

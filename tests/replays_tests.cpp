@@ -111,7 +111,8 @@ void play_run(ReplayKeeper& keeper, const char* outcome, bool shows_a_frame = tr
     keeper.end_run(outcome);
 }
 
-const std::string kRunScript = script_start_line({7, 5, 0, 3}) + script_key_line(1'000'000, "space") +
+const std::string kRunScript = script_start_line({7, 5, 0, 3}) +
+                               script_key_line(1'000'000, "space") +
                                script_key_line(3'500'000, "left");
 
 #ifndef _WIN32
@@ -195,7 +196,8 @@ TEST(Replays, TheFolderIsMadeBelowAnExistingDataFolderOnly) {
     write_file(folder.path / "file", "mine");
     const Missing missing[] = {
         {"HOME", folder.path / "new/deep",
-         "HOME '" + (folder.path / "new/deep").string() + "' is no folder (No such file or directory)"},
+         "HOME '" + (folder.path / "new/deep").string() +
+             "' is no folder (No such file or directory)"},
         {"XDG_DATA_HOME", folder.path / "gone",
          "XDG_DATA_HOME '" + (folder.path / "gone").string() + "' is no folder"},
         {"XDG_DATA_HOME", folder.path / "file", "is no folder"},
@@ -293,7 +295,8 @@ TEST(Replays, PruningKeepsTheNewestWrittenAndTouchesNothingElse) {
     std::set<std::string> expected;
     for (int i = 0; i < kRecordings; ++i) {
         // The names run backwards against the times written.
-        const std::string name = recording_name(2099, kRecordings - i, i % 2 ? "landed" : "crashed");
+        const std::string name =
+            recording_name(2099, kRecordings - i, i % 2 ? "landed" : "crashed");
         write_file(folder.path / name, "start 12:00:00.00\n");
         set_written(folder.path / name, 1000 + i);
         if (i >= kRecordings - (kReplaysKept - 1)) expected.insert(name);

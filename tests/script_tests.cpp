@@ -436,8 +436,7 @@ TEST(ScriptText, EncodingsLimitsAndBytesAreNamed) {
         const ParsedScript script = parse_script(c.text);
         if (c.line < 0) {
             EXPECT_FALSE(script.error.has_value()) << shown << " -> " << summary(script);
-            EXPECT_EQ(hundredths_of_day(script.script.start_time),
-                      hundredths_of_day({7, 30, 0, 0}))
+            EXPECT_EQ(hundredths_of_day(script.script.start_time), hundredths_of_day({7, 30, 0, 0}))
                 << shown;
             EXPECT_EQ(script.script.keys.size(), 2u) << shown;
             continue;
@@ -514,8 +513,7 @@ TEST(ScriptText, TheLargestRecordingFitsTheLimits) {
     const std::string longest_line =
         script_key_line(9'999'999'999'999, std::string(longest_name, 'x'));
     EXPECT_LE(longest_line.size(), kScriptMaxLineBytes);
-    EXPECT_LE(script_start_line({}).size() + kScriptMaxKeys * longest_line.size(),
-              kScriptMaxBytes);
+    EXPECT_LE(script_start_line({}).size() + kScriptMaxKeys * longest_line.size(), kScriptMaxBytes);
 }
 
 void write_file(const std::filesystem::path& path, const std::string& bytes) {

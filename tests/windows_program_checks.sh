@@ -19,7 +19,7 @@ headers=$(x86_64-w64-mingw32-objdump -p "$exe")
 grep -q 'file format pei-x86-64' <<<"$headers" || fail "not a 64-bit Windows program"
 grep -qE 'Subsystem\s+0+3\s+\(Windows CUI\)' <<<"$headers" || fail "not a console program"
 imports=$(awk '/DLL Name:/ { print $3 }' <<<"$headers" | sort -u)
-echo "imports: $(echo $imports)"
+echo "imports: ${imports//$'\n'/ }"
 # Windows' own DLLs; msvcrt.dll is the C runtime that every Windows has, shell32.dll takes
 # the files dropped on the window. XInput is not among them: it is loaded when the window
 # opens, so that a Windows without it still runs the game.
@@ -51,7 +51,7 @@ done
 mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
 listing=$(cd "$work/zip" && find . -type f | sort)
-echo "zip: $(echo $listing)"
+echo "zip: ${listing//$'\n'/ }"
 folder=plummet-$version-windows-x86_64
 [[ $listing == "./$folder/README.txt"$'\n'"./$folder/plummet.exe" ]] || fail "the zip holds $listing"
 cmp -s "$exe" "$work/zip/$folder/plummet.exe" || fail "the zip's plummet.exe is not the one built"

@@ -314,6 +314,22 @@ TEST(RecordFile, ARunRecordedReplacesTheOldFileWhole) {
     EXPECT_EQ(names_in(folder.path), (std::set<std::string>{"jump.txt", "rec.txt"}));
 }
 
+// Runs the headless command with the process's file size limit at the given bytes, its signal
+// ignored, so that a write past it fails with "File too large"; the limit is put back after.
+int run_with_file_size_limit(const Command& command, rlim_t limit_bytes) {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = limit_bytes;
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int status = run_command(
+        command, [] { return std::unique_ptr<Platform>(); }, "test");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    return status;
+}
+
 // The file size limit (its signal ignored) makes the recording's second line fail: the old
 // file stays as it was and the new one goes. (The message, "File too large", goes to the test's
 // own standard error: a captured one would be a file under the same limit.)
@@ -325,16 +341,8 @@ TEST(RecordFile, AFailureMidRunLeavesTheOldFileAsItWas) {
     command.kind = CommandKind::headless;
     command.script = folder / "jump.txt";
     command.record = folder / "rec.txt";
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = std::string("start 12:00:00.00\n").size() + 4;
-    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const int status = run_command(
-        command, [] { return std::unique_ptr<Platform>(); }, "test");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
+    const int status =
+        run_with_file_size_limit(command, std::string("start 12:00:00.00\n").size() + 4);
     EXPECT_EQ(status, kExitUsage);
     EXPECT_EQ(read_all(folder / "rec.txt"), "precious");
     EXPECT_EQ(names_in(folder.path), (std::set<std::string>{"jump.txt", "rec.txt"}));
@@ -350,16 +358,7 @@ TEST(GifFile, AFailedExportLeavesTheOldFileAsItWas) {
     command.kind = CommandKind::headless;
     command.script = folder / "jump.txt";
     command.gif = folder / "old.gif";
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 16 * 1024;  // less than the first image
-    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const int status = run_command(
-        command, [] { return std::unique_ptr<Platform>(); }, "test");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
+    const int status = run_with_file_size_limit(command, 16 * 1024);  // less than the first image
     EXPECT_EQ(status, kExitUsage);
     EXPECT_EQ(read_all(folder / "old.gif"), "precious");
     EXPECT_EQ(names_in(folder.path), (std::set<std::string>{"jump.txt", "old.gif"}));

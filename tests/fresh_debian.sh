@@ -119,7 +119,8 @@ row() {
     report+=("$line")
 }
 
-# Runs scripts/play.sh as USER (root or player) in a terminal; once a window named plummet shows,
+# Runs scripts/play.sh as USER (root or player) in a terminal; once a window of class plummet shows
+# (its title changes with what it shows, in UTF-8 that xdotool's name search does not read),
 # takes its picture and closes it, and checks that play.sh then ends with status 0.
 play() {
     local root=$1 user=$2 log=$3 start=$SECONDS window="" status=0
@@ -128,7 +129,8 @@ play() {
         su - "$user" -c "$command" </dev/null >"$log" 2>&1 &
     local pid=$!
     while ((SECONDS - start < play_timeout_s)) && kill -0 "$pid" 2>/dev/null; do
-        window=$(DISPLAY=$display xdotool search --name '^plummet' 2>/dev/null | head -n 1 || true)
+        window=$(DISPLAY=$display xdotool search --onlyvisible --class '^plummet$' 2>/dev/null |
+            head -n 1 || true)
         [[ -n $window ]] && break
         sleep 0.5
     done

@@ -20,7 +20,9 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 source "$(dirname "$0")/xvfb_lib.sh"
 start_window_test ux "$binary" "$drop_file" -- Xvfb xdotool xprop import convert
 
-dash=$'\u2014' dot=$'\u00b7'
+# The title's UTF-8 bytes, whatever the locale (bash writes \u escapes in UTF-8 only in a UTF-8
+# locale, and a fresh machine may have none).
+dash=$'\xe2\x80\x94' dot=$'\xc2\xb7'
 replays=$XDG_DATA_HOME/plummet/replays
 mkdir -p "$replays"
 landing=$source_dir/docs/pictures/demo.txt

@@ -189,7 +189,7 @@ echo "--- the title, and a file dropped on the window"
 drop_file=$(dirname "$close_window")/drop_file
 title_is() { [[ $(window_title) == "$1" ]]; }
 start_game
-dash=$'\u2014' dot=$'\u00b7'
+dash=$'\xe2\x80\x94' dot=$'\xc2\xb7' # the title's UTF-8 bytes, whatever the locale
 jump_title="plummet $dash Space: canopy $dot ← →: steer $dot c: cut away"
 poll 10 title_is "$jump_title" || fail "the title is '$(window_title)', not '$jump_title'"
 echo "title: '$(window_title)'"

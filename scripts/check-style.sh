@@ -56,8 +56,10 @@ if ! "$clang_format" --dry-run --Werror "${cpp[@]}"; then
     echo "FAIL: C++ files differ from .clang-format: $0 --fix formats them" >&2
     failed=true
 fi
-# From the top of the tree, where the scripts' "shellcheck source=" paths start.
-if ! shellcheck --external-sources "${shell[@]}"; then
+# From / by full path, so that a "shellcheck source=" path that holds only from the top of the
+# tree fails here as it does in an editor; paths after source-path=SCRIPTDIR hold from anywhere.
+root=$PWD
+if ! (cd / && shellcheck --external-sources "${shell[@]/#/$root/}"); then
     echo "FAIL: shellcheck's findings above" >&2
     failed=true
 fi

@@ -13,7 +13,7 @@ if (($# != 1)); then
     exit 2
 fi
 binary=$1
-# shellcheck source=tests/xvfb_lib.sh
+# shellcheck source-path=SCRIPTDIR source=xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
 start_window_test e2e "$binary" -- Xvfb xdotool import convert xprop
 

@@ -26,7 +26,7 @@ fi
 binary=$1
 close_window=$2
 shift 2
-# shellcheck source=tests/xvfb_lib.sh
+# shellcheck source-path=SCRIPTDIR source=xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
 start_window_test faults "$binary" "$close_window" -- Xvfb xdotool import convert script setsid
 flood_pid=""

@@ -17,7 +17,7 @@ if (($# != 1)); then
     exit 2
 fi
 binary=$1
-# shellcheck source=tests/xvfb_lib.sh
+# shellcheck source-path=SCRIPTDIR source=xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
 start_window_test gamepad "$binary" -- Xvfb xdotool import convert
 pad=$work_dir/gamepad # the virtual gamepad's commands, appended line by line

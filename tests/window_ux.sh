@@ -16,7 +16,7 @@ if (($# != 2)); then
 fi
 binary=$1 drop_file=$2
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=tests/xvfb_lib.sh
+# shellcheck source-path=SCRIPTDIR source=xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
 start_window_test ux "$binary" "$drop_file" -- Xvfb xdotool xprop import convert
 

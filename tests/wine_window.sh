@@ -18,7 +18,7 @@ if (($# != 3)); then
 fi
 prefix=$1 exe=$2 close_window=$3
 wine="$(dirname "$0")/wine.sh"
-# shellcheck source=tests/xvfb_lib.sh
+# shellcheck source-path=SCRIPTDIR source=xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
 start_window_test wine-window "$close_window" -- Xvfb xdotool import convert
 

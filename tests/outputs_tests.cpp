@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/capture.h"
@@ -39,6 +40,15 @@ std::set<std::string> names_in(const fs::path& folder) {
 bool write_and_close(std::FILE* file, const std::string& text) {
     const bool written = std::fputs(text.c_str(), file) >= 0;
     return std::fclose(file) == 0 && written;
+}
+
+// A headless run of the script, recorded to the given file ("" for none); no capture, no GIF.
+Command headless_command(std::string script, std::string record = "") {
+    Command command;
+    command.kind = CommandKind::headless;
+    command.script = std::move(script);
+    command.record = std::move(record);
+    return command;
 }
 
 TEST(OutputFile, AnOldFileIsReplacedWholeOnlyWhenComplete) {
@@ -170,10 +180,7 @@ TEST(CheckOutputs, EachOutputCanBeWrittenAndNamesAFileOfItsOwn) {
     write_all(folder / "mine/notes.txt", "mine");
     write_all(folder / "a-file", "x");
     auto headless = [&](std::string record, std::string capture, std::string gif) {
-        Command c;
-        c.kind = CommandKind::headless;
-        c.script = dir + "/jump.txt";
-        c.record = std::move(record);
+        Command c = headless_command(dir + "/jump.txt", std::move(record));
         c.capture = std::move(capture);
         c.gif = std::move(gif);
         return c;
@@ -284,10 +291,7 @@ TEST(RecordFile, AFileThatCannotTakeTheFirstLineEndsTheRunBeforeItStarts) {
     TempFolder folder;
     write_all(folder / "jump.txt", "key 300 space\n");
     write_all(folder / "old.gif", "old");
-    Command command;
-    command.kind = CommandKind::headless;
-    command.script = folder / "jump.txt";
-    command.record = "/dev/full";
+    Command command = headless_command(folder / "jump.txt", "/dev/full");
     command.capture = folder / "frames";
     command.gif = folder / "old.gif";
     const Ran ran = run_headless_command(command);
@@ -303,11 +307,7 @@ TEST(RecordFile, ARunRecordedReplacesTheOldFileWhole) {
     write_all(folder / "jump.txt", "start 08:30:00.00\nkey 300 space\n");
     write_all(folder / "rec.txt", "precious");
     const ino_t old_inode = inode_of(folder / "rec.txt");
-    Command command;
-    command.kind = CommandKind::headless;
-    command.script = folder / "jump.txt";
-    command.record = folder / "rec.txt";
-    const Ran ran = run_headless_command(command);
+    const Ran ran = run_headless_command(headless_command(folder / "jump.txt", folder / "rec.txt"));
     EXPECT_EQ(ran.status, 0) << ran.errors;
     EXPECT_EQ(read_all(folder / "rec.txt"), "start 08:30:00.00\nkey 300 space\n");
     EXPECT_NE(inode_of(folder / "rec.txt"), old_inode);
@@ -337,10 +337,7 @@ TEST(RecordFile, AFailureMidRunLeavesTheOldFileAsItWas) {
     TempFolder folder;
     write_all(folder / "jump.txt", "key 300 space\nkey 900 left\n");
     write_all(folder / "rec.txt", "precious");
-    Command command;
-    command.kind = CommandKind::headless;
-    command.script = folder / "jump.txt";
-    command.record = folder / "rec.txt";
+    const Command command = headless_command(folder / "jump.txt", folder / "rec.txt");
     const int status =
         run_with_file_size_limit(command, std::string("start 12:00:00.00\n").size() + 4);
     EXPECT_EQ(status, kExitUsage);
@@ -354,9 +351,7 @@ TEST(GifFile, AFailedExportLeavesTheOldFileAsItWas) {
     TempFolder folder;
     write_all(folder / "jump.txt", "key 300 space\n");
     write_all(folder / "old.gif", "precious");
-    Command command;
-    command.kind = CommandKind::headless;
-    command.script = folder / "jump.txt";
+    Command command = headless_command(folder / "jump.txt");
     command.gif = folder / "old.gif";
     const int status = run_with_file_size_limit(command, 16 * 1024);  // less than the first image
     EXPECT_EQ(status, kExitUsage);

@@ -9,7 +9,6 @@
 # Usage: bench/measure_replays.sh [PLUMMET] [RUNS]     # default: build/release/plummet, 9
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source_dir=$PWD
 binary=${1:-build/release/plummet}
 runs=${2:-9}
 if [[ ! -x $binary ]]; then

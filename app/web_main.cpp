@@ -1,11 +1,13 @@
-// The web build's entry: the page calls plummet_start at load and for "Play again",
-// plummet_start_replay to watch a shared jump, plummet_wait_for_player around its start prompt,
-// plummet_touch whenever its touch buttons held change, plummet_pause for its Pause button and
-// plummet_page_frozen as the browser freezes and resumes it, and plummet_set_tally with the
-// player's tally kept from earlier visits. A run returns to the page at its first wait and goes
-// on from the page's event loop; when the program ends, the canvas holds the run's last picture,
-// dimmed, with what happened and the tally, and the page hears of it and may read what it said
-// (plummet_outcome, plummet_tally_text), the tally to keep (plummet_tally) and the run's
+// The web build's entry, run in the page's worker (web/worker.js passes the page's messages on):
+// plummet_start at load and for "Play again", plummet_start_replay to watch a shared jump,
+// plummet_wait_for_player around the page's start prompt, plummet_key for each key-down on the
+// page's canvas, plummet_touch whenever its touch buttons held change, plummet_pad for each
+// change of a gamepad, plummet_pause for its Pause button, plummet_page_hidden and
+// plummet_page_frozen as the page is hidden or frozen and comes back, and plummet_set_tally with
+// the player's tally kept from earlier visits. A run returns to the worker's event loop at its
+// first wait and goes on from there; when the program ends, the canvas holds the run's last
+// picture, dimmed, with what happened and the tally, and the glue hears of it and reads what it
+// said (plummet_outcome, plummet_tally_text), the tally to keep (plummet_tally) and the run's
 // recording (plummet_recording) to share it.
 #include <cstdio>
 #include <optional>
@@ -148,12 +150,42 @@ extern "C" __attribute__((used)) void plummet_touch(int held_bits) {
     set_touch_controls(static_cast<unsigned>(held_bits));
 }
 
+// A key-down on the page's canvas: KeyboardEvent's code and key, and its modifiers as bits (1
+// Shift, 2 Ctrl, 4 Alt, 8 Meta).
+extern "C" __attribute__((used)) void plummet_key(const char* code, const char* key,
+                                                  int modifier_bits) {
+    const auto has = [modifier_bits](int bit) { return (modifier_bits & bit) != 0; };
+    take_key_down(code, key, {has(1), has(2), has(4), has(8)});
+}
+
+// A gamepad of the standard mapping in a slot (the Gamepad API's index): its buttons as bits (1
+// d-pad left, 2 d-pad right, 4 south, 8 east, 16 west) and the left stick's x; buttons -1 for
+// none in the slot.
+extern "C" __attribute__((used)) void plummet_pad(int slot, int buttons, float stick_x) {
+    if (buttons < 0) {
+        set_pad(slot, std::nullopt);
+        return;
+    }
+    const auto has = [buttons](int bit) { return (buttons & bit) != 0; };
+    set_pad(slot, PadReading{.dpad_left = has(1),
+                             .dpad_right = has(2),
+                             .south = has(4),
+                             .east = has(8),
+                             .west = has(16),
+                             .stick_x = stick_x});
+}
+
+// The page hidden or shown again, frozen or resumed, at_ms on the worker's clock.
+extern "C" __attribute__((used)) void plummet_page_hidden(int hidden, double at_ms) {
+    set_page_hidden(hidden != 0, at_ms);
+}
+
 extern "C" __attribute__((used)) void plummet_pause() {
     press_pause();
 }
 
-extern "C" __attribute__((used)) void plummet_page_frozen(int frozen) {
-    set_page_frozen(frozen != 0);
+extern "C" __attribute__((used)) void plummet_page_frozen(int frozen, double at_ms) {
+    set_page_frozen(frozen != 0, at_ms);
 }
 
 // Non-zero before a run that starts with the player's key or tap; zero at that key or tap.

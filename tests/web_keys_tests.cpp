@@ -110,22 +110,4 @@ TEST(WebKeys, GameKeysReadAsThePcGivesThem) {
     EXPECT_EQ(text_of("MetaLeft", "Meta", kMeta), std::nullopt);
 }
 
-TEST(WebKeys, TheGameKeepsItsKeysFromThePage) {
-    for (const char* code : {"Space", "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "PageDown",
-                             "End", "Backspace", "KeyC", "Enter", "Slash", "Quote"})
-        EXPECT_FALSE(browser_keeps_key(code, kNone)) << code;
-    EXPECT_FALSE(browser_keeps_key("ArrowLeft", kAlt));  // Alt+Left would leave the page
-    EXPECT_FALSE(browser_keeps_key("Space", kShift));
-}
-
-TEST(WebKeys, TheBrowserKeepsFocusMovesFunctionKeysAndShortcuts) {
-    EXPECT_TRUE(browser_keeps_key("Tab", kNone));
-    EXPECT_TRUE(browser_keeps_key("Tab", kShift));
-    EXPECT_TRUE(browser_keeps_key("F5", kNone));
-    EXPECT_TRUE(browser_keeps_key("F11", kNone));
-    EXPECT_TRUE(browser_keeps_key("F12", kNone));
-    EXPECT_TRUE(browser_keeps_key("KeyR", kCtrl));
-    EXPECT_TRUE(browser_keeps_key("KeyW", kMeta));
-}
-
 }  // namespace

@@ -171,12 +171,3 @@ KeyInput web_key_input(std::string_view code, std::string_view key, WebModifiers
     return {web_scan_code(code), modifier_bits({modifiers.shift, modifiers.ctrl, modifiers.alt}),
             web_typed_char(key)};
 }
-
-bool browser_keeps_key(std::string_view code, WebModifiers modifiers) {
-    if (modifiers.ctrl || modifiers.meta) return true;
-    if (code == "Tab") return true;
-    const ScanCode scan = web_scan_code(code);
-    const bool function_key = (scan >= ScanCode::f1 && scan <= ScanCode::f10) ||
-                              scan == ScanCode::f11 || scan == ScanCode::f12;
-    return function_key;
-}

@@ -25,8 +25,3 @@ ScanCode web_scan_code(std::string_view code);
 uint8_t web_typed_char(std::string_view key);
 
 KeyInput web_key_input(std::string_view code, std::string_view key, WebModifiers modifiers);
-
-// Whether the browser keeps its own action for a key-down on the game's canvas: Tab moves the
-// focus on, the function keys and Ctrl / Meta shortcuts stay the browser's. Every other key
-// (space and the arrows above all) is the game's alone and must not scroll the page.
-bool browser_keeps_key(std::string_view code, WebModifiers modifiers);

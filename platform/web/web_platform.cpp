@@ -1,17 +1,18 @@
-// The browser backend: frames go to the page's 640 x 350 canvas (only the rows that changed),
-// key-downs come from the canvas's keydown events, the page's touch buttons and gamepads (the
-// Gamepad API's standard mapping, read in the waits), and the waits hand control back to the page
-// (Asyncify) until their deadline, a key-down or the page's return from hiding or freezing.
+// The browser backend, run in the page's worker: frames go to the canvas the page handed over
+// (an OffscreenCanvas, only the rows that changed), key-downs come from the page's messages (its
+// canvas's keydown events, its touch buttons and the gamepads it reads), and the waits hand
+// control back to the worker's event loop (Asyncify) until their deadline, a key-down or the
+// page's return from hiding or freezing.
 // This is the only file of the program that includes emscripten's headers.
 #include "platform/web/web_platform.h"
 
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/controls/held_controls.h"
@@ -21,10 +22,7 @@
 
 namespace {
 
-constexpr const char* kCanvasSelector = "#screen";
 constexpr double kNsPerMs = 1e6;
-// Gamepads are read this often while a wait runs and one is connected.
-constexpr double kPadPollMs = 16;
 constexpr int kMaxPads = 4;
 // Changed rows at most this many unchanged rows apart are put as one rectangle, and a frame is
 // put in at most this many: a few larger puts cost less than many small ones.
@@ -44,15 +42,17 @@ static_assert(sizeof(Band) == 4 * sizeof(int));
 // for the player's first key or tap.
 enum class HeldBy : unsigned { hidden = 1, frozen = 2, waiting_for_player = 4 };
 
-// --- The page side ----------------------------------------------------------------------------
-// The page hands its canvas over as Module.canvas and may set Module.onRunEnded.
+// --- The worker side --------------------------------------------------------------------------
+// The worker's glue (web/worker.js) sets Module.canvas to the page's canvas and may set
+// Module.onFrameShown and Module.onRunEnded.
 
-EM_JS(bool, js_have_canvas, (), { return !!(Module.canvas && Module.canvas.getContext('2d')); });
+// The canvas's pixels are all opaque: a context without alpha is cheaper to show.
+EM_JS(bool, js_have_canvas, (),
+      { return !!(Module.canvas && Module.canvas.getContext('2d', {alpha : false})); });
 
 // Shows a frame: puts the bands (x, y, width, height) of the 640 x 350 RGBA pixels on the canvas,
-// all of them after the canvas has lost its pixels, and counts the frame in Module.framesShown
-// (a frame with nothing changed is shown too: it puts nothing). The first picture of the page is
-// marked for the page-load measurement.
+// all of them after the canvas has lost its pixels, and tells Module.onFrameShown (a frame with
+// nothing changed is shown too: it puts nothing).
 EM_JS(void, js_show_frame,
       (const uint32_t* rgba, int width_px, int height_px, const int* bands, int band_count), {
           // The pixels are read where they lie in the wasm memory, through one ImageData for as
@@ -61,7 +61,7 @@ EM_JS(void, js_show_frame,
           if (!image || image.data.buffer != HEAPU8.buffer || image.data.byteOffset != rgba) {
               const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width_px * height_px * 4);
               image = Module.plummetImage = new ImageData(bytes, width_px, height_px);
-              Module.plummetContext = Module.canvas.getContext('2d');
+              Module.plummetContext = Module.canvas.getContext('2d', {alpha : false});
           }
           const context = Module.plummetContext;
           if (Module.plummetRepaint) {
@@ -74,24 +74,22 @@ EM_JS(void, js_show_frame,
                                        HEAP32[band + 2], HEAP32[band + 3]);
               }
           }
-          Module.framesShown = (Module.framesShown || 0) + 1;
-          if (!Module.firstPictureShown) {
-              Module.firstPictureShown = true;
-              performance.mark('plummet-first-picture');
-          }
+          if (Module.onFrameShown) Module.onFrameShown(context);
       });
 
 // A canvas whose pixels the browser dropped (a lost 2D context) is put whole at the next frame.
 EM_JS(void, js_listen_for_canvas, (), {
-    Module.canvas.addEventListener(
-        'contextrestored', function() { Module.plummetRepaint = true; });
+    if (Module.canvas.addEventListener)
+        Module.canvas.addEventListener(
+            'contextrestored', function() { Module.plummetRepaint = true; });
 });
 
 // The display's start-up state: a blank (black) screen.
 EM_JS(void, js_blank_screen, (), {
-    const context = Module.canvas.getContext('2d');
+    const context = Module.canvas.getContext('2d', {alpha : false});
     context.fillStyle = '#000';
     context.fillRect(0, 0, Module.canvas.width, Module.canvas.height);
+    if (Module.onFrameShown) Module.onFrameShown(context);
 });
 
 // Gives control back to the page until the timeout (none when negative) or js_wake. The
@@ -121,38 +119,6 @@ EM_JS(int, js_local_hundredths, (), {
            Math.floor(now.getMilliseconds() / 10);
 });
 
-// Reads the connected gamepads of the standard mapping into slots by their index: the buttons
-// as bits (1 d-pad left, 2 d-pad right, 4 south, 8 east, 16 west; -1 for an empty slot) and
-// the left stick's x. Returns whether any gamepad is connected.
-EM_JS(bool, js_read_pads, (int* buttons, float* stick_x, int slots), {
-    for (let i = 0; i < slots; ++i)
-        HEAP32[(buttons >> 2) + i] = -1;
-    // The browser lists no gamepad before its first gamepadconnected event.
-    if (!navigator.getGamepads || !Module.plummetPadSeen) return false;
-    let any = false;
-    for (const pad of navigator.getGamepads()) {
-        if (!pad || !pad.connected || pad.mapping != 'standard') continue;
-        any = true;
-        if (pad.index < 0 || pad.index >= slots) continue;
-        const pressed = function(i) {
-            return pad.buttons[i] && pad.buttons[i].pressed ? 1 : 0;
-        };
-        HEAP32[(buttons >> 2) + pad.index] =
-            pressed(14) | pressed(15) << 1 | pressed(0) << 2 | pressed(1) << 3 | pressed(2) << 4;
-        HEAPF32[(stick_x >> 2) + pad.index] = pad.axes.length > 0 ? pad.axes[0] : 0;
-    }
-    return any;
-});
-
-// A gamepad that is plugged in (or first used) ends the running wait, which then reads it.
-EM_JS(void, js_listen_for_pads, (), {
-    window.addEventListener(
-        'gamepadconnected', function() {
-            Module.plummetPadSeen = true;
-            if (Module.plummetWake) Module.plummetWake();
-        });
-});
-
 EM_JS(void, js_run_ended, (), {
     if (Module.onRunEnded) Module.onRunEnded();
 });
@@ -161,35 +127,35 @@ EM_JS(void, js_run_ended, (), {
 
 class WebPlatform final : public Platform {
   public:
-    // Registers the canvas's key handler and the page's visibility handler, once.
-    void attach();
-
-    bool open_display() override { return js_have_canvas(); }
+    bool open_display() override;
     void close_display() override;
     void present(const Frame& frame) override;
     int64_t now_ns() override;
     WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) override;
     TimeOfDay time_of_day() override;
 
+    // A key-down on the page's canvas.
+    void take_key_down(std::string_view code, std::string_view key, WebModifiers modifiers);
     // The page's touch buttons held now (ControlSet bits).
     void set_touch_controls(ControlSet held);
+    // What the gamepad in a slot holds, or none there.
+    void set_pad(int slot, std::optional<PadReading> reading);
     // The page's Pause button: the Pause key's hold.
     void press_pause();
-    // Holds the clock, or lets it go on, for one reason; it runs while nothing holds it.
-    void set_held(HeldBy reason, bool held);
+    // Holds the clock, or lets it go on, for one reason, as of the page's time at_ns (a message
+    // may come late: a frozen page's worker takes it only after the page has resumed); the
+    // clock runs while nothing holds it.
+    void set_held(HeldBy reason, bool held, int64_t at_ns);
 
   private:
-    static EM_BOOL on_key_down(int event_type, const EmscriptenKeyboardEvent* event, void* self);
-    static EM_BOOL on_visibility(int event_type, const EmscriptenVisibilityChangeEvent* event,
-                                 void* self);
     bool held_by(HeldBy reason) const { return (held_by_ & static_cast<unsigned>(reason)) != 0; }
 
-    // Reads the gamepads and hands the key-downs of the held controls that fall due to the
-    // key queue, waking a wait that ends on keys.
+    // Hands the key-downs of the held controls (touch and gamepads) that fall due to the key
+    // queue, waking a wait that ends on keys.
     void take_controls();
     void note_key_down();
 
-    bool attached_ = false;
+    bool listening_ = false;  // for the canvas's loss of its pixels
     // What the canvas shows, as colour indices under a palette and as its RGBA pixels (valid
     // once a whole frame is on it).
     std::vector<ColorIndex> shown_pixels_ =
@@ -202,46 +168,32 @@ class WebPlatform final : public Platform {
     // and the run's time starts with the player: one hold of the window core's clock.
     unsigned held_by_ = 0;
     HeldClock clock_;
+    int64_t last_read_ns_ = 0;  // the page's time when the clock was last read
     // Set by every key-down; a wait that is woken by keys clears it as it begins.
     bool key_arrived_ = false;
     bool waiting_for_key_ = false;
     ControlSet touch_;
+    std::array<std::optional<PadReading>, kMaxPads> pad_readings_{};
     std::array<PadControls, kMaxPads> pads_{};
-    bool pads_connected_ = false;
     HeldControls controls_;
     KeySink* keys_ = nullptr;  // the running wait's
 };
 
-void WebPlatform::attach() {
-    if (attached_) return;
-    attached_ = true;
-    emscripten_set_keydown_callback(kCanvasSelector, this, true, on_key_down);
-    emscripten_set_visibilitychange_callback(this, false, on_visibility);
-    js_listen_for_pads();
-    js_listen_for_canvas();
-    EmscriptenVisibilityChangeEvent status{};
-    if (emscripten_get_visibility_status(&status) == EMSCRIPTEN_RESULT_SUCCESS)
-        set_held(HeldBy::hidden, status.hidden != 0);
+bool WebPlatform::open_display() {
+    if (!js_have_canvas()) return false;
+    if (!listening_) js_listen_for_canvas();
+    listening_ = true;
+    return true;
 }
 
-EM_BOOL WebPlatform::on_key_down(int, const EmscriptenKeyboardEvent* event, void* self) {
-    auto& platform = *static_cast<WebPlatform*>(self);
-    const WebModifiers modifiers{event->shiftKey != 0, event->ctrlKey != 0, event->altKey != 0,
-                                 event->metaKey != 0};
+void WebPlatform::take_key_down(std::string_view code, std::string_view key,
+                                WebModifiers modifiers) {
     // Auto-repeats are key-downs like any other, as on the PC. A key-down between runs, when no
-    // wait has given control back to the page, is for no one, and so is the key that starts the
-    // run: the page's, not the game's.
-    if (platform.keys_ != nullptr && !platform.held_by(HeldBy::waiting_for_player)) {
-        platform.keys_->send_key(web_key_input(event->code, event->key, modifiers));
-        platform.note_key_down();
-    }
-    // true: the page must not act on the key (no scrolling by space or the arrows).
-    return !browser_keeps_key(event->code, modifiers);
-}
-
-EM_BOOL WebPlatform::on_visibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
-    static_cast<WebPlatform*>(self)->set_held(HeldBy::hidden, event->hidden != 0);
-    return false;
+    // wait has given control back to the worker, is for no one, and so is one before the
+    // player's start.
+    if (keys_ == nullptr || held_by(HeldBy::waiting_for_player)) return;
+    keys_->send_key(web_key_input(code, key, modifiers));
+    note_key_down();
 }
 
 void WebPlatform::note_key_down() {
@@ -255,6 +207,13 @@ void WebPlatform::set_touch_controls(ControlSet held) {
     js_wake();  // the running wait works out its timeout afresh, for the repeats of a steer
 }
 
+void WebPlatform::set_pad(int slot, std::optional<PadReading> reading) {
+    if (slot < 0 || slot >= kMaxPads) return;
+    pad_readings_[slot] = reading;
+    if (!reading) pads_[slot] = PadControls{};  // a pad plugged in later starts afresh
+    take_controls();
+}
+
 void WebPlatform::press_pause() {
     if (keys_ == nullptr || held_by(HeldBy::waiting_for_player)) return;
     keys_->send_key(web_key_input("Pause", "Pause", {}));
@@ -262,23 +221,12 @@ void WebPlatform::press_pause() {
 }
 
 void WebPlatform::take_controls() {
-    // Before the player's start the controls give nothing, and none is counted as held.
-    ControlSet held = held_by(HeldBy::waiting_for_player) ? ControlSet{} : touch_;
-    pads_connected_ = false;
+    // Before the player's start, and while the clock is held, the controls give nothing.
+    ControlSet held;
+    if (!held_by(HeldBy::waiting_for_player)) held = touch_;
     if (!clock_.held()) {
-        std::array<int, kMaxPads> buttons{};
-        std::array<float, kMaxPads> stick_x{};
-        pads_connected_ = js_read_pads(buttons.data(), stick_x.data(), kMaxPads);
-        for (int i = 0; i < kMaxPads; ++i) {
-            if (buttons[i] < 0) continue;
-            const auto bits = static_cast<unsigned>(buttons[i]);
-            held = held | pads_[i].read({.dpad_left = (bits & 1) != 0,
-                                         .dpad_right = (bits & 2) != 0,
-                                         .south = (bits & 4) != 0,
-                                         .east = (bits & 8) != 0,
-                                         .west = (bits & 16) != 0,
-                                         .stick_x = stick_x[i]});
-        }
+        for (int i = 0; i < kMaxPads; ++i)
+            if (pad_readings_[i]) held = held | pads_[i].read(*pad_readings_[i]);
     }
     if (keys_ != nullptr && send_control_keys(controls_, now_ns(), held, *keys_) > 0)
         note_key_down();
@@ -289,12 +237,14 @@ int64_t page_ns() {
     return static_cast<int64_t>(emscripten_get_now() * kNsPerMs);
 }
 
-void WebPlatform::set_held(HeldBy reason, bool held) {
+void WebPlatform::set_held(HeldBy reason, bool held, int64_t at_ns) {
     const auto bit = static_cast<unsigned>(reason);
     held_by_ = held ? held_by_ | bit : held_by_ & ~bit;
     if (clock_.held() == (held_by_ != 0)) return;
-    // Held from view, for the clock, while any reason holds it.
-    clock_.set_hidden(held_by_ != 0, page_ns());
+    // Held from view, for the clock, while any reason holds it; never earlier than a time the
+    // clock has already given, so that it never goes back.
+    const int64_t now = page_ns();
+    clock_.set_hidden(held_by_ != 0, std::clamp(at_ns, std::min(last_read_ns_, now), now));
     js_wake();  // the running wait works out its timeout afresh
 }
 
@@ -364,7 +314,8 @@ void WebPlatform::present(const Frame& frame) {
 }
 
 int64_t WebPlatform::now_ns() {
-    return clock_.now_ns(page_ns());
+    last_read_ns_ = page_ns();
+    return clock_.now_ns(last_read_ns_);
 }
 
 WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
@@ -384,8 +335,6 @@ WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& ke
         double timeout_ms = -1;  // held, or nothing timed: only a wake ends the wait
         if (!clock_.held() && until_ns != kNoDeadline)
             timeout_ms = std::ceil(static_cast<double>(until_ns - now) / kNsPerMs);
-        if (!clock_.held() && pads_connected_ && (timeout_ms < 0 || timeout_ms > kPadPollMs))
-            timeout_ms = kPadPollMs;
         js_wait(timeout_ms);
     }
     const bool by_key = waiting_for_key_ && key_arrived_;
@@ -402,8 +351,20 @@ TimeOfDay WebPlatform::time_of_day() {
 
 Platform& attach_web_platform() {
     static WebPlatform platform;
-    platform.attach();
     return platform;
+}
+
+void take_key_down(std::string_view code, std::string_view key, WebModifiers modifiers) {
+    static_cast<WebPlatform&>(attach_web_platform()).take_key_down(code, key, modifiers);
+}
+
+void set_pad(int slot, std::optional<PadReading> reading) {
+    static_cast<WebPlatform&>(attach_web_platform()).set_pad(slot, reading);
+}
+
+void set_page_hidden(bool hidden, double at_ms) {
+    static_cast<WebPlatform&>(attach_web_platform())
+        .set_held(HeldBy::hidden, hidden, static_cast<int64_t>(at_ms * kNsPerMs));
 }
 
 void set_touch_controls(unsigned bits) {
@@ -415,12 +376,14 @@ void press_pause() {
     static_cast<WebPlatform&>(attach_web_platform()).press_pause();
 }
 
-void set_page_frozen(bool frozen) {
-    static_cast<WebPlatform&>(attach_web_platform()).set_held(HeldBy::frozen, frozen);
+void set_page_frozen(bool frozen, double at_ms) {
+    static_cast<WebPlatform&>(attach_web_platform())
+        .set_held(HeldBy::frozen, frozen, static_cast<int64_t>(at_ms * kNsPerMs));
 }
 
 void set_waiting_for_player(bool waiting) {
-    static_cast<WebPlatform&>(attach_web_platform()).set_held(HeldBy::waiting_for_player, waiting);
+    static_cast<WebPlatform&>(attach_web_platform())
+        .set_held(HeldBy::waiting_for_player, waiting, page_ns());
 }
 
 void report_run_ended() {

@@ -1,12 +1,28 @@
-// The browser backend: the page's canvas, its key-downs and the page's event loop behind the
-// platform interface. The page hands over its canvas as Module.canvas and may set
+// The browser backend, run in the page's worker: the canvas the page handed over, the key-downs,
+// controls and visibility the page sends, and the worker's event loop behind the platform
+// interface. The worker's glue sets Module.canvas and may set Module.onFrameShown and
 // Module.onRunEnded.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
+#include "platform/controls/held_controls.h"
+#include "platform/web/web_keys.h"
 #include "runtime/platform.h"
 
-// The page's platform, with its key and visibility handlers registered (once).
+// The page's platform (made once).
 Platform& attach_web_platform();
+
+// A key-down on the page's canvas: KeyboardEvent's code, key and modifiers.
+void take_key_down(std::string_view code, std::string_view key, WebModifiers modifiers);
+
+// What the gamepad in a slot (0 to 3, the Gamepad API's index) holds now, or none there.
+void set_pad(int slot, std::optional<PadReading> reading);
+
+// The page hidden, or shown again, at the page's time at_ms (emscripten_get_now's clock): the
+// clock stands still meanwhile.
+void set_page_hidden(bool hidden, double at_ms);
 
 // The page's touch buttons held now: bit n for Control n (platform/controls/held_controls.h).
 void set_touch_controls(unsigned bits);
@@ -14,13 +30,13 @@ void set_touch_controls(unsigned bits);
 // The page's Pause button: the Pause key's hold, ended by the next key-down or button.
 void press_pause();
 
-// The page frozen by the browser, or running again: the clock stands still meanwhile, as while
-// the page is hidden.
-void set_page_frozen(bool frozen);
+// The page frozen by the browser, or running again, at the page's time at_ms: the clock stands
+// still meanwhile, as while the page is hidden.
+void set_page_frozen(bool frozen, double at_ms);
 
 // Until the player's first key or tap the clock stands still and keys and controls give the run
 // nothing: the run's first picture stays up and its time starts with the player.
 void set_waiting_for_player(bool waiting);
 
-// Tells the page that a run has ended (Module.onRunEnded).
+// Tells the worker's glue that a run has ended (Module.onRunEnded).
 void report_run_ended();

@@ -1,6 +1,7 @@
 // What the browser tests read of the game in the page: the canvas's pictures (every picture put
-// on it, hashed, the first kept whole), the keys the page saw, the colours in regions of the live
-// canvas, and the pictures of the acts: the aircraft, the descent with its jumper, the crash.
+// on it, as the game's worker reads it back from the canvas, hashed, the first kept whole), the
+// keys the page saw, the colours in regions of the picture on the canvas now, and the pictures
+// of the acts: the aircraft, the descent with its jumper, the crash.
 import assert from 'node:assert/strict';
 
 import { frameHash } from './png.mjs';
@@ -28,44 +29,28 @@ export const kColours = {
 
 // --- What the page records --------------------------------------------------------------------
 
-// Installed before the page's own scripts: every frame the game shows (Module.framesShown counts
-// them; a frame may put only its changed rows, or nothing) is read back from the whole canvas and
-// hashed; the first is kept whole. Keydown events record whether the page was kept from acting on
-// them (space and arrows must not scroll).
+// Installed before the page's own scripts: the page is asked for every frame the game shows (a
+// frame may put only its changed rows, or nothing), as the canvas holds it once the frame is
+// put; each is hashed, the first is kept whole and the last stands for the canvas now. Keydown
+// events record whether the page was kept from acting on them (space and arrows must not scroll).
 export function recorderScript() {
   return `${frameHash.toString()}
-    window.__plummet = { frames: [], first: null, keys: [] };
-    const record = (canvas) => {
-      const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    window.__plummet = { frames: [], first: null, last: null, keys: [] };
+    window.plummetTrace = (shown) => {
       if (window.__plummet.first === null) window.__plummet.first = Array.from(shown);
+      window.__plummet.last = shown;
       window.__plummet.frames.push(frameHash(shown));
     };
-    // The page's Module object, as the page and then the game's script set it.
-    let module;
-    Object.defineProperty(window, 'Module', {
-      configurable: true,
-      get: () => module,
-      set: (value) => {
-        module = value;
-        if (!value || Object.getOwnPropertyDescriptor(value, 'framesShown')) return;
-        let count = 0;
-        Object.defineProperty(value, 'framesShown', {
-          configurable: true,
-          get: () => count,
-          set: (next) => { count = next; record(value.canvas); },
-        });
-      },
-    });
     window.addEventListener('keydown', (event) => {
       window.__plummet.keys.push({ code: event.code, repeat: event.repeat, prevented: event.defaultPrevented });
     });`;
 }
 
-// Counts, in the live canvas, the pixels of each named colour inside a region, and finds the
-// bounding box of one colour. Runs in the page.
-function canvasCensus({ regions }) {
-  const canvas = document.getElementById('screen');
-  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+// Counts, in the picture on the canvas now, the pixels of each named colour inside a region, and
+// finds the bounding box of one colour. Runs in the page: before the first frame, nothing is
+// counted.
+function canvasCensus({ regions, width }) {
+  const data = window.__plummet.last ?? new Uint8ClampedArray(0);
   return regions.map(({ rgb, x, y, w, h }) => {
     let count = 0;
     let left = Infinity;
@@ -74,7 +59,7 @@ function canvasCensus({ regions }) {
     let bottom = -1;
     for (let row = y; row < y + h; ++row) {
       for (let column = x; column < x + w; ++column) {
-        const i = (row * canvas.width + column) * 4;
+        const i = (row * width + column) * 4;
         if (data[i] === rgb[0] && data[i + 1] === rgb[1] && data[i + 2] === rgb[2]) {
           ++count;
           left = Math.min(left, column);
@@ -92,7 +77,7 @@ export const region = (colour, x = 0, y = 0, w = kWidth, h = kHeight) => ({ rgb:
 export const kAll = kWidth * kHeight;
 
 export async function census(page, regions) {
-  return page.evaluate(canvasCensus, { regions });
+  return page.evaluate(canvasCensus, { regions, width: kWidth });
 }
 
 // Polls until check() gives a truthy value; the bound is generous, for slow machines only.

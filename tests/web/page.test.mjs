@@ -257,6 +257,21 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       assert.equal(await page.evaluate(() => window.scrollY), 0);
     });
 
+    await t.test('the browser keeps Tab, the function keys and its shortcuts; the game the rest', async () => {
+      // Each key-down as the canvas's handler leaves it: whether the browser may still act on it.
+      const prevented = (keys) => page.evaluate((list) => list.map(([code, init]) => {
+        const event = new KeyboardEvent('keydown', { code, key: code, cancelable: true, bubbles: true, ...init });
+        document.getElementById('screen').dispatchEvent(event);
+        return event.defaultPrevented;
+      }), keys);
+      const games = [['Space'], ['ArrowLeft'], ['ArrowRight'], ['ArrowUp'], ['ArrowDown'], ['PageDown'], ['End'],
+        ['Backspace'], ['KeyC'], ['Enter'], ['Slash'], ['Quote'], ['ArrowLeft', { altKey: true }], ['Space', { shiftKey: true }]];
+      const browsers = [['Tab'], ['Tab', { shiftKey: true }], ['F1'], ['F5'], ['F10'], ['F11'], ['F12'],
+        ['KeyR', { ctrlKey: true }], ['KeyW', { metaKey: true }]];
+      assert.deepEqual(await prevented(games), games.map(() => true), `the game's: ${JSON.stringify(games)}`);
+      assert.deepEqual(await prevented(browsers), browsers.map(() => false), `the browser's: ${JSON.stringify(browsers)}`);
+    });
+
     await t.test('"Play again" starts a new run; a hidden tab holds it', async () => {
       const before = await frameCount(page);
       await page.click('#again');
@@ -334,6 +349,21 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       const keys = await frame.evaluate(() => window.__plummet.keys);
       assert.deepEqual(keys, [{ code: 'Space', repeat: false, prevented: true }]);
       await host.close();
+    });
+
+    await t.test('a browser that cannot draw from a worker is told so, and nothing starts', async () => {
+      const old = await browser.newPage({ viewport: { width: 1024, height: 720 } });
+      old.on('pageerror', (error) => problems.push(`old browser's page error: ${error.message}`));
+      await old.addInitScript({ content: recorderScript() });
+      await old.addInitScript(() => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; });
+      await old.goto(server.url);
+      await until('the message', () => old.isVisible('#message'), 30);
+      assert.match(await old.textContent('#message'), /cannot draw on the page from a worker \(OffscreenCanvas\)/);
+      assert.match(await old.textContent('#status'), /cannot show the game/);
+      await old.waitForTimeout(500);
+      assert.equal(await old.isVisible('#start'), false, 'no start prompt');
+      assert.equal(await frameCount(old), 0, 'frames shown');
+      await old.close();
     });
 
     assert.deepEqual(problems, [], 'console errors, page errors or failed requests');

@@ -185,7 +185,7 @@ test('a jump shared as a link replays with the frames of the native build', { ti
         const context = await browser.newContext(view);
         const page = await context.newPage();
         await page.goto(server.url);
-        await until('the first picture', () => page.evaluate(() => (window.Module?.framesShown ?? 0) >= 1), 30);
+        await until('the first picture', () => page.evaluate(() => performance.getEntriesByName('plummet-first-picture').length >= 1), 30);
         plain.push(await pictureBox(page));
         await context.close();
       }

@@ -1,0 +1,122 @@
+// The page's worker: the game runs here, off the page's main thread, and draws straight on the
+// canvas that the page hands over (an OffscreenCanvas), so that the page's own thread only passes
+// on its events. The page's messages are taken in the order they came once the game has loaded;
+// what the game has to tell goes back as messages. Built into plummet.js ahead of the game's own
+// code (emcc --pre-js), so the worker is one file.
+'use strict';
+
+// Page to worker:
+//   { type: 'canvas', canvas, trace }  the canvas to draw on; trace: send every frame shown
+//   { type: 'tally', counts }          [jumps, landings, landings in a row] from earlier visits
+//   { type: 'waitForPlayer', waiting } the next run starts held, until waiting is false
+//   { type: 'play', script }           a new game (script null) or the replay of a script
+//   { type: 'key', code, key, modifiers }  a key-down on the canvas (modifiers: 1 Shift, 2 Ctrl,
+//                                          4 Alt, 8 Meta)
+//   { type: 'touch', held }            the touch buttons held (a bit per control)
+//   { type: 'pad', slot, buttons, stickX }  a gamepad's change (buttons -1: none in the slot)
+//   { type: 'pause' }                  the Pause button
+//   { type: 'hidden', hidden, at }     the page hidden or shown, frozen or resumed, at the time
+//   { type: 'frozen', frozen, at }     at (ms since the epoch, as performance.timeOrigin counts)
+// Worker to page:
+//   { type: 'noCanvas' }               the canvas cannot be drawn on here: no run starts
+//   { type: 'firstPicture' }           the first frame is on the canvas
+//   { type: 'frame', pixels }          a frame as the canvas holds it (RGBA), when traced
+//   { type: 'refused', error }         the script does not read; a new game starts instead
+//   { type: 'ended', outcome, tally, tallyText, recording }  a run has ended
+//   { type: 'abort', what }            the game stopped on an error
+const plummetWorker = (() => {
+  let loaded = false;
+  let canDraw = false;
+  let trace = false;
+  let firstPictureShown = false;
+  const waiting = [];
+
+  const post = (message, transfer = []) => self.postMessage(message, transfer);
+  // Calls use with the text as a C string in the game's memory.
+  const withText = (text, use) => {
+    const size = Module.lengthBytesUTF8(text) + 1;
+    const pointer = Module._malloc(size);
+    Module.stringToUTF8(text, pointer, size);
+    try {
+      return use(pointer);
+    } finally {
+      Module._free(pointer);
+    }
+  };
+  // The page's time in this worker's clock (emscripten_get_now's), in milliseconds.
+  const workerMs = (at) => at - performance.timeOrigin;
+
+  const take = {
+    // A browser whose OffscreenCanvas has no 2D context in a worker cannot show the game.
+    canvas: ({ canvas, trace: traced }) => {
+      canDraw = typeof canvas.getContext === 'function' && canvas.getContext('2d', { alpha: false }) !== null;
+      if (!canDraw) {
+        post({ type: 'noCanvas' });
+        return;
+      }
+      Module.canvas = canvas;
+      trace = traced === true;
+    },
+    tally: ({ counts }) => Module._plummet_set_tally(counts[0], counts[1], counts[2]),
+    waitForPlayer: ({ waiting: held }) => Module._plummet_wait_for_player(held ? 1 : 0),
+    play: ({ script }) => {
+      if (!canDraw) return;
+      if (typeof script === 'string') {
+        const error = withText(script, (text) => Module.UTF8ToString(Module._plummet_replay_error(text)));
+        if (error === '') {
+          withText(script, (text) => Module._plummet_start_replay(text));
+          return;
+        }
+        post({ type: 'refused', error });
+      }
+      Module._plummet_start();
+    },
+    key: ({ code, key, modifiers }) =>
+      withText(String(code), (codeText) => withText(String(key), (keyText) =>
+        Module._plummet_key(codeText, keyText, modifiers | 0))),
+    touch: ({ held }) => Module._plummet_touch(held | 0),
+    pad: ({ slot, buttons, stickX }) => Module._plummet_pad(slot | 0, buttons | 0, Number(stickX) || 0),
+    pause: () => Module._plummet_pause(),
+    hidden: ({ hidden, at }) => Module._plummet_page_hidden(hidden ? 1 : 0, workerMs(at)),
+    frozen: ({ frozen, at }) => Module._plummet_page_frozen(frozen ? 1 : 0, workerMs(at)),
+  };
+  const handle = (message) => {
+    const handler = message ? take[message.type] : undefined;
+    if (handler) handler(message);
+  };
+
+  self.onmessage = (event) => {
+    if (loaded) handle(event.data);
+    else waiting.push(event.data);
+  };
+
+  return {
+    loaded: () => {
+      loaded = true;
+      for (const message of waiting.splice(0)) handle(message);
+    },
+    frameShown: (context) => {
+      if (!firstPictureShown) {
+        firstPictureShown = true;
+        post({ type: 'firstPicture' });
+      }
+      if (trace) {
+        const pixels = context.getImageData(0, 0, context.canvas.width, context.canvas.height).data;
+        post({ type: 'frame', pixels }, [pixels.buffer]);
+      }
+    },
+    runEnded: () => post({
+      type: 'ended',
+      outcome: Module.UTF8ToString(Module._plummet_outcome()),
+      tally: Module.UTF8ToString(Module._plummet_tally()),
+      tallyText: Module.UTF8ToString(Module._plummet_tally_text()),
+      recording: Module.UTF8ToString(Module._plummet_recording()),
+    }),
+    abort: (what) => post({ type: 'abort', what: String(what) }),
+  };
+})();
+
+Module.onRuntimeInitialized = plummetWorker.loaded;
+Module.onFrameShown = plummetWorker.frameShown;
+Module.onRunEnded = plummetWorker.runEnded;
+Module.onAbort = plummetWorker.abort;

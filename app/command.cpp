@@ -48,21 +48,11 @@ std::string shown_replays_folder() {
     return folder.empty() ? "no folder (" + error + ")" : printable(folder, kPrintablePathChars);
 }
 
-// How long the jump's replay lasts: the virtual time at its program's end, run headless; nothing
-// for a recording that does not read.
-std::optional<int64_t> replay_length_ns(const std::string& path) {
+// The length of a kept jump's recording; nothing for one that does not read.
+std::optional<int64_t> recording_length_ns(const std::string& path) {
     RunScript script;
     if (!read_script(path, "replay", script).empty()) return std::nullopt;
-    // The end of the run: the time of the last wait, the program's end.
-    class EndTime final : public RunObserver {
-      public:
-        void wait_started(const WaitStart& wait) override { time_ns = wait.time_ns; }
-        int64_t time_ns = 0;
-    } end_time;
-    HeadlessPlatform platform;
-    run_program(
-        platform, [] { play_plummet(); }, RunSetup{&end_time, &script});
-    return end_time.time_ns;
+    return replay_length_ns(script);
 }
 
 // --replays: the kept jumps, newest first, with the lengths of those that ended.
@@ -78,7 +68,7 @@ int list_replays() {
         const bool ended =
             jump.name.outcome == KeptOutcome::landed || jump.name.outcome == KeptOutcome::crashed;
         listed.push_back(
-            {jump, ended ? replay_length_ns(folder + "/" + jump.file_name) : std::nullopt});
+            {jump, ended ? recording_length_ns(folder + "/" + jump.file_name) : std::nullopt});
     }
     return write_out(kept_jumps_listing(printable(folder, kPrintablePathChars), listed),
                      "the list");
@@ -106,6 +96,25 @@ std::string kept_replay_path(int number) {
     }
     return folder + "/" + jumps[static_cast<size_t>(number - 1)].file_name;
 }
+
+}  // namespace
+
+int64_t replay_length_ns(const RunScript& script) {
+    // The end of the run: the time of the last wait, the program's end.
+    class EndTime final : public RunObserver {
+      public:
+        void wait_started(const WaitStart& wait) override { time_ns = wait.time_ns; }
+        int64_t time_ns = 0;
+    } end_time;
+    HeadlessPlatform platform;
+    RunSetup setup{&end_time, &script};
+    setup.drawing = Drawing::when_read;  // nobody looks at its frames
+    run_program(
+        platform, [] { play_plummet(); }, setup);
+    return end_time.time_ns;
+}
+
+namespace {
 
 int run_headless(const Command& command, const RunScript& script) {
     HeadlessPlatform platform;

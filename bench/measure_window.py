@@ -106,9 +106,12 @@ class KeySender:
 
 
 def find_window(display, timeout_s=20):
-    # The title is UTF-8 ("plummet — ..."), which xdotool reads only in a UTF-8 locale.
-    env = dict(os.environ, DISPLAY=display, LC_ALL="C.UTF-8")
-    found = subprocess.run(["xdotool", "search", "--sync", "--name", "^plummet( |$)"], env=env,
+    # By its class, as the window tests find it (tests/xvfb_lib.sh): SDL's window is of class
+    # "plummet", Wine's of "plummet.exe". The UTF-8 title ("plummet — ...") xdotool reads only in
+    # part. Wine also makes hidden windows of its class: only a shown one counts.
+    env = dict(os.environ, DISPLAY=display)
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--class",
+                            r"^plummet(\.exe)?$"], env=env,
                            capture_output=True, text=True, timeout=timeout_s)
     return int(found.stdout.split()[0])
 

@@ -101,6 +101,7 @@ int finish_program(const ProgramEnd& end, DisplayAtEnd display_at_end) {
 int run_program(Platform& platform, const std::function<void()>& game_main, const RunSetup& setup) {
     attach_display(platform);
     reset_screen_state();
+    set_drawing(setup.drawing);
     reset_key_queue();
     reset_random_state();
     start_timeline(platform, setup.script, setup.observer, setup.escape);

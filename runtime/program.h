@@ -9,6 +9,7 @@
 
 #include "runtime/program_end.h"
 #include "runtime/run_observer.h"
+#include "runtime/screen.h"
 #include "runtime/timeline.h"
 
 class Platform;
@@ -23,6 +24,7 @@ struct RunSetup {
     const RunScript* script = nullptr;  // the keys and time of day; else the platform's
     DisplayAtEnd display_at_end = DisplayAtEnd::close;
     EscapeInReplay escape = EscapeInReplay::ignored;  // what Esc does to a scripted run
+    Drawing drawing = Drawing::every_call;            // when_read: the frames are not looked at
 };
 
 // Sets up the services on the platform, runs game_main until the program ends and returns the

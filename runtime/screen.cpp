@@ -28,6 +28,60 @@ Canvas screen_canvas() {
     return Canvas{g_screen.pixels.data(), kScreenWidthPx, kScreenHeightPx};
 }
 
+// A drawing call held back under Drawing::when_read: its rasteriser and arguments.
+struct HeldDraw {
+    enum class Kind : uint8_t { line, box, ellipse, glyph };
+    Kind kind = Kind::line;
+    int16_t a = 0, b = 0, c = 0, d = 0;  // line, box: the two points; ellipse: centre, radius;
+                                         // glyph: left, top, character
+    ColorIndex color = 0;
+};
+
+// A descent frame holds about 110 calls; a longer stretch is drawn when the store is full.
+constexpr size_t kHeldDraws = 256;
+HeldDraw g_held[kHeldDraws];
+size_t g_held_count = 0;
+Drawing g_drawing = Drawing::every_call;
+
+void draw_now(const HeldDraw& draw) {
+    switch (draw.kind) {
+        case HeldDraw::Kind::line:
+            raster_line(screen_canvas(), draw.a, draw.b, draw.c, draw.d, draw.color);
+            break;
+        case HeldDraw::Kind::box:
+            raster_box(screen_canvas(), draw.a, draw.b, draw.c, draw.d, draw.color);
+            break;
+        case HeldDraw::Kind::ellipse:
+            raster_ellipse(screen_canvas(), draw.a, draw.b, draw.c, draw.color);
+            break;
+        case HeldDraw::Kind::glyph:
+            raster_glyph(screen_canvas(), draw.a, draw.b, static_cast<uint8_t>(draw.c), draw.color);
+            break;
+    }
+}
+
+// The calls held back, drawn in their order: before anything reads the pixels.
+void draw_held() {
+    for (size_t i = 0; i < g_held_count; ++i)
+        draw_now(g_held[i]);
+    g_held_count = 0;
+}
+
+void draw(const HeldDraw& call) {
+    if (g_drawing == Drawing::every_call) {
+        draw_now(call);
+        return;
+    }
+    if (g_held_count == kHeldDraws) draw_held();
+    g_held[g_held_count++] = call;
+}
+
+// Every pixel to 0: what is held back would never be seen.
+void blank_screen() {
+    g_held_count = 0;
+    g_screen.pixels.fill(0);
+}
+
 void require_graphics_mode() {
     if (!g_screen.mode_set) fatal_error(RunError::illegal_function_call);
 }
@@ -53,6 +107,7 @@ void home_cursor_and_last_point() {
 
 // Moves text rows 2..24 up one row and blanks row 24; row 25 stays.
 void scroll_text_window() {
+    draw_held();
     ColorIndex* pixels = g_screen.pixels.data();
     const size_t row_bytes = static_cast<size_t>(kCellHeightPx) * kScreenWidthPx;
     std::memmove(pixels, pixels + row_bytes, (kTextWindowRows - 1) * row_bytes);
@@ -76,9 +131,10 @@ void write_item(std::string_view text) {
     if (text.size() > columns_left && g_screen.cursor_column != 1) line_end();
     for (const char c : text) {
         if (g_screen.cursor_column > kTextColumns) line_end();
-        raster_glyph(screen_canvas(), (g_screen.cursor_column - 1) * kCellWidthPx,
-                     (g_screen.cursor_row - 1) * kCellHeightPx, static_cast<uint8_t>(c),
-                     g_screen.foreground);
+        draw({HeldDraw::Kind::glyph,
+              static_cast<int16_t>((g_screen.cursor_column - 1) * kCellWidthPx),
+              static_cast<int16_t>((g_screen.cursor_row - 1) * kCellHeightPx),
+              static_cast<uint8_t>(c), 0, g_screen.foreground});
         ++g_screen.cursor_column;
     }
 }
@@ -90,11 +146,17 @@ const ScreenState& screen_state() {
 }
 
 void reset_screen_state() {
-    g_screen.pixels.fill(0);
+    g_drawing = Drawing::every_call;
+    blank_screen();
     g_screen.palette = kDefaultPalette;
     g_screen.foreground = 15;
     home_cursor_and_last_point();
     g_screen.mode_set = false;
+}
+
+void set_drawing(Drawing drawing) {
+    draw_held();
+    g_drawing = drawing;
 }
 
 Frame current_frame() {
@@ -108,7 +170,7 @@ Frame current_frame() {
 void set_screen_mode() {
     if (g_screen.mode_set) return;
     if (!open_display_once()) fatal_error(RunError::illegal_function_call);
-    g_screen.pixels.fill(0);
+    blank_screen();
     g_screen.palette = kDefaultPalette;
     g_screen.foreground = 15;
     home_cursor_and_last_point();
@@ -125,7 +187,7 @@ void set_colors(int16_t foreground, int16_t background) {
 }
 
 void clear_screen() {
-    g_screen.pixels.fill(0);
+    blank_screen();
     home_cursor_and_last_point();
 }
 
@@ -151,13 +213,13 @@ void print_line(std::string_view text) {
 
 void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t color) {
     require_graphics_mode();
-    raster_line(screen_canvas(), x1, y1, x2, y2, drawing_color(color));
+    draw({HeldDraw::Kind::line, x1, y1, x2, y2, drawing_color(color)});
     move_last_point(x2, y2);
 }
 
 void fill_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t color) {
     require_graphics_mode();
-    raster_box(screen_canvas(), x1, y1, x2, y2, drawing_color(color));
+    draw({HeldDraw::Kind::box, x1, y1, x2, y2, drawing_color(color)});
     move_last_point(x2, y2);
 }
 
@@ -167,12 +229,13 @@ void draw_circle(int16_t cx, int16_t cy, float radius, int16_t color) {
     const float rounded = std::nearbyint(radius);  // halves to the even neighbour
     if (rounded < 0) fatal_error(RunError::illegal_function_call);
     if (!(rounded < 32768.0f)) fatal_error(RunError::overflow);  // also NaN
-    raster_ellipse(screen_canvas(), cx, cy, static_cast<int>(rounded), drawing_color(color));
+    draw({HeldDraw::Kind::ellipse, cx, cy, static_cast<int16_t>(rounded), 0, drawing_color(color)});
     move_last_point(cx, cy);
 }
 
 void paint(int16_t x, int16_t y, int16_t color) {
     require_graphics_mode();
+    draw_held();
     if (raster_paint(screen_canvas(), x, y, drawing_color(color), g_paint_queue) ==
         FillResult::out_of_queue)
         fatal_error(RunError::out_of_memory);

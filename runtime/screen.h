@@ -31,8 +31,18 @@ struct ScreenState {
 
 // The one screen of the run, read-only (for presenting, capture and tests).
 const ScreenState& screen_state();
-// Puts the screen back to its state at program start (text mode, nothing drawn).
+// Puts the screen back to its state at program start (text mode, nothing drawn, every call
+// drawn).
 void reset_screen_state();
+
+// Which drawing calls reach the pixels: every one, or, for a run whose frames nobody looks at
+// (only its waits and its end are wanted), only those that something reads. The outlines, lines,
+// boxes and characters are then held back until a paint or the text window's scroll reads the
+// pixels, when they are drawn in order, and dropped when the screen is cleared before that: the
+// paints, and so the run, come out exactly the same, but the frames shown hold only what was
+// read. Each call's checks and run-time errors stay where the call is.
+enum class Drawing : uint8_t { every_call, when_read };
+void set_drawing(Drawing drawing);
 // The screen as the display shows it now.
 Frame current_frame();
 

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/command.h"
 #include "app/end_texts.h"
 #include "app/kept_jumps.h"
+#include "game/descent.h"
+#include "platform/headless/headless_platform.h"
+#include "runtime/program.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -226,6 +230,53 @@ TEST(KeptJumpsListing, ANumberColumnAsWideAsTheLastNumber) {
     EXPECT_NE(text.find("\n   N  Start"), std::string::npos);
     EXPECT_NE(text.find("\n   1  2026"), std::string::npos);
     EXPECT_NE(text.find("\n1000  2026"), std::string::npos);
+}
+
+// The time of the program's end in the script's run with every drawing call drawn, as the window
+// and the captures draw them.
+int64_t end_with_every_call(const RunScript& script) {
+    class EndTime final : public RunObserver {
+      public:
+        void wait_started(const WaitStart& wait) override {
+            if (wait.kind == WaitKind::end) time_ns = wait.time_ns;
+        }
+        int64_t time_ns = -1;
+    } end_time;
+    HeadlessPlatform platform;
+    run_program(
+        platform, [] { play_plummet(); }, RunSetup{&end_time, &script});
+    return end_time.time_ns;
+}
+
+TEST(ReplayLength, IsTheTimeOfTheRunsEnd) {
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"the README's landing", "file:docs/pictures/demo.txt"},
+        {"a flood of keys across midnight", "file:tests/scripts/flood_across_midnight.txt"},
+        {"no key: the ground comes too fast", "start 10:00:00.00\n"},
+        {"the title cut short, a canopy, a cut-away, the second canopy",
+         "start 08:00:00.00\nkey 300 space\nkey 9000 space\nkey 11000 c\nkey 15000 space\n"},
+        {"steering all the way down",
+         "start 14:30:00.00\nrepeat 4000 60000 150 left\n"
+         "repeat 4070 60000 150 right\nkey 16500 space\n"},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        std::string path = c.text;
+        if (path.starts_with("file:")) {
+            path = std::string(PLUMMET_SOURCE_DIR) + "/" + path.substr(5);
+        } else {
+            path = folder / "script.txt";
+            write_all(path, c.text);
+        }
+        RunScript script;
+        ASSERT_EQ(read_script(path, "replay", script), "") << c.name;
+        const int64_t expected_ns = end_with_every_call(script);
+        ASSERT_GT(expected_ns, 0) << c.name;
+        EXPECT_EQ(replay_length_ns(script), expected_ns) << c.name;
+    }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <iterator>
 #include <random>
+#include <string>
+#include <vector>
 
+#include "game/descent.h"
 #include "game/title.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
@@ -103,6 +106,49 @@ void check_runs(int runs, uint32_t seed) {
 
 TEST(Property, RandomRunsKeepTheInvariantsAndEnd) {
     check_runs(300, 1);
+}
+
+// What a run did apart from its pictures: every wait with its time, the keys taken with theirs,
+// the acts and how the run ended.
+class RunTrace final : public RunObserver, public PlayObserver {
+  public:
+    void wait_started(const WaitStart& wait) override {
+        events.push_back("wait " + std::to_string(static_cast<int>(wait.kind)) + " " +
+                         std::to_string(wait.count) + " at " + std::to_string(wait.time_ns));
+    }
+    void key_taken(const TakenKey& key) override {
+        events.push_back("key " + std::to_string(static_cast<int>(key.input.scan_code)) + " at " +
+                         std::to_string(key.time_ns));
+    }
+    void act_started(Act act) override {
+        events.push_back("act " + std::to_string(static_cast<int>(act)));
+    }
+    void run_ended(RunEnd end) override {
+        events.push_back("end " + std::to_string(static_cast<int>(end)));
+    }
+    std::vector<std::string> events;
+};
+
+std::vector<std::string> trace_of(const HeadlessSetup& setup, Drawing drawing) {
+    HeadlessRun run(setup);
+    RunTrace trace;
+    RunSetup run_setup{&trace, &run.script};
+    run_setup.drawing = drawing;
+    const int status = run_program(
+        run.platform, [&trace] { play_plummet(&trace); }, run_setup);
+    trace.events.push_back("status " + std::to_string(status));
+    return trace.events;
+}
+
+// A run drawn only where it reads its pixels (the length of a kept jump) waits, takes its keys
+// and ends exactly as the run drawn call by call.
+TEST(Property, RandomRunsDrawnOnlyWhereReadGoAlike) {
+    std::mt19937 rng(3);
+    for (int i = 0; i < 100; ++i) {
+        const HeadlessSetup setup = random_setup(rng);
+        const std::vector<std::string> drawn = trace_of(setup, Drawing::every_call);
+        ASSERT_EQ(trace_of(setup, Drawing::when_read), drawn) << "run " << i;
+    }
 }
 
 // The long run of the reliability label: ctest -L long.

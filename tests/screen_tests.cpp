@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "runtime/font.h"
 #include "runtime/frame.h"
@@ -508,6 +509,90 @@ TEST(PrintLine, LineEndAboveRow24MovesDown) {
     });
 }
 
+// ---- Drawing only what is read ----
+
+struct ReadCase {
+    const char* name;
+    std::function<void()> body;  // draws, then reads the pixels (a paint, the text window's scroll)
+};
+
+// The screen right after each case's body, drawn call by call or only as read.
+std::vector<ColorIndex> screen_after(const ReadCase& c, Drawing drawing) {
+    std::vector<ColorIndex> pixels;
+    run([&] {
+        set_screen_mode();
+        set_drawing(drawing);
+        c.body();
+        pixels.assign(screen_state().pixels.begin(), screen_state().pixels.end());
+    });
+    return pixels;
+}
+
+TEST(HeldDrawing, WhatIsReadIsWhatEveryCallDrew) {
+    const ReadCase cases[] = {
+        {"outline_crossed_by_a_line_and_text",
+         [] {
+             draw_circle(320, 175, 60, 15);
+             draw_line(250, 170, 390, 180, 15);  // cuts the disc in two
+             set_colors(15, 255);
+             set_text_cursor(13, 38);
+             print_line("XO");  // glyphs of the border colour inside the disc
+             fill_box(300, 150, 310, 160, 4);
+             paint(320, 200, 15);
+         }},
+        {"more_calls_than_are_held",
+         [] {
+             for (int16_t x = 0; x < 600; ++x)  // above the disc, which the paint keeps to
+                 draw_line(x, static_cast<int16_t>(x % 7), x, static_cast<int16_t>(100 + x % 13),
+                           static_cast<int16_t>(x % 3 == 0 ? 2 : 5));
+             draw_circle(320, 250, 30, 4);
+             paint(320, 250, 4);
+         }},
+        {"a_paint_after_a_clear",
+         [] {
+             fill_box(0, 0, 639, 349, 3);
+             draw_circle(100, 100, 20, 3);
+             clear_screen();
+             draw_circle(320, 175, 20, 3);
+             paint(320, 175, 3);
+         }},
+        {"paints_one_after_another",
+         [] {
+             draw_circle(320, 175, 20, 15);
+             paint(320, 175, 15);
+             draw_circle(320, 190, 20, 0);
+             paint(320, 190, 0);
+             draw_line(300, 180, 340, 180, 11);
+             draw_circle(320, 175, 4, 14);
+             paint(320, 175, 14);
+         }},
+        {"the_text_window_scrolls_what_was_written",
+         [] {
+             set_text_cursor(23, 1);
+             print_line("Row 23");
+             draw_line(0, 330, 639, 330, 6);
+             print_line("Row 24, then scrolled");
+         }},
+    };
+    for (const ReadCase& c : cases)
+        EXPECT_EQ(screen_after(c, Drawing::when_read), screen_after(c, Drawing::every_call))
+            << c.name;
+}
+
+TEST(HeldDrawing, WhatNothingReadIsNotDrawnUntilEveryCallIsAgain) {
+    run([] {
+        set_screen_mode();
+        set_drawing(Drawing::when_read);
+        draw_circle(320, 175, 30, 15);
+        print_line("held");
+        EXPECT_EQ(extent_of(15).count, 0);
+        expect_last_point(320, 175);  // the call itself took effect
+        set_drawing(Drawing::every_call);
+        EXPECT_EQ(pixel(350, 175), 15);
+        EXPECT_EQ(text_on_row(screen_state(), 1, 4), "held");
+    });
+}
+
 // ---- Run-time errors ----
 
 struct ErrorCase {
@@ -578,7 +663,19 @@ INSTANTIATE_TEST_SUITE_P(
                       draw_lattice(9);
                       paint(0, 174, 9);
                   }),
-                  "Out of memory"}),
+                  "Out of memory"},
+        // Drawing only what is read: the lattice is held back, then drawn for the paint.
+        ErrorCase{"paint_queue_full_drawn_when_read", in_mode([] {
+                      set_drawing(Drawing::when_read);
+                      draw_lattice(9);
+                      paint(0, 174, 9);
+                  }),
+                  "Out of memory"},
+        ErrorCase{"negative_radius_drawn_when_read", in_mode([] {
+                      set_drawing(Drawing::when_read);
+                      draw_circle(5, 5, -1.0f, 15);
+                  }),
+                  "Illegal function call"}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 TEST(DrawCircle, LargestRadiusIsAccepted) {

@@ -149,6 +149,32 @@ TEST(HeldControls, NothingHeldOrOnlyOpenHasNoRepeatDeadline) {
     EXPECT_EQ(controls.next_repeat_ns(0), kNoDeadline);
 }
 
+// What was held to start a run gives nothing until it is let go; pressed again, it acts.
+TEST(HeldControls, ControlsHeldSilentlyActOnlyOncePressedAgain) {
+    const ControlSet open_and_left = kOpen | kLeft;
+    reset_key_queue();
+    HeldControls controls;
+    controls.hold_silently(open_and_left);
+    EXPECT_EQ(controls.next_repeat_ns(0), kNoDeadline);
+    std::vector<int64_t> key_down_ms;
+    for (int64_t t_ms = 0; t_ms <= 2000; t_ms += 10) {
+        // Held for a second and a half, let go, then both pressed again.
+        const ControlSet held = t_ms < 1500   ? open_and_left
+                                : t_ms < 1600 ? kNothing
+                                              : open_and_left;
+        for (int i = send_control_keys(controls, t_ms * kMs, held, g_queue); i > 0; --i)
+            key_down_ms.push_back(t_ms);
+        poll_key();
+    }
+    EXPECT_EQ(key_down_ms, (std::vector<int64_t>{1600, 1600}));
+    // A control not held silently still acts at its press.
+    reset_key_queue();
+    HeldControls other;
+    other.hold_silently(kOpen);
+    EXPECT_EQ(send_control_keys(other, 0, kOpen | kRight, g_queue), 1);
+    EXPECT_EQ(poll_key(), (Text{'\0', 'M'}));
+}
+
 TEST(PadControls, TheStandardButtonsAndTheDpad) {
     const struct {
         PadReading pad;

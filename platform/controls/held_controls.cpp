@@ -42,6 +42,15 @@ ControlKeys HeldControls::update(int64_t now_ns, ControlSet held, int queued_key
     return due;
 }
 
+void HeldControls::hold_silently(ControlSet held) {
+    for (int i = 0; i < kControlCount; ++i) {
+        const auto control = static_cast<Control>(i);
+        if (!held.has(control)) continue;
+        held_ = held_.with(control);
+        repeat_at_ns_[i] = kNoDeadline;
+    }
+}
+
 int64_t HeldControls::next_repeat_ns(int queued_keys) const {
     if (queued_keys > 0) return kNoDeadline;
     int64_t next = kNoDeadline;

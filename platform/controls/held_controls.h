@@ -58,6 +58,9 @@ class HeldControls {
     // is held, or a key is queued, which no wait takes away).
     int64_t next_repeat_ns(int queued_keys) const;
     ControlSet held() const { return held_; }
+    // Takes the controls in held as held already, giving no key-down and no repeat for them
+    // until they are let go: what a player held to start a run was for the page, not the game.
+    void hold_silently(ControlSet held);
 
   private:
     ControlSet held_;

@@ -153,6 +153,8 @@ class WebPlatform final : public Platform {
     // Hands the key-downs of the held controls (touch and gamepads) that fall due to the key
     // queue, waking a wait that ends on keys.
     void take_controls();
+    // What the touch buttons and the gamepads hold now.
+    ControlSet controls_held();
     void note_key_down();
 
     bool listening_ = false;  // for the canvas's loss of its pixels
@@ -220,14 +222,16 @@ void WebPlatform::press_pause() {
     note_key_down();
 }
 
+ControlSet WebPlatform::controls_held() {
+    ControlSet held = touch_;
+    for (int i = 0; i < kMaxPads; ++i)
+        if (pad_readings_[i]) held = held | pads_[i].read(*pad_readings_[i]);
+    return held;
+}
+
 void WebPlatform::take_controls() {
-    // Before the player's start, and while the clock is held, the controls give nothing.
-    ControlSet held;
-    if (!held_by(HeldBy::waiting_for_player)) held = touch_;
-    if (!clock_.held()) {
-        for (int i = 0; i < kMaxPads; ++i)
-            if (pad_readings_[i]) held = held | pads_[i].read(*pad_readings_[i]);
-    }
+    // While the clock is held (before the player's start too) the controls give nothing.
+    const ControlSet held = clock_.held() ? ControlSet{} : controls_held();
     if (keys_ != nullptr && send_control_keys(controls_, now_ns(), held, *keys_) > 0)
         note_key_down();
 }
@@ -240,6 +244,9 @@ int64_t page_ns() {
 void WebPlatform::set_held(HeldBy reason, bool held, int64_t at_ns) {
     const auto bit = static_cast<unsigned>(reason);
     held_by_ = held ? held_by_ | bit : held_by_ & ~bit;
+    // What the player holds as the run starts (the gamepad button that started it) is the
+    // page's: it gives the game nothing until it is let go.
+    if (reason == HeldBy::waiting_for_player && !held) controls_.hold_silently(controls_held());
     if (clock_.held() == (held_by_ != 0)) return;
     // Held from view, for the clock, while any reason holds it; never earlier than a time the
     // clock has already given, so that it never goes back.

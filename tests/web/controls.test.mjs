@@ -14,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 import {
-  census, crashed, kPhone, kPhoneLandscape, recorderScript, region, until,
+  census, crashed, frameCount, kPhone, kPhoneLandscape, recorderScript, region, until,
 } from './game_view.mjs';
 import { kChromiumArgs, kChromiumPath, serveFolder } from './serve.mjs';
 
@@ -492,8 +492,26 @@ test('a gamepad plays the page', { timeout: 600_000 }, async (t) => {
     await page.addInitScript({ content: recorderScript() });
     await page.addInitScript({ content: scriptedGamepad() });
     await page.goto(server.url);
-    await until('the start prompt', () => page.isVisible('#start'), 30);
-    await page.keyboard.press('Enter');
+    await t.test('a button starts the waiting page and gives the game nothing; one in a pause goes on', async () => {
+      await until('the start prompt', () => page.isVisible('#start'), 30);
+      await setPad(page, { plugIn: true });
+      await setPad(page, { buttons: [kSouth] });
+      const pressed = Date.now();
+      await until('the run started by the button', async () => ({ ok: !(await page.isVisible('#start')) }), 10);
+      // Held on, south does not reach the game: the title's second (988 ms) is not cut short.
+      await until('the aircraft', async () => (await frameCount(page)) >= 2, 10);
+      const titleMs = Date.now() - pressed;
+      assert.ok(titleMs >= 700, `the title picture lasted ${titleMs} ms after the button`);
+      t.diagnostic(`the title picture lasted ${titleMs} ms after the button`);
+      await setPad(page);
+      await page.keyboard.press('Pause');
+      assert.equal(await page.isVisible('#paused-label'), true, 'paused by the key');
+      const held = await frameCount(page);
+      await setPad(page, { buttons: [kEast] });
+      await until('the pause ended by the button', async () => ({ ok: !(await page.isVisible('#paused-label')) }), 10);
+      await setPad(page);
+      await until('the run going on', async () => (await frameCount(page)) > held + 3, 10);
+    });
     await t.test('plugged in during the descent: stick and d-pad steer, south opens, east cuts', async (t) => {
       await playUntilChecked(page, t, () => playByGamepad(page, t), async () => {
         await page.evaluate(() => { window.__pad = null; });

@@ -30,6 +30,15 @@ constexpr int kNewFileMode = _S_IREAD | _S_IWRITE;
 int open_new(const std::string& path, int mode) {
     return _open(path.c_str(), kCreateFlags, mode);
 }
+// Flushes a closed file's data to the disk, through a descriptor of its own with write access:
+// 0, or the reason.
+int sync_closed_file(const std::string& path) {
+    const int fd = _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) return errno;
+    const int failed = _commit(fd) == 0 ? 0 : errno;
+    _close(fd);
+    return failed;
+}
 int process_id() {
     return _getpid();
 }
@@ -50,6 +59,14 @@ bool writable(const std::string& path) {
 }
 bool enterable(const std::string& path) {
     return access(path.c_str(), W_OK | X_OK) == 0;
+}
+// Puts the folder's entries, a rename just made, on the disk; best effort: a file system that
+// cannot sync a folder is no error.
+void sync_folder(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
 }
 #endif
 
@@ -289,6 +306,16 @@ std::FILE* OutputFile::create(const std::string& path, const std::string& what, 
 #ifndef _WIN32
         // The replaced file's permissions carry over (at worst the new one has the default).
         if (replacing && fchmod(fd, info.st_mode & 07777) != 0) errno = 0;
+        // Kept to sync the data once the caller has closed its stream: the permissions just
+        // given may no longer let the file be opened again.
+        sync_fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (sync_fd_ < 0) {
+            error = message(what, path, errno);
+            close(fd);
+            made_ = true;
+            discard();
+            return nullptr;
+        }
 #else
         (void)replacing;
 #endif
@@ -317,6 +344,13 @@ bool OutputFile::commit(std::string& error) {
         made_ = false;
         return true;
     }
+    // The data on the disk before the name: else a power loss after the rename could leave the
+    // old file replaced by an empty or partial one.
+    if (const int failed = sync_data(); failed != 0) {
+        error = message(what_, path_, failed);
+        discard();
+        return false;
+    }
     std::error_code renamed;
     fs::rename(written_, target_, renamed);
     if (renamed) {
@@ -324,12 +358,33 @@ bool OutputFile::commit(std::string& error) {
         discard();
         return false;
     }
+#ifndef _WIN32
+    sync_folder(parent_of(target_));
+#endif
     written_.clear();
     made_ = false;
     return true;
 }
 
+int OutputFile::sync_data() {
+#ifdef _WIN32
+    return sync_closed_file(written_);
+#else
+    const int failed = fsync(sync_fd_) == 0 ? 0 : errno;
+    close_sync_fd();
+    return failed;
+#endif
+}
+
+void OutputFile::close_sync_fd() {
+#ifndef _WIN32
+    if (sync_fd_ >= 0) close(sync_fd_);
+#endif
+    sync_fd_ = -1;
+}
+
 void OutputFile::discard() {
+    close_sync_fd();
     if (made_ && !written_.empty()) std::remove(written_.c_str());
     written_.clear();
     made_ = false;

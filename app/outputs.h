@@ -1,7 +1,8 @@
 // What a run writes (a recording, a capture, a GIF), checked before anything is written and
 // opened only once every check has passed: a refused run leaves every file as it was. A file
-// that exists already is replaced whole, by a file written beside it and renamed over it once
-// complete; what a failed output wrote is removed, and nothing it did not write.
+// that exists already is replaced whole, by a file written beside it, synced to the disk and
+// renamed over it once complete; what a failed output wrote is removed, and nothing it did not
+// write.
 #pragma once
 
 #include <cstdint>
@@ -32,17 +33,23 @@ class OutputFile {
     // reason") in error. The caller closes it before commit() or discard().
     std::FILE* create(const std::string& path, const std::string& what, WhileWritten shown,
                       std::string& error);
-    // Puts the closed, complete file in place; false with the message in error.
+    // Puts the closed, complete file in place, its data on the disk before it replaces an old
+    // file; false with the message in error, the old file as it was.
     bool commit(std::string& error);
     // Removes what was written; an old file stays as it was.
     void discard();
 
   private:
+    // Flushes the temporary file's data to the disk: 0, or the reason.
+    int sync_data();
+    void close_sync_fd();
+
     std::string what_;
     std::string path_;     // as the user named it, for messages
     std::string target_;   // the file it becomes (a link's target)
     std::string written_;  // the file written: target_, or a temporary one beside it
     bool made_ = false;    // written_ was made by this output
+    int sync_fd_ = -1;     // the temporary file's, to sync it after the caller's stream is closed
 };
 
 // The --record file, made at the run's first frame (the display is open by then: a run with no

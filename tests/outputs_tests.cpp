@@ -1,7 +1,7 @@
 // The outputs of a run: a file replaced whole or not at all, the checks before anything is
 // written (one file named twice, a file of the capture, folders that take no files), a capture
-// that fails leaving nothing of itself, and a recording that cannot take its first line ending
-// the run before it starts.
+// that fails leaving nothing of itself, a recording that cannot take its first line ending the
+// run before it starts, and a replacing file's data on the disk before its name.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,6 +17,7 @@
 #include "app/capture.h"
 #include "app/command.h"
 #include "app/outputs.h"
+#include "tests/file_calls.h"
 #include "tests/temp_folder.h"
 #include "tests/test_support.h"
 
@@ -358,5 +359,114 @@ TEST(GifFile, AFailedExportLeavesTheOldFileAsItWas) {
     EXPECT_EQ(read_all(folder / "old.gif"), "precious");
     EXPECT_EQ(names_in(folder.path), (std::set<std::string>{"jump.txt", "old.gif"}));
 }
+
+#ifdef __linux__
+// An old file replaced by a whole run, once as a GIF, once as a recording, and once as a GIF
+// through a link into another folder.
+struct ReplacedOutput {
+    const char* what;
+    const char* script;
+    std::string Command::*option;
+    bool through_link;
+};
+constexpr const char* kGifScript = "key 300 space\n";
+const ReplacedOutput kReplacedOutputs[] = {
+    {"GIF", kGifScript, &Command::gif, false},
+    {"recording", "start 08:30:00.00\nkey 300 space\n", &Command::record, false},
+    {"GIF", kGifScript, &Command::gif, true},
+};
+
+// The file named and the file it is (a link's target when through one).
+struct OutputPaths {
+    std::string named;
+    std::string target;
+};
+
+OutputPaths make_old_output(const TempFolder& folder, const ReplacedOutput& output) {
+    if (!output.through_link) {
+        write_all(folder / "old.out", "precious");
+        return {folder / "old.out", folder / "old.out"};
+    }
+    fs::create_directory(folder.path / "elsewhere");
+    write_all(folder / "elsewhere/real.out", "precious");
+    fs::create_symlink(folder.path / "elsewhere/real.out", folder.path / "old.out");
+    return {folder / "old.out", folder / "elsewhere/real.out"};
+}
+
+std::string canonical_of(const std::string& path) {
+    return fs::weakly_canonical(path).string();
+}
+
+// The new file's data is synced whole before it is renamed over the old one, and the folder
+// that holds the name is synced after.
+TEST(OutputFile, TheDataIsOnTheDiskBeforeTheOldFileIsReplaced) {
+    for (const ReplacedOutput& output : kReplacedOutputs) {
+        SCOPED_TRACE(std::string(output.what) + (output.through_link ? " through a link" : ""));
+        TempFolder folder;
+        write_all(folder / "jump.txt", output.script);
+        const OutputPaths paths = make_old_output(folder, output);
+        Command command = headless_command(folder / "jump.txt");
+        command.*output.option = paths.named;
+        FileCallLog log;
+        const Ran ran = run_headless_command(command);
+        ASSERT_EQ(ran.status, 0) << ran.errors;
+        ASSERT_TRUE(read_all(paths.target) != "precious") << "the old file is still there";
+        const auto final_size = static_cast<off_t>(fs::file_size(paths.target));
+        const std::string target = canonical_of(paths.target);
+        const std::string target_folder = fs::path(target).parent_path().string();
+
+        const std::vector<FileCall> calls = log.calls();
+        size_t renamed = calls.size();
+        for (size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].call == "rename" && canonical_of(calls[i].to) == target) renamed = i;
+        }
+        ASSERT_LT(renamed, calls.size()) << "no rename over the old file";
+        const std::string written = canonical_of(calls[renamed].path);
+        EXPECT_EQ(fs::path(written).parent_path().string(), target_folder);
+        bool synced_whole = false;
+        for (size_t i = 0; i < renamed; ++i) {
+            if (calls[i].call == "fsync" && calls[i].path == written)
+                synced_whole = calls[i].size_bytes == final_size;
+        }
+        EXPECT_TRUE(synced_whole) << written << " was not synced with its " << final_size
+                                  << " bytes before its rename";
+        bool folder_synced = false;
+        for (size_t i = renamed + 1; i < calls.size(); ++i) {
+            folder_synced |= calls[i].call == "fsync" && calls[i].path == target_folder;
+        }
+        EXPECT_TRUE(folder_synced) << target_folder << " was not synced after the rename";
+    }
+}
+
+// A sync that fails is a write that failed: the message, the old file as it was, nothing of the
+// new one, and the run's status of a failed output.
+TEST(OutputFile, AFailedSyncLeavesTheOldFileAsItWas) {
+    for (const ReplacedOutput& output : kReplacedOutputs) {
+        SCOPED_TRACE(std::string(output.what) + (output.through_link ? " through a link" : ""));
+        TempFolder folder;
+        write_all(folder / "jump.txt", output.script);
+        const OutputPaths paths = make_old_output(folder, output);
+        const fs::path target_folder = fs::path(paths.target).parent_path();
+        const std::set<std::string> before = names_in(folder.path);
+        const std::set<std::string> before_in_target_folder = names_in(target_folder);
+        Command command = headless_command(folder / "jump.txt");
+        command.*output.option = paths.named;
+        FileCallLog log;
+        log.fail_file_syncs_in(canonical_of(target_folder.string()));
+        const Ran ran = run_headless_command(command);
+        EXPECT_EQ(ran.status, kExitUsage);
+        EXPECT_EQ(ran.errors, "plummet: cannot write " + std::string(output.what) + " '" +
+                                  paths.named + "': Input/output error\n");
+        EXPECT_TRUE(read_all(paths.target) == "precious") << "the old file was replaced";
+        EXPECT_EQ(names_in(folder.path), before);
+        EXPECT_EQ(names_in(target_folder), before_in_target_folder);
+        for (const FileCall& call : log.calls()) {
+            EXPECT_FALSE(call.call == "rename" &&
+                         canonical_of(call.to) == canonical_of(paths.target))
+                << call.path << " was renamed over the old file";
+        }
+    }
+}
+#endif
 
 }  // namespace

@@ -186,8 +186,13 @@ void TimelineKeys::send_key(const KeyInput& input) {
         g_front_end_keys.push(input);
         return;
     }
+    // Esc stops a replay that it may stop, also from its hold.
+    const bool stops = t.scripted && t.escape == EscapeInReplay::stops &&
+                       input.scan_code == ScanCode::escape &&
+                       (input.modifiers & (kModCtrl | kModAlt)) == 0;
     if (t.holding) {
         if (!is_modifier(input.scan_code)) t.hold_ended = true;
+        if (stops) t.stop_requested = true;
         return;
     }
     if (is_hold_key(input)) {
@@ -195,9 +200,7 @@ void TimelineKeys::send_key(const KeyInput& input) {
         return;
     }
     if (t.scripted) {  // the keyboard does not steer a scripted run, but Esc may stop it
-        if (t.escape == EscapeInReplay::stops && input.scan_code == ScanCode::escape &&
-            (input.modifiers & (kModCtrl | kModAlt)) == 0)
-            t.stop_requested = true;
+        if (stops) t.stop_requested = true;
         return;
     }
     if (!t.wait.active || t.wait.length_ns == 0) {

@@ -273,6 +273,37 @@ TEST(Timeline, AScriptedRunIgnoresTheKeyboardButNotItsHold) {
     EXPECT_GE(platform.now_ns(), ms(2030));  // the pause waited out the hold
 }
 
+// Esc stops a replay that it may stop, from a hold too; elsewhere Esc only ends the hold.
+TEST(Timeline, EscStopsAReplayFromItsHold) {
+    const RunScript script{{12, 0, 0, 0}, {{ms(3000), key_input(ScanCode::c, 'c')}}};
+    for (const EscapeInReplay escape : {EscapeInReplay::stops, EscapeInReplay::ignored}) {
+        LivePlatform platform(
+            {{ms(20), key_input(ScanCode::pause)}, {ms(500), key_input(ScanCode::escape, 27)}});
+        RunLog log;
+        std::string read;
+        const int status = run_program(
+            platform,
+            [&] {
+                set_screen_mode();
+                counted_pause(5000);
+                sleep_seconds(5);
+                read = poll_key();
+            },
+            RunSetup{&log, &script, DisplayAtEnd::close, escape});
+        EXPECT_EQ(status, 0);
+        if (escape == EscapeInReplay::stops) {
+            EXPECT_EQ(read, "");  // stopped before the script's key
+            EXPECT_NE(
+                log.log.str().find("end " + std::to_string(static_cast<int>(RunEnd::stopped))),
+                std::string::npos)
+                << log.log.str();
+            EXPECT_LT(platform.now_ns(), ms(1000));
+        } else {
+            EXPECT_EQ(read, "c");  // the hold ended, the replay went on to the script's key
+        }
+    }
+}
+
 TEST(Timeline, AWaitOfNoLengthTakesNoKeys) {
     LivePlatform platform({{ms(0), space()}});
     int waits_before = 0;

@@ -97,7 +97,7 @@ expected=$(row 1 "2026-12-25 14:03:10" landed "$landed_length" 2026-12-25_14-03-
 grep -q "^Kept jumps in $replays, newest first:" "$work_dir/list.txt" || fail "--replays does not name the folder"
 echo "ok: the kept jumps newest first, with lengths $landed_length and $crashed_length"
 
-echo "--- plummet --replay last: the title names it; Pause; Esc ends it at the end screen"
+echo "--- plummet --replay last: the title names it; Pause; Esc ends it at the end screen, from a pause too"
 start_game --replay last
 replay_title="plummet $dash replay of 2026-12-25 14:03, landed $dot Esc: stop"
 expect_title "$replay_title" "the newest kept jump"
@@ -109,8 +109,10 @@ send_key Pause
 expect_title "plummet $dash replay of 2026-12-25 14:03, landed $dot paused" "Pause in a replay"
 send_key x
 expect_title "$replay_title" "the hold let go"
+send_key Pause
+expect_title "plummet $dash replay of 2026-12-25 14:03, landed $dot paused" "Pause again"
 send_key Escape
-expect_shown end "Esc in the replay"
+expect_shown end "Esc in the replay's hold"
 expect_title "plummet" "the end screen"
 kill -0 "$game_pid" 2>/dev/null || fail "Esc in the replay ended the program"
 sleep 0.6  # past the end screen's grace for keys

@@ -6,7 +6,8 @@
 'use strict';
 
 // Page to worker:
-//   { type: 'canvas', canvas, trace }  the canvas to draw on; trace: send every frame shown
+//   { type: 'canvas', canvas, trace }  the canvas to draw on (null: send the page what to draw);
+//                                      trace: send every frame shown
 //   { type: 'tally', counts }          [jumps, landings, landings in a row] from earlier visits
 //   { type: 'waitForPlayer', waiting } the next run starts held, until waiting is false
 //   { type: 'play', script }           a new game (script null) or the replay of a script
@@ -15,10 +16,13 @@
 //   { type: 'touch', held }            the touch buttons held (a bit per control)
 //   { type: 'pad', slot, buttons, stickX }  a gamepad's change (buttons -1: none in the slot)
 //   { type: 'pause' }                  the Pause button
+//   { type: 'repaint' }                the page's own canvas lost its pixels: the next frame whole
 //   { type: 'hidden', hidden, at }     the page hidden or shown, frozen or resumed, at the time
 //   { type: 'frozen', frozen, at }     at (ms since the epoch, as performance.timeOrigin counts)
 // Worker to page:
 //   { type: 'noCanvas' }               the canvas cannot be drawn on here: no run starts
+//   { type: 'draw', parts }            what to draw on the page's own canvas: [{ x, y, width,
+//                                      height, pixels (RGBA) }], or [{ fill: true, ... }] (black)
 //   { type: 'firstPicture' }           the first frame is on the canvas
 //   { type: 'frame', pixels }          a frame as the canvas holds it (RGBA), when traced
 //   { type: 'refused', error }         the script does not read; a new game starts instead
@@ -43,12 +47,49 @@ const plummetWorker = (() => {
       Module._free(pointer);
     }
   };
+  // For a browser that cannot hand its canvas over: a stand-in for an OffscreenCanvas and its
+  // context that keeps what the game puts, for the page to draw.
+  const kWidth = 640;
+  const kHeight = 350;
+  const relayCanvas = () => {
+    const parts = [];
+    const context = {
+      fillStyle: '#000',
+      fillRect: (x, y, width, height) => parts.push({ fill: true, x, y, width, height }),
+      putImageData: (image, dx, dy, x = 0, y = 0, width = image.width, height = image.height) => {
+        const pixels = new Uint8ClampedArray(width * height * 4);
+        for (let row = 0; row < height; ++row) {
+          const from = ((y + row) * image.width + x) * 4;
+          pixels.set(image.data.subarray(from, from + width * 4), row * width * 4);
+        }
+        parts.push({ x: dx + x, y: dy + y, width, height, pixels });
+      },
+      taken: () => parts.splice(0),
+    };
+    const canvas = { width: kWidth, height: kHeight, getContext: () => context };
+    context.canvas = canvas;
+    return canvas;
+  };
+  // Where the worker has no ImageData, a plain one (the stand-in reads no more of it).
+  if (typeof self.ImageData === 'undefined') {
+    self.ImageData = function ImageData(data, width, height) {
+      this.data = data;
+      this.width = width;
+      this.height = height;
+    };
+  }
+
   // The page's time in this worker's clock (emscripten_get_now's), in milliseconds.
   const workerMs = (at) => at - performance.timeOrigin;
 
   const take = {
     // A browser whose OffscreenCanvas has no 2D context in a worker cannot show the game.
     canvas: ({ canvas, trace: traced }) => {
+      if (canvas === null) {
+        canDraw = true;
+        Module.canvas = relayCanvas();
+        return;
+      }
       canDraw = typeof canvas.getContext === 'function' && canvas.getContext('2d', { alpha: false }) !== null;
       if (!canDraw) {
         post({ type: 'noCanvas' });
@@ -77,6 +118,7 @@ const plummetWorker = (() => {
     touch: ({ held }) => Module._plummet_touch(held | 0),
     pad: ({ slot, buttons, stickX }) => Module._plummet_pad(slot | 0, buttons | 0, Number(stickX) || 0),
     pause: () => Module._plummet_pause(),
+    repaint: () => { Module.plummetRepaint = true; },
     hidden: ({ hidden, at }) => Module._plummet_page_hidden(hidden ? 1 : 0, workerMs(at)),
     frozen: ({ frozen, at }) => Module._plummet_page_frozen(frozen ? 1 : 0, workerMs(at)),
   };
@@ -96,11 +138,15 @@ const plummetWorker = (() => {
       for (const message of waiting.splice(0)) handle(message);
     },
     frameShown: (context) => {
+      if (context.taken) {
+        const parts = context.taken();
+        post({ type: 'draw', parts }, parts.filter((part) => part.pixels).map((part) => part.pixels.buffer));
+      }
       if (!firstPictureShown) {
         firstPictureShown = true;
         post({ type: 'firstPicture' });
       }
-      if (trace) {
+      if (trace && !context.taken) {
         const pixels = context.getImageData(0, 0, context.canvas.width, context.canvas.height).data;
         post({ type: 'frame', pixels }, [pixels.buffer]);
       }

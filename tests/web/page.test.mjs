@@ -351,18 +351,20 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       await host.close();
     });
 
-    await t.test('a browser that cannot draw from a worker is told so, and nothing starts', async () => {
+    await t.test('a browser that cannot hand its canvas to a worker is sent the frames, the same ones', async () => {
       const old = await browser.newPage({ viewport: { width: 1024, height: 720 } });
       old.on('pageerror', (error) => problems.push(`old browser's page error: ${error.message}`));
       await old.addInitScript({ content: recorderScript() });
       await old.addInitScript(() => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; });
       await old.goto(server.url);
-      await until('the message', () => old.isVisible('#message'), 30);
-      assert.match(await old.textContent('#message'), /cannot draw on the page from a worker \(OffscreenCanvas\)/);
-      assert.match(await old.textContent('#status'), /cannot show the game/);
-      await old.waitForTimeout(500);
-      assert.equal(await old.isVisible('#start'), false, 'no start prompt');
-      assert.equal(await frameCount(old), 0, 'frames shown');
+      await until('the start prompt', () => old.isVisible('#start'), 30);
+      await old.keyboard.press('Space');
+      const wanted = reference.hashes.length;
+      await until('the first descent frame', async () => (await frameCount(old)) >= wanted, 60);
+      const shown = await old.evaluate(() => window.__plummet.frames);
+      const mismatches = [];
+      for (let i = 0; i < wanted; ++i) if (shown[i] !== reference.hashes[i]) mismatches.push(i + 1);
+      assert.deepEqual(mismatches, [], 'frames (1-based) that differ from the headless capture');
       await old.close();
     });
 

@@ -7,7 +7,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
-import { census, kPhone, kPhoneLandscape, region, until } from './game_view.mjs';
+import { census, kPhone, kPhoneLandscape, recorderScript, region, until } from './game_view.mjs';
 import { kChromiumArgs, kChromiumPath, serveFolder } from './serve.mjs';
 
 const kRepo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -33,6 +33,8 @@ try {
   for (const [name, device] of [['phone-portrait', kPhone], ['phone-landscape', kPhoneLandscape]]) {
     const context = await browser.newContext({ ...device, deviceScaleFactor: 2 });
     const page = await context.newPage();
+    // The frames as the canvas holds them, for the census.
+    await page.addInitScript({ content: recorderScript() });
     await page.goto(server.url);
     await until('the start prompt', () => page.isVisible('#start'), 30);
     const picture = await page.locator('#screen').boundingBox();

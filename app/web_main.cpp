@@ -55,7 +55,7 @@ std::string& replay_error() {
 void play(const RunScript* script) {
     if (g_running) return;
     g_running = true;
-    Platform& platform = attach_web_platform();
+    Platform& platform = web_platform();
     Outcome outcome;
     Recording recording;  // the window's recorder, with no file
     Observers observers;

@@ -354,43 +354,44 @@ TimeOfDay WebPlatform::time_of_day() {
     return time_of_day_at(js_local_hundredths());
 }
 
-}  // namespace
-
-Platform& attach_web_platform() {
+// The page's one platform.
+WebPlatform& the_platform() {
     static WebPlatform platform;
     return platform;
 }
 
+}  // namespace
+
+Platform& web_platform() {
+    return the_platform();
+}
+
 void take_key_down(std::string_view code, std::string_view key, WebModifiers modifiers) {
-    static_cast<WebPlatform&>(attach_web_platform()).take_key_down(code, key, modifiers);
+    the_platform().take_key_down(code, key, modifiers);
 }
 
 void set_pad(int slot, std::optional<PadReading> reading) {
-    static_cast<WebPlatform&>(attach_web_platform()).set_pad(slot, reading);
+    the_platform().set_pad(slot, reading);
 }
 
 void set_page_hidden(bool hidden, double at_ms) {
-    static_cast<WebPlatform&>(attach_web_platform())
-        .set_held(HeldBy::hidden, hidden, static_cast<int64_t>(at_ms * kNsPerMs));
+    the_platform().set_held(HeldBy::hidden, hidden, static_cast<int64_t>(at_ms * kNsPerMs));
 }
 
 void set_touch_controls(unsigned bits) {
-    static_cast<WebPlatform&>(attach_web_platform())
-        .set_touch_controls(ControlSet::from_bits(bits));
+    the_platform().set_touch_controls(ControlSet::from_bits(bits));
 }
 
 void press_pause() {
-    static_cast<WebPlatform&>(attach_web_platform()).press_pause();
+    the_platform().press_pause();
 }
 
 void set_page_frozen(bool frozen, double at_ms) {
-    static_cast<WebPlatform&>(attach_web_platform())
-        .set_held(HeldBy::frozen, frozen, static_cast<int64_t>(at_ms * kNsPerMs));
+    the_platform().set_held(HeldBy::frozen, frozen, static_cast<int64_t>(at_ms * kNsPerMs));
 }
 
 void set_waiting_for_player(bool waiting) {
-    static_cast<WebPlatform&>(attach_web_platform())
-        .set_held(HeldBy::waiting_for_player, waiting, page_ns());
+    the_platform().set_held(HeldBy::waiting_for_player, waiting, page_ns());
 }
 
 void report_run_ended() {

@@ -12,7 +12,7 @@
 #include "runtime/platform.h"
 
 // The page's platform (made once).
-Platform& attach_web_platform();
+Platform& web_platform();
 
 // A key-down on the page's canvas: KeyboardEvent's code, key and modifiers.
 void take_key_down(std::string_view code, std::string_view key, WebModifiers modifiers);

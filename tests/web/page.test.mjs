@@ -14,7 +14,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { inflateRawSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
@@ -366,6 +366,17 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       for (let i = 0; i < wanted; ++i) if (shown[i] !== reference.hashes[i]) mismatches.push(i + 1);
       assert.deepEqual(mismatches, [], 'frames (1-based) that differ from the headless capture');
       await old.close();
+    });
+
+    await t.test('a page opened from a file says why it cannot play', async () => {
+      const file = await browser.newPage({ viewport: { width: 1024, height: 720 } });
+      file.on('pageerror', (error) => problems.push(`file page error: ${error.message}`));
+      await file.goto(pathToFileURL(join(kDist, 'index.html')).href);
+      await until('the message', () => file.isVisible('#message'), 30);
+      const said = await file.textContent('#message');
+      assert.match(said, /^The game could not start: .*[^.]\. The page plays when a web server serves it/);
+      assert.equal(await file.isVisible('#start'), false, 'no start prompt');
+      await file.close();
     });
 
     assert.deepEqual(problems, [], 'console errors, page errors or failed requests');

@@ -165,11 +165,14 @@ play_once() {
     return 0
 }
 
-attempts=3
+# The sky is the wall clock's: an obstacle may end any run early, the likelier the slower the
+# checks (a loaded machine). A run that ended stays at its end screen until the window is closed.
+attempts=6
 for attempt in $(seq 1 $attempts); do
     echo "--- run $attempt"
     if play_once; then break; fi
     echo "run $attempt turned red before all checks were made"
+    "$close_window" "$window_id" || fail "the ended run's window did not take WM_DELETE_WINDOW"
     check_exit
     ((attempt < attempts)) || fail "every run turned red early"
 done

@@ -46,7 +46,7 @@ Tally& page_tally() {
     return tally;
 }
 
-// What was wrong with the last script given to plummet_replay_error.
+// What was wrong with the last script given to plummet_start_replay, "" when it read.
 std::string& replay_error() {
     static std::string message;
     return message;
@@ -88,27 +88,29 @@ extern "C" __attribute__((used)) void plummet_start() {
     play(nullptr);
 }
 
-// Checks a script for plummet_start_replay: "" when it reads, else "line N: message" (the page
-// shows it). The text stays valid until the next call.
-extern "C" __attribute__((used)) const char* plummet_replay_error(const char* text) {
-    const ParsedScript parsed = parse_script(text);
-    replay_error().clear();
-    if (parsed.error && parsed.error->line > 0)
-        replay_error() =
-            "line " + std::to_string(parsed.error->line) + ": " + parsed.error->message;
-    else if (parsed.error)
-        replay_error() = parsed.error->message;  // of the script as a whole
-    return replay_error().c_str();
-}
-
 // Plays the script's run at real pace; the player's keys do not steer it. A script that does not
-// read starts nothing (the page checks it first with plummet_replay_error).
+// read starts nothing, and plummet_replay_error says why.
 extern "C" __attribute__((used)) void plummet_start_replay(const char* text) {
+    replay_error().clear();
     if (g_running) return;
     const ParsedScript parsed = parse_script(text);
-    if (parsed.error) return;
+    if (parsed.error && parsed.error->line > 0) {
+        replay_error() =
+            "line " + std::to_string(parsed.error->line) + ": " + parsed.error->message;
+        return;
+    }
+    if (parsed.error) {
+        replay_error() = parsed.error->message;  // of the script as a whole
+        return;
+    }
     const RunScript script = parsed.script;
     play(&script);
+}
+
+// Why the script last given to plummet_start_replay started nothing ("line N: message", which
+// the page shows), or "" when it read. The text stays valid until the next replay.
+extern "C" __attribute__((used)) const char* plummet_replay_error() {
+    return replay_error().c_str();
 }
 
 // What the end of the last run said, for the page's status: "" before any, or after a run

@@ -103,11 +103,10 @@ const plummetWorker = (() => {
     play: ({ script }) => {
       if (!canDraw) return;
       if (typeof script === 'string') {
-        const error = withText(script, (text) => Module.UTF8ToString(Module._plummet_replay_error(text)));
-        if (error === '') {
-          withText(script, (text) => Module._plummet_start_replay(text));
-          return;
-        }
+        // A replay that starts returns here at its first wait, with no error.
+        withText(script, (text) => Module._plummet_start_replay(text));
+        const error = Module.UTF8ToString(Module._plummet_replay_error());
+        if (error === '') return;
         post({ type: 'refused', error });
       }
       Module._plummet_start();

@@ -153,6 +153,8 @@ class WebPlatform final : public Platform {
     // Hands the key-downs of the held controls (touch and gamepads) that fall due to the key
     // queue, waking a wait that ends on keys.
     void take_controls();
+    // Takes what the touch buttons or a gamepad now hold.
+    void controls_changed();
     // What the touch buttons and the gamepads hold now.
     ControlSet controls_held();
     void note_key_down();
@@ -205,15 +207,19 @@ void WebPlatform::note_key_down() {
 
 void WebPlatform::set_touch_controls(ControlSet held) {
     touch_ = held;
-    take_controls();
-    js_wake();  // the running wait works out its timeout afresh, for the repeats of a steer
+    controls_changed();
 }
 
 void WebPlatform::set_pad(int slot, std::optional<PadReading> reading) {
     if (slot < 0 || slot >= kMaxPads) return;
     pad_readings_[slot] = reading;
     if (!reading) pads_[slot] = PadControls{};  // a pad plugged in later starts afresh
+    controls_changed();
+}
+
+void WebPlatform::controls_changed() {
     take_controls();
+    js_wake();  // the running wait works out its timeout afresh, for the repeats of a steer
 }
 
 void WebPlatform::press_pause() {

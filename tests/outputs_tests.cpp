@@ -393,6 +393,19 @@ OutputPaths make_old_output(const TempFolder& folder, const ReplacedOutput& outp
     return {folder / "old.out", folder / "elsewhere/real.out"};
 }
 
+// The case's headless run, whose output names the old file ("precious").
+struct ReplacingRun {
+    OutputPaths paths;
+    Command command;
+};
+
+ReplacingRun replacing_run(const TempFolder& folder, const ReplacedOutput& output) {
+    write_all(folder / "jump.txt", output.script);
+    ReplacingRun run{make_old_output(folder, output), headless_command(folder / "jump.txt")};
+    run.command.*output.option = run.paths.named;
+    return run;
+}
+
 std::string canonical_of(const std::string& path) {
     return fs::weakly_canonical(path).string();
 }
@@ -403,10 +416,7 @@ TEST(OutputFile, TheDataIsOnTheDiskBeforeTheOldFileIsReplaced) {
     for (const ReplacedOutput& output : kReplacedOutputs) {
         SCOPED_TRACE(std::string(output.what) + (output.through_link ? " through a link" : ""));
         TempFolder folder;
-        write_all(folder / "jump.txt", output.script);
-        const OutputPaths paths = make_old_output(folder, output);
-        Command command = headless_command(folder / "jump.txt");
-        command.*output.option = paths.named;
+        const auto [paths, command] = replacing_run(folder, output);
         FileCallLog log;
         const Ran ran = run_headless_command(command);
         ASSERT_EQ(ran.status, 0) << ran.errors;
@@ -444,13 +454,10 @@ TEST(OutputFile, AFailedSyncLeavesTheOldFileAsItWas) {
     for (const ReplacedOutput& output : kReplacedOutputs) {
         SCOPED_TRACE(std::string(output.what) + (output.through_link ? " through a link" : ""));
         TempFolder folder;
-        write_all(folder / "jump.txt", output.script);
-        const OutputPaths paths = make_old_output(folder, output);
+        const auto [paths, command] = replacing_run(folder, output);
         const fs::path target_folder = fs::path(paths.target).parent_path();
         const std::set<std::string> before = names_in(folder.path);
         const std::set<std::string> before_in_target_folder = names_in(target_folder);
-        Command command = headless_command(folder / "jump.txt");
-        command.*output.option = paths.named;
         FileCallLog log;
         log.fail_file_syncs_in(canonical_of(target_folder.string()));
         const Ran ran = run_headless_command(command);

@@ -30,10 +30,9 @@ struct KeypadKey {
 };
 inline constexpr uint8_t kKeypadFirstCode = 71;
 inline constexpr KeypadKey kKeypad[] = {
-    {'7', "Home"}, {'8', "Up"},       {'9', "PageUp"}, {'-', ""},
-    {'4', "Left"}, {'5', ""},         {'6', "Right"},  {'+', ""},
-    {'1', "End"},  {'2', "Down"},     {'3', "PageDown"}, {'0', "Insert"},
-    {'.', "Delete"},
+    {'7', "Home"},     {'8', "Up"},     {'9', "PageUp"}, {'-', ""},    {'4', "Left"},
+    {'5', ""},         {'6', "Right"},  {'+', ""},       {'1', "End"}, {'2', "Down"},
+    {'3', "PageDown"}, {'0', "Insert"}, {'.', "Delete"},
 };
 
 // F1 to F10 in order from 59; F11 and F12, added by the enhanced keyboard, at 87 and 88.
@@ -46,10 +45,9 @@ struct NamedKey {
     uint8_t code = 0;
 };
 inline constexpr NamedKey kOtherKeys[] = {
-    {"Esc", 1},        {"Backspace", 14},   {"Tab", 15},         {"Enter", 28},
-    {"Ctrl", 29},      {"Left Shift", 42},  {"Right Shift", 54}, {"Keypad *", 55},
-    {"Alt", 56},       {"Space", 57},       {"Caps Lock", 58},   {"Num Lock", 69},
-    {"Scroll Lock", 70}, {"ISO \\", 86},
+    {"Esc", 1},         {"Backspace", 14},   {"Tab", 15},         {"Enter", 28},  {"Ctrl", 29},
+    {"Left Shift", 42}, {"Right Shift", 54}, {"Keypad *", 55},    {"Alt", 56},    {"Space", 57},
+    {"Caps Lock", 58},  {"Num Lock", 69},    {"Scroll Lock", 70}, {"ISO \\", 86},
 };
 
 // Keys of the enhanced keyboard that send another key's code after E0.

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc_keyboard {
 
@@ -65,5 +68,43 @@ inline constexpr TwinKey kTwinKeys[] = {
 // Print Screen and Pause have no make code of their own; the game names them by these.
 inline constexpr uint8_t kPrintScreenCode = 0xB7;
 inline constexpr uint8_t kPauseCode = 0xC5;
+
+// A key of the keyboard by its cap, with the code it sends; E0 before it for a grey key or a
+// right-hand twin.
+struct Key {
+    std::string cap;
+    uint8_t code = 0;
+    bool after_e0 = false;
+};
+
+// Every key above, once each.
+inline std::vector<Key> every_key() {
+    std::vector<Key> keys;
+    for (const KeyRow& row : kMainRows)
+        for (size_t i = 0; i < row.plain.size(); ++i)
+            keys.push_back(
+                {std::string(row.plain.substr(i, 1)), static_cast<uint8_t>(row.first_code + i)});
+    for (size_t i = 0; i < std::size(kKeypad); ++i) {
+        const auto code = static_cast<uint8_t>(kKeypadFirstCode + i);
+        std::string cap = "Keypad ";
+        cap += kKeypad[i].cap;
+        keys.push_back({cap, code});
+        if (!kKeypad[i].grey.empty()) keys.push_back({std::string(kKeypad[i].grey), code, true});
+    }
+    for (int n = 1; n <= 12; ++n) {
+        std::string cap = "F";
+        cap += std::to_string(n);
+        keys.push_back({cap, static_cast<uint8_t>(n <= 10 ? kF1Code + n - 1 : kF11Code + n - 11)});
+    }
+    for (const NamedKey& key : kOtherKeys)
+        keys.push_back({std::string(key.cap), key.code});
+    const std::vector<Key> untwinned = keys;
+    for (const TwinKey& twin : kTwinKeys)
+        for (const Key& key : untwinned)
+            if (key.cap == twin.twin) keys.push_back({std::string(twin.cap), key.code, true});
+    keys.push_back({"Print Screen", kPrintScreenCode});
+    keys.push_back({"Pause", kPauseCode});
+    return keys;
+}
 
 }  // namespace pc_keyboard

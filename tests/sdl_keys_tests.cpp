@@ -63,6 +63,7 @@ std::string sdl_name_of(std::string_view cap) {
         {"Caps Lock", "CapsLock"},
         {"Num Lock", "Numlock"},
         {"Scroll Lock", "ScrollLock"},
+        {"Print Screen", "PrintScreen"},
         {"ISO \\", ""},
     };
     for (const auto& [pc, sdl] : kOtherWords)
@@ -82,38 +83,11 @@ SdlKey sdl_key(std::string_view cap, uint8_t pc) {
 
 // Every physical key of the PC keyboard (tests/pc_keyboard.h), found by SDL's own name for it.
 std::vector<SdlKey> pc_keys() {
-    using namespace pc_keyboard;
     std::vector<SdlKey> keys;
-    for (const KeyRow& row : kMainRows)
-        for (size_t i = 0; i < row.plain.size(); ++i)
-            keys.push_back(
-                sdl_key(row.plain.substr(i, 1), static_cast<uint8_t>(row.first_code + i)));
-    for (size_t i = 0; i < std::size(kKeypad); ++i) {
-        const auto code = static_cast<uint8_t>(kKeypadFirstCode + i);
-        std::string name = "Keypad ";
-        name += kKeypad[i].cap;
-        keys.push_back(sdl_key(name, code));
-        if (!kKeypad[i].grey.empty()) keys.push_back(sdl_key(kKeypad[i].grey, code));
-    }
-    for (int n = 1; n <= 12; ++n) {
-        std::string name = "F";
-        name += std::to_string(n);
-        keys.push_back(
-            sdl_key(name, static_cast<uint8_t>(n <= 10 ? kF1Code + n - 1 : kF11Code + n - 11)));
-    }
-    for (const NamedKey& key : kOtherKeys)
+    for (const pc_keyboard::Key& key : pc_keyboard::every_key())
         keys.push_back(sdl_key(key.cap, key.code));
-    const auto code_of_cap = [untwinned = keys](std::string_view cap) {
-        for (const SdlKey& key : untwinned)
-            if (key.name == cap) return key.pc;
-        return uint8_t{0};
-    };
-    for (const TwinKey& key : kTwinKeys)
-        keys.push_back(sdl_key(key.cap, code_of_cap(key.twin)));
     // The ISO key beside Enter sits where the US backslash does and sends its code.
-    keys.push_back(sdl_key("#", code_of_cap("\\")));
-    keys.push_back(sdl_key("PrintScreen", kPrintScreenCode));
-    keys.push_back(sdl_key("Pause", kPauseCode));
+    keys.push_back({"#", SDL_SCANCODE_NONUSHASH, pc_keyboard::kMainRows[3].first_code});
     return keys;
 }
 

@@ -65,6 +65,7 @@ std::string web_code_of(std::string_view cap) {
         {"Caps Lock", "CapsLock"},
         {"Num Lock", "NumLock"},
         {"Scroll Lock", "ScrollLock"},
+        {"Print Screen", "PrintScreen"},
         {"ISO \\", "IntlBackslash"},
     };
     for (const auto& [pc, web] : kNames)
@@ -87,31 +88,9 @@ std::string web_code_of(std::string_view cap) {
 
 // Every physical key of the PC keyboard, by its KeyboardEvent.code, with its make code.
 std::vector<std::pair<std::string, uint8_t>> pc_keys() {
-    using namespace pc_keyboard;
     std::vector<std::pair<std::string, uint8_t>> keys;
-    for (const KeyRow& row : kMainRows)
-        for (size_t i = 0; i < row.plain.size(); ++i)
-            keys.emplace_back(web_code_of(row.plain.substr(i, 1)), row.first_code + i);
-    for (size_t i = 0; i < std::size(kKeypad); ++i) {
-        const auto code = static_cast<uint8_t>(kKeypadFirstCode + i);
-        std::string cap = "Keypad ";
-        cap += kKeypad[i].cap;
-        keys.emplace_back(web_code_of(cap), code);
-        if (!kKeypad[i].grey.empty()) keys.emplace_back(web_code_of(kKeypad[i].grey), code);
-    }
-    for (int n = 1; n <= 12; ++n) {
-        std::string cap = "F";
-        cap += std::to_string(n);
-        keys.emplace_back(cap, n <= 10 ? kF1Code + n - 1 : kF11Code + n - 11);
-    }
-    for (const NamedKey& key : kOtherKeys)
+    for (const pc_keyboard::Key& key : pc_keyboard::every_key())
         keys.emplace_back(web_code_of(key.cap), key.code);
-    const std::vector<std::pair<std::string, uint8_t>> untwinned = keys;
-    for (const TwinKey& key : kTwinKeys)
-        for (const auto& [code, pc] : untwinned)
-            if (code == web_code_of(key.twin)) keys.emplace_back(web_code_of(key.cap), pc);
-    keys.emplace_back("PrintScreen", kPrintScreenCode);
-    keys.emplace_back("Pause", kPauseCode);
     return keys;
 }
 

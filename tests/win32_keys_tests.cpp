@@ -47,45 +47,20 @@ Text two(uint8_t scan) {
     return Text{'\0', static_cast<char>(scan)};
 }
 
-// The make codes of the PC keyboard (tests/pc_keyboard.h) without the E0 prefix, and the codes
-// that the enhanced keyboard's grey keys and right-hand twins send after E0.
-std::set<uint8_t> pc_make_codes() {
-    using namespace pc_keyboard;
+// The make codes of the PC keyboard (tests/pc_keyboard.h) that a key sends without E0, or with
+// it (the enhanced keyboard's grey keys and right-hand twins).
+std::set<uint8_t> pc_make_codes(bool after_e0) {
     std::set<uint8_t> codes;
-    for (const KeyRow& row : kMainRows)
-        for (size_t i = 0; i < row.plain.size(); ++i)
-            codes.insert(static_cast<uint8_t>(row.first_code + i));
-    for (size_t i = 0; i < std::size(kKeypad); ++i)
-        codes.insert(static_cast<uint8_t>(kKeypadFirstCode + i));
-    for (int n = 0; n < 10; ++n)
-        codes.insert(static_cast<uint8_t>(kF1Code + n));
-    codes.insert({kF11Code, static_cast<uint8_t>(kF11Code + 1)});
-    for (const NamedKey& key : kOtherKeys)
-        codes.insert(key.code);
-    return codes;
-}
-
-std::set<uint8_t> pc_extended_codes() {
-    using namespace pc_keyboard;
-    std::set<uint8_t> codes;
-    for (size_t i = 0; i < std::size(kKeypad); ++i)
-        if (!kKeypad[i].grey.empty()) codes.insert(static_cast<uint8_t>(kKeypadFirstCode + i));
-    for (const TwinKey& key : kTwinKeys) {
-        for (const NamedKey& twin : kOtherKeys)
-            if (twin.cap == key.twin) codes.insert(twin.code);
-        for (const KeyRow& row : kMainRows)
-            if (const size_t at = row.plain.find(key.twin);
-                key.twin.size() == 1 && at != std::string_view::npos)
-                codes.insert(static_cast<uint8_t>(row.first_code + at));
-    }
+    for (const pc_keyboard::Key& key : pc_keyboard::every_key())
+        if (key.after_e0 == after_e0 && key.code < 0x80) codes.insert(key.code);
     return codes;
 }
 
 // Windows reports the keyboard's make code: a key without E0 is the PC key of that code; a
 // grey key or a right-hand twin with E0 is the key whose code it sends.
 TEST(Win32Keys, MakeCodesGiveTheirPcScanCodes) {
-    const std::set<uint8_t> plain = pc_make_codes();
-    const std::set<uint8_t> extended = pc_extended_codes();
+    const std::set<uint8_t> plain = pc_make_codes(false);
+    const std::set<uint8_t> extended = pc_make_codes(true);
     for (int make = 0; make < 256; ++make) {
         const auto code = static_cast<uint8_t>(make);
         const ScanCode wanted = plain.count(code) ? static_cast<ScanCode>(code) : ScanCode::none;

@@ -69,17 +69,25 @@ std::string blank_rows_text(int width_px, int height_px) {
     return Picture(width_px, height_px).text();
 }
 
-// ---- Lines ----
-
-struct LineCase {
+// A line or a box between two points, and the picture it leaves on a 12 x 8 canvas (none drawn
+// when empty).
+struct TwoPointCase {
     const char* name;
     int x1, y1, x2, y2;
     std::vector<std::string> expected;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) {
+void PrintTo(const TwoPointCase& c, std::ostream* os) {
     *os << c.name;
 }
+
+std::string expected_text(const TwoPointCase& c) {
+    return c.expected.empty() ? blank_rows_text(12, 8) : rows_text(c.expected);
+}
+
+// ---- Lines ----
+
+using LineCase = TwoPointCase;
 
 class RasterLine : public testing::TestWithParam<LineCase> {};
 
@@ -89,8 +97,7 @@ TEST_P(RasterLine, SetsExactlyTheExpectedPixels) {
     const LineCase& c = GetParam();
     Picture picture(12, 8);
     raster_line(picture.canvas(), c.x1, c.y1, c.x2, c.y2, 7);
-    // An empty expectation means that nothing is drawn.
-    EXPECT_EQ(picture.text(), c.expected.empty() ? blank_rows_text(12, 8) : rows_text(c.expected));
+    EXPECT_EQ(picture.text(), expected_text(c));
 }
 
 // (0, 0)-(11, 5): y = floor((20 i + 33) / 44).
@@ -248,15 +255,7 @@ TEST(RasterLine, AgreesWithTheQuarterStepFormulaOnRandomLines) {
 
 // ---- Boxes ----
 
-struct BoxCase {
-    const char* name;
-    int x1, y1, x2, y2;
-    std::vector<std::string> expected;
-};
-
-void PrintTo(const BoxCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using BoxCase = TwoPointCase;
 
 class RasterBox : public testing::TestWithParam<BoxCase> {};
 
@@ -264,10 +263,7 @@ TEST_P(RasterBox, FillsExactlyTheExpectedPixels) {
     const BoxCase& c = GetParam();
     Picture picture(12, 8);
     raster_box(picture.canvas(), c.x1, c.y1, c.x2, c.y2, 9);
-    if (c.expected.empty())
-        EXPECT_EQ(picture.text(), blank_rows_text(12, 8));
-    else
-        EXPECT_EQ(picture.text(), rows_text(c.expected));
+    EXPECT_EQ(picture.text(), expected_text(c));
 }
 
 const std::vector<std::string> kBoxTwoOneToNineSix = {

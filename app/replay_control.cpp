@@ -301,7 +301,12 @@ ReplayEnd play_replay(Platform& display, const RunScript& script, int64_t length
                       const std::function<void(ReplayPlatform&)>& on_start) {
     ReplayPlatform replay(display, length_ns, on_position);
     if (on_start) on_start(replay);
-    setup.script = &script;
+    // Sorted once, so that a run played again to move back does not sort a long script again.
+    RunScript sorted = script;
+    std::stable_sort(
+        sorted.keys.begin(), sorted.keys.end(),
+        [](const ScriptedKey& a, const ScriptedKey& b) { return a.time_ns < b.time_ns; });
+    setup.script = &sorted;
     for (;;) {
         setup.drawing = replay.begin_run() ? Drawing::when_read : Drawing::every_call;
         const int status = run_program(replay, game_main, setup);

@@ -261,3 +261,19 @@ TEST(ReplayControl, EscStopsAndClosingWhileHeldQuits) {
 }
 
 }  // namespace
+
+namespace {
+TEST(ReplayControl, EscStopsFromTheRunsHoldAfterMoves) {
+    const RunScript script = landing_script();
+    const std::vector<KeyInput> keys{kHome,
+                                     kForward,
+                                     kForward,
+                                     kForward,
+                                     kFaster,
+                                     kFaster,
+                                     kPlay,
+                                     key_input(ScanCode::pause),
+                                     key_input(ScanCode::escape)};
+    EXPECT_EQ(replay(script, keys_from(ms(4300), keys)).run_end, RunEnd::stopped);
+}
+}  // namespace

@@ -49,11 +49,13 @@ std::string shown_replays_folder() {
     return folder.empty() ? "no folder (" + error + ")" : printable(folder, kPrintablePathChars);
 }
 
-// The length of a kept jump's recording; nothing for one that does not read.
+// The length of a kept jump's recording: as its last line gives it, or from a replay of one
+// without; nothing for one that does not read.
 std::optional<int64_t> recording_length_ns(const std::string& path) {
-    RunScript script;
-    if (!read_script(path, "replay", script).empty()) return std::nullopt;
-    return replay_length_ns(script);
+    ScriptFile file = read_script_file(path);
+    if (!file.cannot_read.empty() || file.parsed.error) return std::nullopt;
+    if (file.parsed.check.end) return file.parsed.check.end->end_ns;
+    return replay_length_ns(file.parsed.script);
 }
 
 // --replays: the kept jumps, newest first, with the lengths of those that ended.

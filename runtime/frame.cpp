@@ -12,6 +12,27 @@ uint32_t color_value_rgb(ColorValue value) {
     return channel(2, 5) << 16 | channel(1, 4) << 8 | channel(0, 3);
 }
 
+RowSpan widened(RowSpan span, int first_row, int end_row) {
+    if (end_row <= first_row) return span;
+    if (span.empty()) return {first_row, end_row};
+    return {std::min(span.first_row, first_row), std::max(span.end_row, end_row)};
+}
+
+RowSpan FrameChanges::follow(const Frame& frame) {
+    all_rows_ =
+        change_ == 0 || frame.change == 0 || frame.row_changes == nullptr || frame.rgb != rgb_;
+    since_ = change_;
+    row_changes_ = frame.row_changes;
+    change_ = frame.row_changes != nullptr ? frame.change : 0;
+    rgb_ = frame.rgb;
+    if (all_rows_) return kAllRows;
+    if (frame.change <= since_) return {};
+    RowSpan rows;
+    for (int y = 0; y < kScreenHeightPx; ++y)
+        if (row_changes_[static_cast<size_t>(y)] > since_) rows = widened(rows, y, y + 1);
+    return rows;
+}
+
 uint32_t output_word(uint32_t rgb, PixelOrder order) {
     if (order == PixelOrder::xrgb8888) return 0xFF000000u | rgb;
     // Byte order in memory, whatever the machine's word order.

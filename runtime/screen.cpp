@@ -14,6 +14,25 @@ namespace {
 
 ScreenState g_screen;
 
+// What the screen's changes wrote, so that a display is told the rows that changed and a clear
+// blanks only the rows that were drawn in. Every change has a number, one more than the last.
+struct RowChanges {
+    uint64_t latest = 1;
+    std::array<uint64_t, kScreenHeightPx> rows{};  // the latest change that wrote in each row
+    std::array<bool, kScreenHeightPx> inked{};     // rows that may hold another index than 0
+};
+RowChanges g_changes;
+
+// Notes a change that wrote in the rows.
+void note_change(RowSpan rows) {
+    if (rows.empty()) return;
+    const uint64_t change = ++g_changes.latest;
+    for (int y = rows.first_row; y < rows.end_row; ++y) {
+        g_changes.rows[static_cast<size_t>(y)] = change;
+        g_changes.inked[static_cast<size_t>(y)] = true;
+    }
+}
+
 // Pending runs of paint. A fill of a region whose rows are each one stretch (the whole
 // screen, a box, the inside of an ellipse outline, anything convex) paints each row once and
 // never has more than four runs waiting; the game's fills of its thin figures need fewer than
@@ -24,8 +43,9 @@ FillRun g_paint_queue[kPaintQueueRuns];
 
 constexpr int kTextWindowRows = 24;
 
-Canvas screen_canvas() {
-    return Canvas{g_screen.pixels.data(), kScreenWidthPx, kScreenHeightPx};
+// The screen as the rasterisers' canvas, noting the rows they write in.
+Canvas screen_canvas(RowSpan& rows_written) {
+    return Canvas{g_screen.pixels.data(), kScreenWidthPx, kScreenHeightPx, &rows_written};
 }
 
 // A drawing call held back under Drawing::when_read: its rasteriser and arguments.
@@ -44,20 +64,23 @@ size_t g_held_count = 0;
 Drawing g_drawing = Drawing::every_call;
 
 void draw_now(const HeldDraw& draw) {
+    RowSpan written;
+    const Canvas canvas = screen_canvas(written);
     switch (draw.kind) {
         case HeldDraw::Kind::line:
-            raster_line(screen_canvas(), draw.a, draw.b, draw.c, draw.d, draw.color);
+            raster_line(canvas, draw.a, draw.b, draw.c, draw.d, draw.color);
             break;
         case HeldDraw::Kind::box:
-            raster_box(screen_canvas(), draw.a, draw.b, draw.c, draw.d, draw.color);
+            raster_box(canvas, draw.a, draw.b, draw.c, draw.d, draw.color);
             break;
         case HeldDraw::Kind::ellipse:
-            raster_ellipse(screen_canvas(), draw.a, draw.b, draw.c, draw.color);
+            raster_ellipse(canvas, draw.a, draw.b, draw.c, draw.color);
             break;
         case HeldDraw::Kind::glyph:
-            raster_glyph(screen_canvas(), draw.a, draw.b, static_cast<uint8_t>(draw.c), draw.color);
+            raster_glyph(canvas, draw.a, draw.b, static_cast<uint8_t>(draw.c), draw.color);
             break;
     }
+    note_change(written);
 }
 
 // The calls held back, drawn in their order: before anything reads the pixels.
@@ -76,10 +99,17 @@ void draw(const HeldDraw& call) {
     g_held[g_held_count++] = call;
 }
 
-// Every pixel to 0: what is held back would never be seen.
+// Every pixel to 0, writing only the rows that were drawn in: what is held back would never be
+// seen.
 void blank_screen() {
     g_held_count = 0;
-    g_screen.pixels.fill(0);
+    const uint64_t change = ++g_changes.latest;
+    for (size_t y = 0; y < g_changes.inked.size(); ++y) {
+        if (!g_changes.inked[y]) continue;
+        std::memset(g_screen.pixels.data() + y * kScreenWidthPx, 0, kScreenWidthPx);
+        g_changes.rows[y] = change;
+        g_changes.inked[y] = false;
+    }
 }
 
 void require_graphics_mode() {
@@ -112,6 +142,15 @@ void scroll_text_window() {
     const size_t row_bytes = static_cast<size_t>(kCellHeightPx) * kScreenWidthPx;
     std::memmove(pixels, pixels + row_bytes, (kTextWindowRows - 1) * row_bytes);
     std::memset(pixels + (kTextWindowRows - 1) * row_bytes, 0, row_bytes);
+    // A row changed when it or the row that moved into it may have held ink.
+    const uint64_t change = ++g_changes.latest;
+    constexpr size_t kMovedRows = static_cast<size_t>(kTextWindowRows - 1) * kCellHeightPx;
+    constexpr size_t kWindowRows = static_cast<size_t>(kTextWindowRows) * kCellHeightPx;
+    for (size_t y = 0; y < kWindowRows; ++y) {
+        const bool ink_in = y < kMovedRows && g_changes.inked[y + kCellHeightPx];
+        if (ink_in || g_changes.inked[y]) g_changes.rows[y] = change;
+        g_changes.inked[y] = ink_in;
+    }
 }
 
 void line_end() {
@@ -147,6 +186,7 @@ const ScreenState& screen_state() {
 
 void reset_screen_state() {
     g_drawing = Drawing::every_call;
+    g_changes.inked.fill(true);  // the whole screen, whatever was drawn before
     blank_screen();
     g_screen.palette = kDefaultPalette;
     g_screen.foreground = 15;
@@ -162,6 +202,8 @@ void set_drawing(Drawing drawing) {
 Frame current_frame() {
     Frame frame;
     frame.pixels = g_screen.pixels.data();
+    frame.change = g_changes.latest;
+    frame.row_changes = g_changes.rows.data();
     for (size_t i = 0; i < frame.rgb.size(); ++i)
         frame.rgb[i] = color_value_rgb(g_screen.palette[i]);
     return frame;
@@ -236,8 +278,10 @@ void draw_circle(int16_t cx, int16_t cy, float radius, int16_t color) {
 void paint(int16_t x, int16_t y, int16_t color) {
     require_graphics_mode();
     draw_held();
-    if (raster_paint(screen_canvas(), x, y, drawing_color(color), g_paint_queue) ==
-        FillResult::out_of_queue)
-        fatal_error(RunError::out_of_memory);
+    RowSpan written;
+    const FillResult result =
+        raster_paint(screen_canvas(written), x, y, drawing_color(color), g_paint_queue);
+    note_change(written);
+    if (result == FillResult::out_of_queue) fatal_error(RunError::out_of_memory);
     move_last_point(x, y);
 }

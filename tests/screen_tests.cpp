@@ -767,9 +767,11 @@ TEST(RowChanges, EachCallReportsTheRowsItChanged) {
             EXPECT_EQ(differing.empty(), unchanged) << c.name;
             EXPECT_EQ(reported.first_row, differing.first_row) << c.name;
             EXPECT_EQ(reported.end_row, differing.end_row) << c.name;
-            for (int y = 0; y < kScreenHeightPx; ++y)
-                if (y < differing.first_row || y >= differing.end_row)
+            for (int y = 0; y < kScreenHeightPx; ++y) {
+                if (y < differing.first_row || y >= differing.end_row) {
                     EXPECT_FALSE(changes.row_changed(y)) << c.name << ", row " << y;
+                }
+            }
         });
     }
 }

@@ -67,10 +67,12 @@ std::vector<uint32_t> expected_picture(const Screen& screen, Size size, int pitc
     std::vector<uint32_t> out(static_cast<size_t>(pitch_px) * size.height_px, padding);
     for (int64_t y = 0; y < h; ++y) {
         const int64_t sy_first = y * kScreenHeightPx / h;
-        const int64_t sy_end = std::min<int64_t>(kScreenHeightPx, (y + 1) * kScreenHeightPx / h + 1);
+        const int64_t sy_end =
+            std::min<int64_t>(kScreenHeightPx, (y + 1) * kScreenHeightPx / h + 1);
         for (int64_t x = 0; x < w; ++x) {
             const int64_t sx_first = x * kScreenWidthPx / w;
-            const int64_t sx_end = std::min<int64_t>(kScreenWidthPx, (x + 1) * kScreenWidthPx / w + 1);
+            const int64_t sx_end =
+                std::min<int64_t>(kScreenWidthPx, (x + 1) * kScreenWidthPx / w + 1);
             std::array<int64_t, 3> sums{};
             for (int64_t sy = sy_first; sy < sy_end; ++sy) {
                 const int64_t dy = overlap(y, h, sy, kScreenHeightPx);
@@ -93,8 +95,7 @@ std::vector<uint32_t> expected_picture(const Screen& screen, Size size, int pitc
     return out;
 }
 
-std::vector<uint32_t> sharp_picture(const Frame& frame, Size size, int pitch_px,
-                                    uint32_t padding) {
+std::vector<uint32_t> sharp_picture(const Frame& frame, Size size, int pitch_px, uint32_t padding) {
     std::vector<uint32_t> out(static_cast<size_t>(pitch_px) * size.height_px, padding);
     AreaFrameWriter writer;
     writer.set_picture_size(size.width_px, size.height_px);
@@ -117,14 +118,15 @@ TEST_P(AreaScalingAtSize, EveryPixelIsTheAreaWeightedMean) {
 
 TEST_P(AreaScalingAtSize, EveryScreenPixelWeighsTheSame) {
     const Size size = GetParam();
-    for (const auto& [screen_px, output_px] : {std::pair{kScreenWidthPx, size.width_px},
-                                               std::pair{kScreenHeightPx, size.height_px}}) {
+    for (const auto& [screen_px, output_px] :
+         {std::pair{kScreenWidthPx, size.width_px}, std::pair{kScreenHeightPx, size.height_px}}) {
         const AreaAxis axis = area_axis(screen_px, output_px);
         std::vector<int64_t> weight(static_cast<size_t>(screen_px), 0);
         for (int i = 0; i < output_px; ++i) {
             int64_t total = 0;
             for (int t = 0; t < axis.taps[static_cast<size_t>(i)]; ++t) {
-                const int w = axis.weights[static_cast<size_t>(axis.weight_at[static_cast<size_t>(i)] + t)];
+                const int w =
+                    axis.weights[static_cast<size_t>(axis.weight_at[static_cast<size_t>(i)] + t)];
                 weight[static_cast<size_t>(axis.first_screen[static_cast<size_t>(i)] + t)] += w;
                 total += w;
             }
@@ -186,7 +188,8 @@ TEST_P(AreaScalingAtSize, AOnePixelLineKeepsItsWeightAcrossThePicture) {
             row_sum += c;
             touched += c != 0;
         }
-        ASSERT_NEAR(static_cast<double>(row_sum), column_share, 0.5 * (touched + 2)) << "column " << sx;
+        ASSERT_NEAR(static_cast<double>(row_sum), column_share, 0.5 * (touched + 2))
+            << "column " << sx;
     }
     const double row_share = 255.0 * size.height_px / kScreenHeightPx;
     for (int sy = 0; sy < kScreenHeightPx; sy += 9) {
@@ -202,7 +205,8 @@ TEST_P(AreaScalingAtSize, AOnePixelLineKeepsItsWeightAcrossThePicture) {
             column_sum += c;
             touched += c != 0;
         }
-        ASSERT_NEAR(static_cast<double>(column_sum), row_share, 0.5 * (touched + 2)) << "row " << sy;
+        ASSERT_NEAR(static_cast<double>(column_sum), row_share, 0.5 * (touched + 2))
+            << "row " << sy;
     }
 }
 
@@ -254,7 +258,8 @@ TEST_P(AreaScalingAtSize, ANextFrameRewritesWhatAWholeRescaleWould) {
                 screen.at(x, 200 + round) = static_cast<ColorIndex>(round % 16);
         const std::vector<PixelRect> changed =
             writer.write(screen.frame(), PixelOrder::xrgb8888, out.data(), pitch_px);
-        ASSERT_EQ(out, sharp_picture(screen.frame(), size, pitch_px, kPadding)) << "round " << round;
+        ASSERT_EQ(out, sharp_picture(screen.frame(), size, pitch_px, kPadding))
+            << "round " << round;
         std::vector<bool> covered(out.size(), false);
         for (const PixelRect& r : changed) {
             ASSERT_GE(r.left_px, 0);
@@ -281,8 +286,8 @@ INSTANTIATE_TEST_SUITE_P(AreaScaling, AreaScalingAtSize,
 TEST(AreaScaling, IntegerFactorsAreNearestNeighbour) {
     std::mt19937 random(13);
     const Screen screen = random_screen(random);
-    for (const Size size : {Size{640, 350}, Size{1280, 700}, Size{1920, 1050}, Size{640, 700},
-                            Size{2560, 350}}) {
+    for (const Size size :
+         {Size{640, 350}, Size{1280, 700}, Size{1920, 1050}, Size{640, 700}, Size{2560, 350}}) {
         std::vector<uint32_t> nearest(static_cast<size_t>(size.width_px) * size.height_px, 0);
         ScaledFrameWriter writer;
         writer.set_scale(ScaleMode::nearest);
@@ -327,8 +332,8 @@ TEST(AreaScaling, OnePixelChangeRewritesOnlyTheRowsAndColumnsThatShowIt) {
     EXPECT_EQ(changed[0].height_px, 4);
     EXPECT_EQ(changed[0].left_px, 22);
     EXPECT_EQ(changed[0].width_px, 3);
-    EXPECT_TRUE(writer.write(screen.frame(), PixelOrder::xrgb8888, out.data(), size.width_px)
-                    .empty());
+    EXPECT_TRUE(
+        writer.write(screen.frame(), PixelOrder::xrgb8888, out.data(), size.width_px).empty());
 }
 
 // Frames of the real screen, drawn by the services, whose unchanged rows the writers skip on

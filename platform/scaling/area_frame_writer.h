@@ -66,11 +66,11 @@ class AreaFrameWriter {
     int shift_ = 0;
     std::vector<uint8_t> quotients_;  // (n + divisor_ / 2) / divisor_ for every n, when small
     std::vector<uint8_t> column_quotients_;  // the same for a sum across one screen row
-    std::array<uint64_t, 16> packed_{};  // each colour's red, green and blue, 21 bits apart
-    std::vector<uint64_t> sums_;         // screen rows scaled across, in a ring of most taps
-    std::vector<int> sums_row_;          // which screen row each slot of the ring holds
+    std::array<uint64_t, 16> packed_{};      // each colour's red, green and blue, 21 bits apart
+    std::vector<uint64_t> sums_;             // screen rows scaled across, in a ring of most taps
+    std::vector<int> sums_row_;              // which screen row each slot of the ring holds
     std::vector<const uint64_t*> tap_rows_;  // the sums of the screen rows under an output row
-    std::vector<uint8_t> row_changed_;   // the screen rows that changed, for this write
+    std::vector<uint8_t> row_changed_;       // the screen rows that changed, for this write
     FrameChanges changes_;
     std::vector<ColorIndex> previous_;  // the frame written before
     std::array<uint32_t, 16> previous_rgb_{};

@@ -19,18 +19,23 @@ RowSpan widened(RowSpan span, int first_row, int end_row) {
 }
 
 RowSpan FrameChanges::follow(const Frame& frame) {
+    // A frame numbered before the one followed is no later picture of the same screen.
     all_rows_ =
-        change_ == 0 || frame.change == 0 || frame.row_changes == nullptr || frame.rgb != rgb_;
+        change_ == 0 || frame.change < change_ || frame.row_changes == nullptr || frame.rgb != rgb_;
     since_ = change_;
     row_changes_ = frame.row_changes;
     change_ = frame.row_changes != nullptr ? frame.change : 0;
     rgb_ = frame.rgb;
     if (all_rows_) return kAllRows;
-    if (frame.change <= since_) return {};
-    RowSpan rows;
-    for (int y = 0; y < kScreenHeightPx; ++y)
-        if (row_changes_[static_cast<size_t>(y)] > since_) rows = widened(rows, y, y + 1);
-    return rows;
+    if (frame.change == since_) return {};
+    int first = 0;
+    while (first < kScreenHeightPx && row_changes_[static_cast<size_t>(first)] <= since_)
+        ++first;
+    int end = kScreenHeightPx;
+    if (first == kScreenHeightPx) return {};
+    while (row_changes_[static_cast<size_t>(end - 1)] <= since_)
+        --end;
+    return {first, end};
 }
 
 uint32_t output_word(uint32_t rgb, PixelOrder order) {

@@ -43,7 +43,8 @@ class FrameChanges {
   public:
     // The rows of the frame that may differ from the frame followed before; every row for the
     // first frame, after forget(), after a change of colours, and when either frame is not of
-    // the run's screen. The frame is followed from then on.
+    // the run's screen or the frame is numbered before the one followed. The frame is followed
+    // from then on.
     RowSpan follow(const Frame& frame);
     // Whether the row may differ, for the frame followed last (while its pixels are valid).
     bool row_changed(int row) const {

@@ -336,6 +336,27 @@ TEST(AreaScaling, OnePixelChangeRewritesOnlyTheRowsAndColumnsThatShowIt) {
         writer.write(screen.frame(), PixelOrder::xrgb8888, out.data(), size.width_px).empty());
 }
 
+// A row shown alone is copied from the row above only where the two show the same: a wide
+// change, a narrow one below it that agrees with it only there, and a wide one again.
+TEST(AreaScaling, ARowIsCopiedFromTheRowAboveOnlyWhereBothAgree) {
+    for (const Size size : {Size{640, 350}, Size{1280, 700}, Size{1440, 1080}}) {
+        Screen screen;
+        std::fill(screen.pixels.begin(), screen.pixels.end(), ColorIndex{1});
+        std::vector<uint32_t> out(static_cast<size_t>(size.width_px) * size.height_px, 0);
+        AreaFrameWriter writer;
+        writer.set_picture_size(size.width_px, size.height_px);
+        writer.write(screen.frame(), PixelOrder::xrgb8888, out.data(), size.width_px);
+        for (int x = 0; x < kScreenWidthPx; ++x) {
+            screen.at(x, 100) = 2;
+            screen.at(x, 102) = 2;
+        }
+        screen.at(300, 101) = 2;
+        writer.write(screen.frame(), PixelOrder::xrgb8888, out.data(), size.width_px);
+        EXPECT_EQ(out, sharp_picture(screen.frame(), size, size.width_px, 0))
+            << size.width_px << "x" << size.height_px;
+    }
+}
+
 // Frames of the real screen, drawn by the services, whose unchanged rows the writers skip on
 // the screen's word: written one after another they give the pictures of whole rescales, in
 // both modes.

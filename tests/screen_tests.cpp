@@ -791,6 +791,9 @@ TEST(RowChanges, NewColoursAndOtherPicturesChangeEveryRow) {
         EXPECT_EQ(changes.follow(current_frame()), kAllRows);
         draw_line(0, 7, 5, 7, 2);
         EXPECT_EQ(changes.follow(current_frame()), (RowSpan{7, 8}));
+        Frame earlier = current_frame();
+        --earlier.change;  // a picture numbered before the one followed
+        EXPECT_EQ(changes.follow(earlier), kAllRows);
         changes.forget();
         EXPECT_EQ(changes.follow(current_frame()), kAllRows);
     });

@@ -98,7 +98,18 @@ void AreaFrameWriter::set_picture_size(int width_px, int height_px) {
         column_quotients_[v] = static_cast<uint8_t>((v + across / 2) / across);
     sums_.assign(static_cast<size_t>(rows_.most_taps) * static_cast<size_t>(width_px_), 0);
     sums_row_.assign(static_cast<size_t>(rows_.most_taps), -1);
+    sums_columns_.assign(static_cast<size_t>(rows_.most_taps), ColumnSpan{});
     tap_rows_.assign(static_cast<size_t>(rows_.most_taps), nullptr);
+    // Each output column's screen columns when it covers at most two: the left one with its
+    // weight, and the right one (the same when it covers one).
+    column_left_.resize(static_cast<size_t>(width_px_));
+    column_right_.resize(static_cast<size_t>(width_px_));
+    column_left_weight_.resize(static_cast<size_t>(width_px_));
+    for (size_t x = 0; x < column_left_.size(); ++x) {
+        column_left_[x] = columns_.first_screen[x];
+        column_right_[x] = columns_.first_screen[x] + columns_.taps[x] - 1;
+        column_left_weight_[x] = columns_.weights[static_cast<size_t>(columns_.weight_at[x])];
+    }
 }
 
 void AreaFrameWriter::invalidate() {
@@ -113,12 +124,16 @@ uint32_t AreaFrameWriter::rounded_mean(uint32_t sum) const {
 }
 
 // The screen row scaled across the output columns: each its colours' sums weighted by the
-// columns' weights. Kept in a ring that holds every row one output row covers.
+// columns' weights, over the columns asked for. Kept in a ring that holds every row one output
+// row covers.
 const uint64_t* AreaFrameWriter::screen_row_sums(const Frame& frame, int sy, ColumnSpan columns) {
     const size_t slot = static_cast<size_t>(sy % rows_.most_taps);
     uint64_t* sums = sums_.data() + slot * static_cast<size_t>(width_px_);
-    if (sums_row_[slot] == sy) return sums;
+    ColumnSpan& held = sums_columns_[slot];
+    if (sums_row_[slot] == sy && held.first <= columns.first && columns.end <= held.end)
+        return sums;
     sums_row_[slot] = sy;
+    held = columns;
     const ColorIndex* row = frame.pixels + static_cast<ptrdiff_t>(sy) * kScreenWidthPx;
     const int* first_screen = columns_.first_screen.data();
     const int* taps = columns_.taps.data();
@@ -135,36 +150,83 @@ const uint64_t* AreaFrameWriter::screen_row_sums(const Frame& frame, int sy, Col
     return sums;
 }
 
-// Writes output row y over the columns. Rows that are the same over the screen columns that the
-// output columns cover are taken as one, so that where nothing differs nothing is blended.
-// Returns the screen row when the output row shows that one row alone, otherwise -1.
-int AreaFrameWriter::write_row(const Frame& frame, int y, ColumnSpan columns, PixelOrder order,
-                               uint32_t* out) {
+// The screen row that output row y shows alone over the columns: its one row, or the first of
+// its rows when they are all the same there; -1 when it blends rows that differ.
+int AreaFrameWriter::single_row(const Frame& frame, int y, ColumnSpan columns) const {
     const int first_row = rows_.first_screen[static_cast<size_t>(y)];
-    int taps = rows_.taps[static_cast<size_t>(y)];
-    const int* weights = rows_.weights.data() + rows_.weight_at[static_cast<size_t>(y)];
-    if (taps > 1) {
-        const int first_column = columns_.first_screen[static_cast<size_t>(columns.first)];
-        const int end_column = columns_.first_screen[static_cast<size_t>(columns.end - 1)] +
-                               columns_.taps[static_cast<size_t>(columns.end - 1)];
-        const ColorIndex* top =
-            frame.pixels + static_cast<ptrdiff_t>(first_row) * kScreenWidthPx + first_column;
-        const auto bytes = static_cast<size_t>(end_column - first_column);
-        bool alike = true;
-        for (int t = 1; t < taps && alike; ++t)
-            alike = std::memcmp(top, top + static_cast<ptrdiff_t>(t) * kScreenWidthPx, bytes) == 0;
-        if (alike) taps = 1;
-    }
-    if (taps == 1) {
-        const uint64_t* sums = screen_row_sums(frame, first_row, columns);
+    const int taps = rows_.taps[static_cast<size_t>(y)];
+    if (taps == 1) return first_row;
+    const ScreenColumns under = screen_columns(columns);
+    const ColorIndex* top =
+        frame.pixels + static_cast<ptrdiff_t>(first_row) * kScreenWidthPx + under.first;
+    const auto bytes = static_cast<size_t>(under.end - under.first);
+    for (int t = 1; t < taps; ++t)
+        if (std::memcmp(top, top + static_cast<ptrdiff_t>(t) * kScreenWidthPx, bytes) != 0)
+            return -1;
+    return first_row;
+}
+
+AreaFrameWriter::ScreenColumns AreaFrameWriter::screen_columns(ColumnSpan columns) const {
+    const auto last = static_cast<size_t>(columns.end - 1);
+    return {columns_.first_screen[static_cast<size_t>(columns.first)],
+            columns_.first_screen[last] + columns_.taps[last]};
+}
+
+// Writes output row y over the columns, showing screen row `single` alone when it is not -1.
+// Where every screen pixel under an output pixel has the same colour, the output pixel is that
+// colour; only the others are blended.
+void AreaFrameWriter::write_row(const Frame& frame, int y, int single, ColumnSpan columns,
+                                PixelOrder order, uint32_t* out) {
+    const int first_row = single >= 0 ? single : rows_.first_screen[static_cast<size_t>(y)];
+    const int taps = single >= 0 ? 1 : rows_.taps[static_cast<size_t>(y)];
+    const ColorIndex* top = frame.pixels + static_cast<ptrdiff_t>(first_row) * kScreenWidthPx;
+    const int* left = column_left_.data();
+    const int* right = column_right_.data();
+    const int* left_weight = column_left_weight_.data();
+    const auto across = static_cast<uint32_t>(columns_.total);
+    if (columns_.most_taps <= 2 && taps == 1) {
         const uint8_t* quotient = column_quotients_.data();
         for (int x = columns.first; x < columns.end; ++x) {
-            const uint64_t s = sums[x];
-            out[x] = output_pixel(quotient[field(s, 0)], quotient[field(s, 1)],
-                                  quotient[field(s, 2)], order);
+            const ColorIndex a = top[left[x]] & 15;
+            const ColorIndex b = top[right[x]] & 15;
+            if (a == b) {
+                out[x] = words_[a];
+                continue;
+            }
+            const auto w = static_cast<uint32_t>(left_weight[x]);
+            const uint64_t sum = w * packed_[a] + (across - w) * packed_[b];
+            out[x] = output_pixel(quotient[field(sum, 0)], quotient[field(sum, 1)],
+                                  quotient[field(sum, 2)], order);
         }
-        return first_row;
+        return;
     }
+    if (columns_.most_taps <= 2 && taps == 2) {
+        const ColorIndex* bottom = top + kScreenWidthPx;
+        const int* weights = rows_.weights.data() + rows_.weight_at[static_cast<size_t>(y)];
+        const auto w_top = static_cast<uint32_t>(weights[0]);
+        const auto w_bottom = static_cast<uint32_t>(weights[1]);
+        for (int x = columns.first; x < columns.end; ++x) {
+            const ColorIndex a = top[left[x]] & 15;
+            const ColorIndex b = top[right[x]] & 15;
+            const ColorIndex c = bottom[left[x]] & 15;
+            const ColorIndex d = bottom[right[x]] & 15;
+            if (a == b && a == c && a == d) {
+                out[x] = words_[a];
+                continue;
+            }
+            const auto w = static_cast<uint32_t>(left_weight[x]);
+            const uint64_t upper = w * packed_[a] + (across - w) * packed_[b];
+            const uint64_t lower = w * packed_[c] + (across - w) * packed_[d];
+            out[x] = output_pixel(
+                rounded_mean(w_top * field(upper, 0) + w_bottom * field(lower, 0)),
+                rounded_mean(w_top * field(upper, 1) + w_bottom * field(lower, 1)),
+                rounded_mean(w_top * field(upper, 2) + w_bottom * field(lower, 2)), order);
+        }
+        return;
+    }
+    // Smaller than the screen on a side: the rows scaled across first, then down.
+    const int* weights = rows_.weights.data() + rows_.weight_at[static_cast<size_t>(y)];
+    const uint32_t down = taps == 1 ? static_cast<uint32_t>(rows_.total) : 0;
     const uint64_t** rows = tap_rows_.data();
     for (int t = 0; t < taps; ++t)
         rows[t] = screen_row_sums(frame, first_row + t, columns);
@@ -173,15 +235,14 @@ int AreaFrameWriter::write_row(const Frame& frame, int y, ColumnSpan columns, Pi
         uint32_t green = 0;
         uint32_t blue = 0;
         for (int t = 0; t < taps; ++t) {
-            const uint64_t s = rows[t][x];
-            const auto w = static_cast<uint32_t>(weights[t]);
-            red += w * field(s, 0);
-            green += w * field(s, 1);
-            blue += w * field(s, 2);
+            const uint64_t sum = rows[t][x];
+            const uint32_t w = down != 0 ? down : static_cast<uint32_t>(weights[t]);
+            red += w * field(sum, 0);
+            green += w * field(sum, 1);
+            blue += w * field(sum, 2);
         }
         out[x] = output_pixel(rounded_mean(red), rounded_mean(green), rounded_mean(blue), order);
     }
-    return -1;
 }
 
 const std::vector<PixelRect>& AreaFrameWriter::write(const Frame& frame, PixelOrder order,
@@ -194,13 +255,16 @@ const std::vector<PixelRect>& AreaFrameWriter::write(const Frame& frame, PixelOr
     previous_.resize(static_cast<size_t>(kScreenWidthPx) * kScreenHeightPx);
     previous_rgb_ = frame.rgb;
     have_previous_ = true;
-    for (size_t i = 0; i < packed_.size(); ++i)
+    for (size_t i = 0; i < packed_.size(); ++i) {
         packed_[i] = packed_channels(frame.rgb[i]);
+        words_[i] = output_word(frame.rgb[i], order);
+    }
 
     // The screen rows that differ from the frame before, and the columns they differ in.
-    row_changed_.assign(static_cast<size_t>(kScreenHeightPx), whole ? 1 : 0);
-    int first_column = whole ? 0 : kScreenWidthPx;
-    int last_column = whole ? kScreenWidthPx - 1 : -1;
+    int first_changed = whole ? 0 : kScreenHeightPx;
+    int last_changed = whole ? kScreenHeightPx - 1 : -1;
+    first_differing_.assign(static_cast<size_t>(kScreenHeightPx), whole ? 0 : -1);
+    last_differing_.assign(static_cast<size_t>(kScreenHeightPx), kScreenWidthPx - 1);
     if (!whole) {
         for (int sy = touched.first_row; sy < touched.end_row; ++sy) {
             if (!changes_.row_changed(sy)) continue;
@@ -210,46 +274,82 @@ const std::vector<PixelRect>& AreaFrameWriter::write(const Frame& frame, PixelOr
             if (!differing_span(frame.pixels + at, previous_.data() + at, first, last)) continue;
             std::memcpy(previous_.data() + at + first, frame.pixels + at + first,
                         static_cast<size_t>(last - first + 1));
-            row_changed_[static_cast<size_t>(sy)] = 1;
-            first_column = std::min(first_column, first);
-            last_column = std::max(last_column, last);
+            first_differing_[static_cast<size_t>(sy)] = first;
+            last_differing_[static_cast<size_t>(sy)] = last;
+            first_changed = std::min(first_changed, sy);
+            last_changed = sy;
         }
-        if (last_column < 0) return changed_;
+        if (last_changed < 0) return changed_;
     } else if (frame.pixels != previous_.data()) {
         std::memcpy(previous_.data(), frame.pixels, previous_.size());
     }
-    const ColumnSpan columns{columns_.first_output[static_cast<size_t>(first_column)],
-                             columns_.end_output[static_cast<size_t>(last_column)]};
     std::fill(sums_row_.begin(), sums_row_.end(), -1);
 
-    // Every output row that covers a changed screen row, in order; an output row that shows the
-    // same single screen row as the one above it is a copy of it.
-    int end_written = 0;  // output rows below this one are written
-    int copied_row = -1;  // the screen row that the output row above showed alone
-    const size_t bytes = static_cast<size_t>(columns.end - columns.first) * sizeof(uint32_t);
-    for (int sy = 0; sy < kScreenHeightPx; ++sy) {
-        if (row_changed_[static_cast<size_t>(sy)] == 0) continue;
-        const int top_y = std::max(rows_.first_output[static_cast<size_t>(sy)], end_written);
-        const int end_y = rows_.end_output[static_cast<size_t>(sy)];
-        if (top_y >= end_y) continue;
-        if (top_y != end_written) copied_row = -1;
-        for (int y = top_y; y < end_y; ++y) {
-            uint32_t* out = dst + static_cast<ptrdiff_t>(y) * dst_pitch_px;
-            const bool single = rows_.taps[static_cast<size_t>(y)] == 1;
-            if (single && copied_row == rows_.first_screen[static_cast<size_t>(y)]) {
-                std::memcpy(out + columns.first, out - dst_pitch_px + columns.first, bytes);
-                continue;
-            }
-            copied_row = write_row(frame, y, columns, order, out);
+    // Every output row that covers a changed screen row, over the output columns that cover what
+    // changed in its screen rows. An output row that shows one screen row alone, like the row
+    // above it and over no more columns, is a copy of it.
+    int above_single = -1;  // the screen row the output row above shows alone, or -1,
+    ColumnSpan above{};     // over these columns
+    const int end_y = rows_.end_output[static_cast<size_t>(last_changed)];
+    for (int y = rows_.first_output[static_cast<size_t>(first_changed)]; y < end_y; ++y) {
+        const int first_row = rows_.first_screen[static_cast<size_t>(y)];
+        int first = kScreenWidthPx;
+        int last = -1;
+        for (int sy = first_row; sy < first_row + rows_.taps[static_cast<size_t>(y)]; ++sy) {
+            const int row_first = first_differing_[static_cast<size_t>(sy)];
+            if (row_first < 0) continue;
+            first = std::min(first, row_first);
+            last = std::max(last, last_differing_[static_cast<size_t>(sy)]);
         }
-        if (!changed_.empty() && changed_.back().top_px + changed_.back().height_px == top_y) {
-            changed_.back().height_px = end_y - changed_.back().top_px;
+        if (last < 0) {
+            above_single = -1;
+            continue;
+        }
+        const ColumnSpan columns{columns_.first_output[static_cast<size_t>(first)],
+                                 columns_.end_output[static_cast<size_t>(last)]};
+        uint32_t* out = dst + static_cast<ptrdiff_t>(y) * dst_pitch_px;
+        const int single = single_row(frame, y, columns);
+        const bool copy = single >= 0 && above_single >= 0 && above.first <= columns.first &&
+                          columns.end <= above.end &&
+                          same_over(frame, single, above_single, columns);
+        if (copy) {
+            std::memcpy(out + columns.first, out - dst_pitch_px + columns.first,
+                        static_cast<size_t>(columns.end - columns.first) * sizeof(uint32_t));
+            above = columns;  // outside them this row may show another screen row
         } else {
-            changed_.push_back({columns.first, top_y, columns.end - columns.first, end_y - top_y});
+            write_row(frame, y, single, columns, order, out);
+            above = columns;
+            above_single = single;
         }
-        end_written = end_y;
+        note_changed(y, columns);
     }
     return changed_;
+}
+
+// Whether two screen rows hold the same colours under the output columns.
+bool AreaFrameWriter::same_over(const Frame& frame, int row_a, int row_b,
+                                ColumnSpan columns) const {
+    if (row_a == row_b) return true;
+    const ScreenColumns under = screen_columns(columns);
+    return std::memcmp(frame.pixels + static_cast<ptrdiff_t>(row_a) * kScreenWidthPx + under.first,
+                       frame.pixels + static_cast<ptrdiff_t>(row_b) * kScreenWidthPx + under.first,
+                       static_cast<size_t>(under.end - under.first)) == 0;
+}
+
+// Adds the columns of output row y to the rectangles: to the last one when it ends on the row
+// above, otherwise as a new one.
+void AreaFrameWriter::note_changed(int y, ColumnSpan columns) {
+    if (!changed_.empty()) {
+        PixelRect& band = changed_.back();
+        if (band.top_px + band.height_px == y) {
+            const int band_end = std::max(band.left_px + band.width_px, columns.end);
+            band.left_px = std::min(band.left_px, columns.first);
+            band.width_px = band_end - band.left_px;
+            ++band.height_px;
+            return;
+        }
+    }
+    changed_.push_back({columns.first, y, columns.end - columns.first, 1});
 }
 
 const std::vector<PixelRect>& AreaFrameWriter::write_again(PixelOrder order, uint32_t* dst,

@@ -53,9 +53,18 @@ class AreaFrameWriter {
         int first = 0;  // output columns [first, end)
         int end = 0;
     };
+    struct ScreenColumns {
+        int first = 0;  // screen columns [first, end)
+        int end = 0;
+    };
     uint32_t rounded_mean(uint32_t sum) const;
+    ScreenColumns screen_columns(ColumnSpan columns) const;
+    int single_row(const Frame& frame, int y, ColumnSpan columns) const;
+    bool same_over(const Frame& frame, int row_a, int row_b, ColumnSpan columns) const;
     const uint64_t* screen_row_sums(const Frame& frame, int sy, ColumnSpan columns);
-    int write_row(const Frame& frame, int y, ColumnSpan columns, PixelOrder order, uint32_t* out);
+    void write_row(const Frame& frame, int y, int single, ColumnSpan columns, PixelOrder order,
+                   uint32_t* out);
+    void note_changed(int y, ColumnSpan columns);
 
     int width_px_ = 0;
     int height_px_ = 0;
@@ -67,10 +76,16 @@ class AreaFrameWriter {
     std::vector<uint8_t> quotients_;  // (n + divisor_ / 2) / divisor_ for every n, when small
     std::vector<uint8_t> column_quotients_;  // the same for a sum across one screen row
     std::array<uint64_t, 16> packed_{};      // each colour's red, green and blue, 21 bits apart
+    std::array<uint32_t, 16> words_{};       // each colour's output pixel
+    std::vector<int> column_left_;           // at most two screen columns under each output column
+    std::vector<int> column_right_;
+    std::vector<int> column_left_weight_;
     std::vector<uint64_t> sums_;             // screen rows scaled across, in a ring of most taps
     std::vector<int> sums_row_;              // which screen row each slot of the ring holds
+    std::vector<ColumnSpan> sums_columns_;   // and over which output columns
     std::vector<const uint64_t*> tap_rows_;  // the sums of the screen rows under an output row
-    std::vector<uint8_t> row_changed_;       // the screen rows that changed, for this write
+    std::vector<int> first_differing_;       // each screen row's first changed column, -1: none
+    std::vector<int> last_differing_;        // and its last
     FrameChanges changes_;
     std::vector<ColorIndex> previous_;  // the frame written before
     std::array<uint32_t, 16> previous_rgb_{};

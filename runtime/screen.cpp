@@ -1,7 +1,9 @@
 #include "runtime/screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,23 +16,67 @@ namespace {
 
 ScreenState g_screen;
 
+// Sets of the screen's rows, one bit a row.
+class RowSet {
+  public:
+    bool has(int y) const { return (words_[word(y)] >> bit(y) & 1u) != 0; }
+    void add(int y) { words_[word(y)] |= uint64_t{1} << bit(y); }
+    void remove(int y) { words_[word(y)] &= ~(uint64_t{1} << bit(y)); }
+    // Adds rows [first, end), a word at a time.
+    void add(RowSpan rows) {
+        for (int y = rows.first_row; y < rows.end_row;) {
+            const int count = std::min(kWordBits - bit(y), rows.end_row - y);
+            const uint64_t ones = count == kWordBits ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+            words_[word(y)] |= ones << bit(y);
+            y += count;
+        }
+    }
+    void fill() { words_.fill(~uint64_t{0}); }
+    void clear() { words_.fill(0); }
+    bool empty() const {
+        return std::all_of(words_.begin(), words_.end(), [](uint64_t w) { return w == 0; });
+    }
+    // Calls f(y) for every row in the set, in order.
+    template <typename F>
+    void for_each(F f) const {
+        for (size_t i = 0; i < words_.size(); ++i)
+            for (uint64_t w = words_[i]; w != 0; w &= w - 1) {
+                const int y = static_cast<int>(i) * kWordBits + std::countr_zero(w);
+                if (y < kScreenHeightPx) f(y);
+            }
+    }
+
+  private:
+    static constexpr int kWordBits = 64;
+    static size_t word(int y) { return static_cast<size_t>(y / kWordBits); }
+    static int bit(int y) { return y % kWordBits; }
+    std::array<uint64_t, (kScreenHeightPx + kWordBits - 1) / kWordBits> words_{};
+};
+
 // What the screen's changes wrote, so that a display is told the rows that changed and a clear
-// blanks only the rows that were drawn in. Every change has a number, one more than the last.
+// blanks only the rows that were drawn in. A drawing call only adds its rows to a set; the
+// rows' numbers are brought up to date when a frame is taken.
 struct RowChanges {
-    uint64_t latest = 1;
-    std::array<uint64_t, kScreenHeightPx> rows{};  // the latest change that wrote in each row
-    std::array<bool, kScreenHeightPx> inked{};     // rows that may hold another index than 0
+    uint64_t latest = 1;                           // the number of the latest frame's changes
+    std::array<uint64_t, kScreenHeightPx> rows{};  // the number under which each row last changed
+    RowSet written;                                // rows written since the latest number
+    RowSet inked;                                  // rows that may hold another index than 0
 };
 RowChanges g_changes;
 
 // Notes a change that wrote in the rows.
 void note_change(RowSpan rows) {
-    if (rows.empty()) return;
+    g_changes.written.add(rows);
+    g_changes.inked.add(rows);
+}
+
+// Gives the rows written since the last frame was taken a new number.
+void number_changes() {
+    if (g_changes.written.empty()) return;
     const uint64_t change = ++g_changes.latest;
-    for (int y = rows.first_row; y < rows.end_row; ++y) {
-        g_changes.rows[static_cast<size_t>(y)] = change;
-        g_changes.inked[static_cast<size_t>(y)] = true;
-    }
+    g_changes.written.for_each(
+        [change](int y) { g_changes.rows[static_cast<size_t>(y)] = change; });
+    g_changes.written.clear();
 }
 
 // Pending runs of paint. A fill of a region whose rows are each one stretch (the whole
@@ -103,13 +149,12 @@ void draw(const HeldDraw& call) {
 // seen.
 void blank_screen() {
     g_held_count = 0;
-    const uint64_t change = ++g_changes.latest;
-    for (size_t y = 0; y < g_changes.inked.size(); ++y) {
-        if (!g_changes.inked[y]) continue;
-        std::memset(g_screen.pixels.data() + y * kScreenWidthPx, 0, kScreenWidthPx);
-        g_changes.rows[y] = change;
-        g_changes.inked[y] = false;
-    }
+    g_changes.inked.for_each([](int y) {
+        std::memset(g_screen.pixels.data() + static_cast<ptrdiff_t>(y) * kScreenWidthPx, 0,
+                    kScreenWidthPx);
+        g_changes.written.add(y);
+    });
+    g_changes.inked.clear();
 }
 
 void require_graphics_mode() {
@@ -143,13 +188,16 @@ void scroll_text_window() {
     std::memmove(pixels, pixels + row_bytes, (kTextWindowRows - 1) * row_bytes);
     std::memset(pixels + (kTextWindowRows - 1) * row_bytes, 0, row_bytes);
     // A row changed when it or the row that moved into it may have held ink.
-    const uint64_t change = ++g_changes.latest;
-    constexpr size_t kMovedRows = static_cast<size_t>(kTextWindowRows - 1) * kCellHeightPx;
-    constexpr size_t kWindowRows = static_cast<size_t>(kTextWindowRows) * kCellHeightPx;
-    for (size_t y = 0; y < kWindowRows; ++y) {
-        const bool ink_in = y < kMovedRows && g_changes.inked[y + kCellHeightPx];
-        if (ink_in || g_changes.inked[y]) g_changes.rows[y] = change;
-        g_changes.inked[y] = ink_in;
+    constexpr int kMovedRows = (kTextWindowRows - 1) * kCellHeightPx;
+    constexpr int kWindowRows = kTextWindowRows * kCellHeightPx;
+    for (int y = 0; y < kWindowRows; ++y) {
+        const bool ink_in = y < kMovedRows && g_changes.inked.has(y + kCellHeightPx);
+        if (ink_in || g_changes.inked.has(y)) g_changes.written.add(y);
+        if (ink_in) {
+            g_changes.inked.add(y);
+        } else {
+            g_changes.inked.remove(y);
+        }
     }
 }
 
@@ -186,7 +234,7 @@ const ScreenState& screen_state() {
 
 void reset_screen_state() {
     g_drawing = Drawing::every_call;
-    g_changes.inked.fill(true);  // the whole screen, whatever was drawn before
+    g_changes.inked.fill();  // the whole screen, whatever was drawn before
     blank_screen();
     g_screen.palette = kDefaultPalette;
     g_screen.foreground = 15;
@@ -202,6 +250,7 @@ void set_drawing(Drawing drawing) {
 Frame current_frame() {
     Frame frame;
     frame.pixels = g_screen.pixels.data();
+    number_changes();
     frame.change = g_changes.latest;
     frame.row_changes = g_changes.rows.data();
     for (size_t i = 0; i < frame.rgb.size(); ++i)

@@ -12,12 +12,6 @@ uint32_t color_value_rgb(ColorValue value) {
     return channel(2, 5) << 16 | channel(1, 4) << 8 | channel(0, 3);
 }
 
-RowSpan widened(RowSpan span, int first_row, int end_row) {
-    if (end_row <= first_row) return span;
-    if (span.empty()) return {first_row, end_row};
-    return {std::min(span.first_row, first_row), std::max(span.end_row, end_row)};
-}
-
 RowSpan FrameChanges::follow(const Frame& frame) {
     // A frame numbered before the one followed is no later picture of the same screen.
     all_rows_ =

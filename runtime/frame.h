@@ -17,14 +17,19 @@ using ColorValue = uint8_t;  // a colour of the display's 64-colour set, 0..63
 struct RowSpan {
     int first_row = 0;
     int end_row = 0;
-    bool empty() const { return end_row <= first_row; }
+    constexpr bool empty() const { return end_row <= first_row; }
     bool operator==(const RowSpan&) const = default;
 };
 
 inline constexpr RowSpan kAllRows{0, kScreenHeightPx};
 
 // The span grown to take in rows [first_row, end_row) as well.
-RowSpan widened(RowSpan span, int first_row, int end_row);
+constexpr RowSpan widened(RowSpan span, int first_row, int end_row) {
+    if (end_row <= first_row) return span;
+    if (span.empty()) return {first_row, end_row};
+    return {span.first_row < first_row ? span.first_row : first_row,
+            span.end_row > end_row ? span.end_row : end_row};
+}
 
 struct Frame {
     const ColorIndex* pixels = nullptr;  // kScreenHeightPx rows of kScreenWidthPx, row-major

@@ -31,10 +31,26 @@ class RowSet {
             y += count;
         }
     }
-    void fill() { words_.fill(~uint64_t{0}); }
+    void add(const RowSet& other) {
+        for (size_t i = 0; i < words_.size(); ++i)
+            words_[i] |= other.words_[i];
+    }
     void clear() { words_.fill(0); }
     bool empty() const {
         return std::all_of(words_.begin(), words_.end(), [](uint64_t w) { return w == 0; });
+    }
+    // Calls f(first, end) for every run of consecutive rows [first, end) in the set, in order.
+    template <typename F>
+    void for_each_run(F f) const {
+        int first = -1;
+        for (int y = 0; y <= kScreenHeightPx; ++y) {
+            const bool in = y < kScreenHeightPx && has(y);
+            if (in && first < 0) first = y;
+            if (!in && first >= 0) {
+                f(first, y);
+                first = -1;
+            }
+        }
     }
     // Calls f(y) for every row in the set, in order.
     template <typename F>
@@ -59,19 +75,27 @@ class RowSet {
 struct RowChanges {
     uint64_t latest = 1;                           // the number of the latest frame's changes
     std::array<uint64_t, kScreenHeightPx> rows{};  // the number under which each row last changed
-    RowSet written;                                // rows written since the latest number
-    RowSet inked;                                  // rows that may hold another index than 0
+    RowSet drawn;                                  // rows drawn in since the latest number
+    RowSet written;  // rows otherwise changed since then (blanked, scrolled)
+    RowSet inked;    // with drawn, the rows that may hold another index than 0
 };
 RowChanges g_changes;
 
-// Notes a change that wrote in the rows.
+// Notes a drawing call that wrote in the rows.
 void note_change(RowSpan rows) {
-    g_changes.written.add(rows);
-    g_changes.inked.add(rows);
+    g_changes.drawn.add(rows);
 }
 
-// Gives the rows written since the last frame was taken a new number.
+// Moves the rows drawn in to the rows changed and inked.
+void settle_drawn() {
+    g_changes.inked.add(g_changes.drawn);
+    g_changes.written.add(g_changes.drawn);
+    g_changes.drawn.clear();
+}
+
+// Gives the rows changed since the last frame was taken a new number.
 void number_changes() {
+    settle_drawn();
     if (g_changes.written.empty()) return;
     const uint64_t change = ++g_changes.latest;
     g_changes.written.for_each(
@@ -149,11 +173,12 @@ void draw(const HeldDraw& call) {
 // seen.
 void blank_screen() {
     g_held_count = 0;
-    g_changes.inked.for_each([](int y) {
-        std::memset(g_screen.pixels.data() + static_cast<ptrdiff_t>(y) * kScreenWidthPx, 0,
-                    kScreenWidthPx);
-        g_changes.written.add(y);
+    settle_drawn();
+    g_changes.inked.for_each_run([](int first, int end) {
+        std::memset(g_screen.pixels.data() + static_cast<ptrdiff_t>(first) * kScreenWidthPx, 0,
+                    static_cast<size_t>(end - first) * kScreenWidthPx);
     });
+    g_changes.written.add(g_changes.inked);
     g_changes.inked.clear();
 }
 
@@ -188,6 +213,7 @@ void scroll_text_window() {
     std::memmove(pixels, pixels + row_bytes, (kTextWindowRows - 1) * row_bytes);
     std::memset(pixels + (kTextWindowRows - 1) * row_bytes, 0, row_bytes);
     // A row changed when it or the row that moved into it may have held ink.
+    settle_drawn();
     constexpr int kMovedRows = (kTextWindowRows - 1) * kCellHeightPx;
     constexpr int kWindowRows = kTextWindowRows * kCellHeightPx;
     for (int y = 0; y < kWindowRows; ++y) {
@@ -234,7 +260,7 @@ const ScreenState& screen_state() {
 
 void reset_screen_state() {
     g_drawing = Drawing::every_call;
-    g_changes.inked.fill();  // the whole screen, whatever was drawn before
+    g_changes.inked.add(kAllRows);  // the whole screen, whatever was drawn before
     blank_screen();
     g_screen.palette = kDefaultPalette;
     g_screen.foreground = 15;

@@ -184,43 +184,45 @@ void AreaFrameWriter::write_row(const Frame& frame, int y, int single, ColumnSpa
     const int* right = column_right_.data();
     const int* left_weight = column_left_weight_.data();
     const auto across = static_cast<uint32_t>(columns_.total);
-    if (columns_.most_taps <= 2 && taps == 1) {
+    if (columns_.most_taps <= 2 && taps <= 2) {
+        // A run of screen columns of one colour, in both rows, is that colour's output pixels
+        // from the first output column over it to the last that covers nothing beyond it.
+        const ColorIndex* bottom = taps == 2 ? top + kScreenWidthPx : top;
+        const int end_column = screen_columns(columns).end;
+        const int* first_output = columns_.first_output.data();
         const uint8_t* quotient = column_quotients_.data();
-        for (int x = columns.first; x < columns.end; ++x) {
-            const ColorIndex a = top[left[x]] & 15;
-            const ColorIndex b = top[right[x]] & 15;
-            if (a == b) {
-                out[x] = words_[a];
-                continue;
-            }
-            const auto w = static_cast<uint32_t>(left_weight[x]);
-            const uint64_t sum = w * packed_[a] + (across - w) * packed_[b];
-            out[x] = output_pixel(quotient[field(sum, 0)], quotient[field(sum, 1)],
-                                  quotient[field(sum, 2)], order);
-        }
-        return;
-    }
-    if (columns_.most_taps <= 2 && taps == 2) {
-        const ColorIndex* bottom = top + kScreenWidthPx;
         const int* weights = rows_.weights.data() + rows_.weight_at[static_cast<size_t>(y)];
         const auto w_top = static_cast<uint32_t>(weights[0]);
-        const auto w_bottom = static_cast<uint32_t>(weights[1]);
-        for (int x = columns.first; x < columns.end; ++x) {
+        const auto w_bottom = static_cast<uint32_t>(taps == 2 ? weights[1] : 0);
+        int x = columns.first;
+        while (x < columns.end) {
             const ColorIndex a = top[left[x]] & 15;
             const ColorIndex b = top[right[x]] & 15;
             const ColorIndex c = bottom[left[x]] & 15;
             const ColorIndex d = bottom[right[x]] & 15;
             if (a == b && a == c && a == d) {
-                out[x] = words_[a];
+                int e = right[x] + 1;
+                while (e < end_column && (top[e] & 15) == a && (bottom[e] & 15) == a)
+                    ++e;
+                const int run_end =
+                    e < kScreenWidthPx ? std::min(columns.end, first_output[e]) : columns.end;
+                std::fill(out + x, out + run_end, words_[a]);
+                x = run_end;
                 continue;
             }
             const auto w = static_cast<uint32_t>(left_weight[x]);
             const uint64_t upper = w * packed_[a] + (across - w) * packed_[b];
-            const uint64_t lower = w * packed_[c] + (across - w) * packed_[d];
-            out[x] = output_pixel(
-                rounded_mean(w_top * field(upper, 0) + w_bottom * field(lower, 0)),
-                rounded_mean(w_top * field(upper, 1) + w_bottom * field(lower, 1)),
-                rounded_mean(w_top * field(upper, 2) + w_bottom * field(lower, 2)), order);
+            if (taps == 1) {
+                out[x] = output_pixel(quotient[field(upper, 0)], quotient[field(upper, 1)],
+                                      quotient[field(upper, 2)], order);
+            } else {
+                const uint64_t lower = w * packed_[c] + (across - w) * packed_[d];
+                out[x] = output_pixel(
+                    rounded_mean(w_top * field(upper, 0) + w_bottom * field(lower, 0)),
+                    rounded_mean(w_top * field(upper, 1) + w_bottom * field(lower, 1)),
+                    rounded_mean(w_top * field(upper, 2) + w_bottom * field(lower, 2)), order);
+            }
+            ++x;
         }
         return;
     }

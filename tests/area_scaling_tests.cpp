@@ -357,6 +357,37 @@ TEST(AreaScaling, ARowIsCopiedFromTheRowAboveOnlyWhereBothAgree) {
     }
 }
 
+// After a new picture size, or a change of mode, the frame written last is written again whole
+// at that size in that mode, as a window does after a resize.
+TEST(AreaScaling, TheLastFrameIsWrittenAgainAfterANewSizeOrMode) {
+    std::mt19937 random(19);
+    const Screen screen = random_screen(random);
+    const Size before{1280, 960};
+    const Size after{1001, 751};
+    for (const ScaleMode first : {ScaleMode::sharp, ScaleMode::nearest})
+        for (const ScaleMode second : {ScaleMode::sharp, ScaleMode::nearest}) {
+            ScaledFrameWriter writer;
+            writer.set_scale(first);
+            writer.set_picture_size(before.width_px, before.height_px);
+            std::vector<uint32_t> out(static_cast<size_t>(before.width_px) * before.height_px, 0);
+            writer.write(screen.frame(), PixelOrder::xrgb8888, out.data(), before.width_px);
+            writer.set_picture_size(after.width_px, after.height_px);
+            writer.set_scale(second);
+            std::vector<uint32_t> again(static_cast<size_t>(after.width_px) * after.height_px, 0);
+            const std::vector<PixelRect> changed =
+                writer.write_again(PixelOrder::xrgb8888, again.data(), after.width_px);
+            std::vector<uint32_t> whole(again.size(), 0);
+            ScaledFrameWriter fresh;
+            fresh.set_scale(second);
+            fresh.set_picture_size(after.width_px, after.height_px);
+            fresh.write(screen.frame(), PixelOrder::xrgb8888, whole.data(), after.width_px);
+            EXPECT_EQ(again, whole) << int(first) << " then " << int(second);
+            ASSERT_EQ(changed.size(), 1u);
+            EXPECT_EQ(changed[0].width_px, after.width_px);
+            EXPECT_EQ(changed[0].height_px, after.height_px);
+        }
+}
+
 // Frames of the real screen, drawn by the services, whose unchanged rows the writers skip on
 // the screen's word: written one after another they give the pictures of whole rescales, in
 // both modes.

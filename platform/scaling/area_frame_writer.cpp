@@ -357,6 +357,6 @@ void AreaFrameWriter::note_changed(int y, ColumnSpan columns) {
 const std::vector<PixelRect>& AreaFrameWriter::write_again(PixelOrder order, uint32_t* dst,
                                                            int dst_pitch_px) {
     changed_.clear();
-    if (!have_previous_) return changed_;
-    return write(Frame{previous_.data(), previous_rgb_}, order, dst, dst_pitch_px);
+    if (previous_.empty()) return changed_;
+    return write(kept_frame(), order, dst, dst_pitch_px);
 }

@@ -45,8 +45,13 @@ class AreaFrameWriter {
     // until the next call.
     const std::vector<PixelRect>& write(const Frame& frame, PixelOrder order, uint32_t* dst,
                                         int dst_pitch_px);
-    // Writes the frame written last once more, whole; writes nothing before the first frame.
+    // Writes the frame written last once more, whole (also after a new size or invalidate());
+    // writes nothing before the first frame.
     const std::vector<PixelRect>& write_again(PixelOrder order, uint32_t* dst, int dst_pitch_px);
+    // The frame written last, kept; no pixels before the first frame.
+    Frame kept_frame() const {
+        return Frame{previous_.empty() ? nullptr : previous_.data(), previous_rgb_};
+    }
 
   private:
     struct ColumnSpan {

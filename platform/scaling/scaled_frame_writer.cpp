@@ -67,6 +67,8 @@ bool differing_span(const ColorIndex* a, const ColorIndex* b, int& first, int& l
 
 void ScaledFrameWriter::set_scale(ScaleMode mode) {
     mode_ = mode;
+    // The area weights are made only for the mode that uses them.
+    if (mode_ == ScaleMode::sharp) area_.set_picture_size(width_px_, height_px_);
     invalidate();
 }
 
@@ -77,7 +79,7 @@ void ScaledFrameWriter::invalidate() {
 }
 
 void ScaledFrameWriter::set_picture_size(int width_px, int height_px) {
-    area_.set_picture_size(width_px, height_px);
+    if (mode_ == ScaleMode::sharp) area_.set_picture_size(width_px, height_px);
     changes_.forget();
     width_px_ = std::max(width_px, 0);
     height_px_ = std::max(height_px, 0);
@@ -163,9 +165,17 @@ const std::vector<PixelRect>& ScaledFrameWriter::write(const Frame& frame, Pixel
 
 const std::vector<PixelRect>& ScaledFrameWriter::write_again(PixelOrder order, uint32_t* dst,
                                                              int dst_pitch_px) {
-    if (mode_ == ScaleMode::sharp) return area_.write_again(order, dst, dst_pitch_px);
+    // The frame written last, whichever mode wrote it.
+    if (mode_ == ScaleMode::sharp) {
+        if (area_.kept_frame().pixels == nullptr && !previous_.empty())
+            return area_.write(Frame{previous_.data(), previous_rgb_}, order, dst, dst_pitch_px);
+        return area_.write_again(order, dst, dst_pitch_px);
+    }
     changed_.clear();
-    if (previous_.empty()) return changed_;
+    if (previous_.empty()) {
+        const Frame kept = area_.kept_frame();
+        return kept.pixels != nullptr ? write(kept, order, dst, dst_pitch_px) : changed_;
+    }
     return write(Frame{previous_.data(), previous_rgb_}, order, dst, dst_pitch_px);
 }
 

@@ -19,8 +19,8 @@
 // at its final size, such as a window's framebuffer, then spends its time on what moved.
 class ScaledFrameWriter {
   public:
-    // How the next frames are scaled (nearest neighbour until told); the next frame is written
-    // whole.
+    // How the next frames are scaled (nearest neighbour until told); the next frame, or
+    // write_again, is written whole.
     void set_scale(ScaleMode mode);
     ScaleMode scale() const { return mode_; }
     // A picture of the given size; the next frame is written whole.

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "game/descent.h"
 #include "platform/scaling/area_frame_writer.h"
 #include "platform/scaling/scaled_frame_writer.h"
+#include "runtime/program.h"
 #include "runtime/screen.h"
 #include "tests/checked_run.h"
 
@@ -424,6 +426,48 @@ TEST(AreaScaling, FramesOfTheScreenRewriteWhatAWholeRescaleWould) {
             }
         }
     });
+}
+
+// Whole runs of the game, each frame written after the one before as a window writes them:
+// every picture is the one a whole rescale of the frame gives, at a size larger than the screen
+// and one smaller, in both modes.
+TEST(AreaScaling, WholeRunsWriteEveryFrameAsAWholeRescaleWould) {
+    const struct {
+        Size size;
+        ScaleMode mode;
+    } cases[] = {{{1001, 751}, ScaleMode::sharp},
+                 {{604, 453}, ScaleMode::sharp},
+                 {{1001, 751}, ScaleMode::nearest}};
+    for (const auto& c : cases) {
+        HeadlessSetup setup;
+        setup.keys = {{ms(3000), left_key()},
+                      {ms(3500), left_key()},
+                      {ms(6000), space_key()},
+                      {ms(9000), right_key()}};
+        HeadlessRun run(setup);
+        const int w = c.size.width_px;
+        const int h = c.size.height_px;
+        std::vector<uint32_t> out(static_cast<size_t>(w) * h, 0);
+        ScaledFrameWriter writer;
+        writer.set_scale(c.mode);
+        writer.set_picture_size(w, h);
+        int frames = 0;
+        int wrong = 0;
+        run.platform.on_present = [&](const Frame& frame) {
+            writer.write(frame, PixelOrder::xrgb8888, out.data(), w);
+            std::vector<uint32_t> whole(out.size(), 0);
+            ScaledFrameWriter fresh;
+            fresh.set_scale(c.mode);
+            fresh.set_picture_size(w, h);
+            fresh.write(frame, PixelOrder::xrgb8888, whole.data(), w);
+            ++frames;
+            if (out != whole && wrong++ == 0) ADD_FAILURE() << "frame " << frames << " at " << w;
+        };
+        run_program(
+            run.platform, [] { play_plummet(nullptr); }, RunSetup{nullptr, &run.script});
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(frames, 100);
+    }
 }
 
 }  // namespace

@@ -123,14 +123,18 @@ void BM_FollowChangedRows(benchmark::State& state) {
     const std::vector<KeptFrame>& frames = descent_frames();
     FrameChanges changes;
     size_t i = 0;
+    double reported = 0;
     for (auto _ : state) {
         const RowSpan rows = changes.follow(frames[i].frame());
         int changed = 0;
         for (int y = rows.first_row; y < rows.end_row; ++y)
             changed += changes.row_changed(y) ? 1 : 0;
         benchmark::DoNotOptimize(changed);
+        reported += changed;
         i = (i + 1) % frames.size();
     }
+    // The rows reported as changed, of the 350, a frame.
+    state.counters["rows"] = benchmark::Counter(reported, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FollowChangedRows)->Name("rows/follow")->Unit(benchmark::kNanosecond);
 
@@ -140,6 +144,7 @@ void BM_CompareWholeFrames(benchmark::State& state) {
     const std::vector<KeptFrame>& frames = descent_frames();
     std::vector<ColorIndex> previous(frames[0].pixels);
     size_t i = 0;
+    double differing = 0;
     for (auto _ : state) {
         const ColorIndex* pixels = frames[i].pixels.data();
         int changed = 0;
@@ -151,8 +156,11 @@ void BM_CompareWholeFrames(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(changed);
         benchmark::ClobberMemory();
+        differing += changed;
         i = (i + 1) % frames.size();
     }
+    // The rows that differ from the frame before, of the 350, a frame.
+    state.counters["rows"] = benchmark::Counter(differing, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CompareWholeFrames)->Name("rows/compare_whole")->Unit(benchmark::kNanosecond);
 

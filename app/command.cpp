@@ -116,7 +116,10 @@ int verify_files(const std::vector<std::string>& paths) {
         }
         if (const std::optional<ScriptError>& error = file.parsed.error) {
             std::string message = shown;
-            if (error->line > 0) message += ":" + std::to_string(error->line);
+            if (error->line > 0) {
+                message += ':';
+                message += std::to_string(error->line);
+            }
             report(message + ": " + error->message);
             unreadable = true;
             continue;

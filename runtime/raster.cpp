@@ -244,8 +244,10 @@ FillResult raster_paint(Canvas canvas, int x, int y, ColorIndex color, std::span
         !pending.push(make_run(y, left_x, right_x, +1)))
         return FillResult::out_of_queue;
 
-    while (const std::optional<FillRun> next = pending.pop()) {
-        const FillRun run = *next;
+    // (Tested for emptiness apart: taking an optional in the loop's condition made the fill
+    // half as fast again.)
+    while (!pending.empty()) {
+        const FillRun run = *pending.pop();
         const int next_y = run.y + run.dy;
         if (next_y < 0 || next_y >= canvas.height_px) continue;
         const ColorIndex* next_row = row_of(next_y);

@@ -26,7 +26,7 @@ class BasicRing {
     // Appends the value; when the ring is full, nothing changes and the answer is false.
     bool push(const Value& value) {
         if (full()) return false;
-        slots_[(head_ + count_) % slots_.size()] = value;
+        slots_[slot(count_)] = value;
         ++count_;
         return true;
     }
@@ -39,18 +39,25 @@ class BasicRing {
     std::optional<Value> pop() {
         if (empty()) return std::nullopt;
         const Value value = slots_[head_];
-        head_ = (head_ + 1) % slots_.size();
+        head_ = slot(1);
         --count_;
         return value;
     }
     // The values in the order they came, index 0 the oldest; index < size().
-    const Value& operator[](size_t index) const { return slots_[(head_ + index) % slots_.size()]; }
+    const Value& operator[](size_t index) const { return slots_[slot(index)]; }
     void clear() {
         head_ = 0;
         count_ = 0;
     }
 
   private:
+    // The slot of the value index places after the oldest, index <= capacity(), found without
+    // a division: the fill pushes and pops once for every run it paints.
+    size_t slot(size_t index) const {
+        const size_t at = head_ + index;
+        return at >= slots_.size() ? at - slots_.size() : at;
+    }
+
     Slots slots_{};
     size_t head_ = 0;
     size_t count_ = 0;

@@ -71,11 +71,15 @@ TEST(RingBuffer, HoldsWhatADequeWouldUpToItsCapacity) {
 }
 
 TEST(RingBuffer, OverTheCallersStorageHoldsWhatADequeWould) {
+    constexpr int kGuard = -1;  // the model's values are never negative
     for (const size_t capacity : {size_t{0}, size_t{1}, size_t{2}, size_t{7}, size_t{64}}) {
-        std::vector<int> storage(capacity);
-        RingView<int> ring(storage);
+        // The ring's storage between two guards, which it must leave alone.
+        std::vector<int> storage(capacity + 2, kGuard);
+        RingView<int> ring(std::span<int>(storage).subspan(1, capacity));
         EXPECT_EQ(ring.capacity(), capacity);
         follow_the_model(ring, capacity, static_cast<uint32_t>(capacity) + 10);
+        EXPECT_EQ(storage.front(), kGuard) << capacity;
+        EXPECT_EQ(storage.back(), kGuard) << capacity;
     }
 }
 

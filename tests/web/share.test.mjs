@@ -89,7 +89,7 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       link = await page.getAttribute('#jump-link', 'href');
       assert.ok(link.startsWith(server.url + '#replay='), link);
       const script = scriptOfLink(link);
-      assert.match(script, /^start \d\d:\d\d:\d\d\.\d\d\n/);
+      assert.match(script, /^#! recorded by plummet \S+, format 2\nstart \d\d:\d\d:\d\d\.\d\d\n/);
       const keys = script.split('\n').filter((line) => line.startsWith('key '));
       assert.ok(keys.length >= 6, `keys recorded: ${JSON.stringify(script)}`);
       t.diagnostic(`the link: ${link.length} characters for a script of ${script.length} bytes, ${keys.length} keys`);
@@ -140,10 +140,10 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await page.keyboard.press('Enter');
       const started = Date.now();
       assert.equal(await page.textContent('#status'), 'Playing the replay of a shared jump.');
-      // The player's keys do not steer a replay.
+      // The player's keys do not steer a replay (those that move it are tested on their own).
       await until('the descent', () => seeDescent(page), 60);
       await page.click('#screen');
-      for (const key of ['Space', 'ArrowRight', 'ArrowRight', 'c']) await page.keyboard.press(key);
+      for (const key of ['c', 'ArrowUp', 'ArrowDown', 'KeyX']) await page.keyboard.press(key);
       // Full screen works in a replay.
       const fullscreen = () => page.evaluate(() => document.fullscreenElement?.id ?? null);
       await page.keyboard.press('Alt+Enter');

@@ -115,20 +115,31 @@ TEST(Win32Keys, CharacterMessagesGiveTheTypedCharacter) {
         char16_t typed;
         uint8_t pc;
     } cases[] = {
-        {u' ', ' '},       {u'c', 'c'},
-        {u'C', 'C'},       {u'~', '~'},
-        {u'\u00E9', 0x82}, {u'\u00C7', 0x80},
-        {u'\u00A3', 0x9C}, {u'\u00DF', 0xE1},
-        {u'\u00A0', 0xFF}, {u'\u2591', 0xB0},
-        {u'\r', 0},        {u'\b', 0},
-        {u'\t', 0},        {u'\x1B', 0},
-        {u'\x7F', 0},      {u'\x85', 0},
-        {u'\u20AC', 0},    {u'\u263A', 0},  // the face that pictures character 1
-        {u'\xD83D', 0},    {0, 0},
+        {u' ', ' '},
+        {u'c', 'c'},
+        {u'C', 'C'},
+        {u'~', '~'},
+        {u'\u00E9', 0x82},
+        {u'\u00C7', 0x80},
+        {u'\u00A3', 0x9C},
+        {u'\u00DF', 0xE1},
+        {u'\u00A0', 0xFF},
+        {u'\u2591', 0xB0},
+        {u'\r', 0},
+        {u'\b', 0},
+        {u'\t', 0},
+        {u'\x1B', 0},
+        {u'\x7F', 0},
+        {u'\x85', 0},
+        {u'\u20AC', 0},
+        {u'\xD83D', 0},
+        {0, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(win32_typed_char(key('X', key_data(0x2D), c.typed)), c.pc)
             << "U+" << std::hex << int(c.typed);
+    // The face that pictures character 1 would queue a control code: it types nothing.
+    EXPECT_EQ(win32_typed_char(key('X', key_data(0x2D), u'\u263A')), 0);
 }
 
 TEST(Win32Keys, CtrlWithALetterTypesTheLayoutsLetter) {

@@ -173,6 +173,30 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await page.close();
     });
 
+    await t.test('the replay keys: Home, frames forward and back, the end, each frame the capture\'s', async () => {
+      assert.ok(link, 'no link from the run');
+      const reference = nativeCapture(scriptOfLink(link));
+      const page = await openPage(browser, problems, link);
+      await until('the replay\'s start prompt', () => shown(page, '#start'), 30);
+      await page.keyboard.press('Enter');
+      await until('the descent', () => seeDescent(page), 60);
+      await page.click('#screen');
+      const last = () => page.evaluate(() => window.__plummet.frames.at(-1));
+      const showsFrame = (n) => async () => ({ ok: (await last()) === reference.hashes[n - 1] });
+      await page.keyboard.press('Home');
+      await until('Home: frame 1', showsFrame(1), 10);
+      const n = 75;  // into the descent
+      for (let i = 1; i < n; ++i) await page.keyboard.press('Period');
+      await until(`Home and ${n - 1} frames forward: frame ${n}`, showsFrame(n), 20);
+      await page.keyboard.press('Comma');
+      await until(`a frame back: frame ${n - 1}`, showsFrame(n - 1), 10);
+      await page.keyboard.press('Period');
+      await until(`a frame forward again: frame ${n}`, showsFrame(n), 10);
+      await page.keyboard.press('End');
+      await until('End: the end of the replay', () => shown(page, '#again'), 20);
+      await page.close();
+    });
+
     await t.test('bad links: a message that leaves the picture as it was, and a normal game', async () => {
       // Where the picture stands with no message, in a window and on a phone on its side.
       const views = [{ viewport: { width: 1280, height: 800 } }, kPhoneLandscape];

@@ -27,6 +27,8 @@ const kDist = resolve(process.env.PLUMMET_WEB_DIST ?? join(kRepo, 'web/dist'));
 const kNative = process.env.PLUMMET_NATIVE ? resolve(process.env.PLUMMET_NATIVE) : '';
 const kDemoScript = join(kRepo, 'docs/pictures/demo.txt');
 const kDesktop = { viewport: { width: 1280, height: 800 } };
+// A window so wide that the keyboard's help under the picture takes one line.
+const kWideDesktop = { viewport: { width: 2560, height: 1440 } };
 const kMinTargetPx = 48;
 
 // Runs the native program headless in a folder of its own; gives what use reads there.
@@ -119,7 +121,7 @@ test('a replay\'s controls in the page', { timeout: 600_000 }, async (t) => {
   const problems = [];
   try {
     await t.test('only in a replay, taking no room from the picture, each target 48 px or more', async () => {
-      for (const [name, view] of [['a window', kDesktop], ['a phone upright', kPhone], ['a phone on its side', kPhoneLandscape]]) {
+      for (const [name, view] of [['a window', kDesktop], ['a wide window', kWideDesktop], ['a phone upright', kPhone], ['a phone on its side', kPhoneLandscape]]) {
         const context = await browser.newContext(view);
         // A game: no controls.
         const plain = await context.newPage();
@@ -212,8 +214,12 @@ test('a replay\'s controls in the page', { timeout: 600_000 }, async (t) => {
       for (const [button, frame] of [['#replay-forward', n + 1], ['#replay-forward', n + 2], ['#replay-back', n + 1], ['#replay-back', n]]) {
         await page.click(button);
         await showsFrame(page, capture, frame, button);
+        // The moment of the frame reached.
+        const moment = `${seconds(capture.times[frame - 1])} of ${seconds(lengthMs)}`;
+        await until(`${button}: ${moment}`, async () => ({
+          ok: (await page.getAttribute('#replay-slider', 'aria-valuetext')) === moment,
+          at: capture.times[frame - 1] }), 10);
       }
-      assert.match(await page.getAttribute('#replay-slider', 'aria-valuetext'), /^\d+\.\d s of 27\.9 s$/);
       // The pace, a step at a time, told as it changes (paused still).
       const paces = [['#replay-faster', '\u00d72', 'twice the speed'], ['#replay-faster', '\u00d74', 'four times the speed'],
         ['#replay-faster', '\u00d78', 'eight times the speed'], ['#replay-slower', '\u00d74', 'four times the speed'],

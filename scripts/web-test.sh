@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the page and runs the browser tests in Debian's Chromium (playwright-core from npm):
-# the page and its keys, a jump shared as a link and replayed, the touch buttons on an emulated phone and a scripted gamepad, the
-# installable offline page; then measures the page's transfer size and time to the first
-# picture. The page test compares the canvas with the native build's headless capture: give the
-# native plummet program as the first argument, or it is built here.
+# the page and its keys, a jump shared as a link and replayed, a replay's controls, the touch
+# buttons on an emulated phone and a scripted gamepad, the installable offline page; then measures
+# the page's transfer size and time to the first picture, and the time from a move of a replay's
+# slider to its frame. The page test compares the canvas with the native build's headless
+# capture: give the native plummet program as the first argument, or it is built here.
 # Usage: scripts/web-test.sh [path-to-native-plummet]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,3 +29,4 @@ done
     exit 1
 }
 node tests/web/measure.mjs
+node tests/web/measure_replay.mjs

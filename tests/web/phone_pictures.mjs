@@ -1,9 +1,11 @@
-// Makes the README's pictures of the page: its start prompt in a window, and the page on a phone,
-// upright and on its side, in Chromium's phone emulation: the descent with Open held down and the
-// canopy out.
+// Makes the README's pictures of the page: its start prompt in a window, a replay of the demo jump
+// in a window, paused under the canopy with its controls, and the page on a phone, upright and on
+// its side, in Chromium's phone emulation: the descent with Open held down and the canopy out.
 //
 // Usage: node tests/web/phone_pictures.mjs OUTPUT_FOLDER   (PLUMMET_WEB_DIST: the built page)
+import { readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
+import { deflateRawSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -26,6 +28,23 @@ try {
     await page.goto(server.url);
     await until('the start prompt', () => page.isVisible('#start'), 30);
     const path = join(output, 'start.png');
+    await page.screenshot({ path });
+    console.log(path);
+    await page.close();
+  }
+  {
+    const page = await browser.newPage({ viewport: { width: 960, height: 640 } });
+    const demo = readFileSync(join(kRepo, 'docs/pictures/demo.txt'));
+    await page.goto(`${server.url}#replay=${deflateRawSync(demo).toString('base64url')}`);
+    await until('the replay\'s start prompt', () => page.isVisible('#start'), 30);
+    await page.click('#start');
+    await until('the replay\'s controls', () => page.isVisible('#replay-bar'), 10);
+    await page.click('#replay-play');
+    const slider = await page.locator('#replay-slider').boundingBox();
+    await page.mouse.click(slider.x + slider.width * 0.6, slider.y + slider.height / 2);
+    await page.click('#replay-faster');
+    await page.waitForTimeout(500);
+    const path = join(output, 'replay.png');
     await page.screenshot({ path });
     console.log(path);
     await page.close();

@@ -70,7 +70,9 @@ void play(const RunScript* script) {
         const JumpResult result =
             outcome.last_act() == Act::landing ? JumpResult::landed : JumpResult::crashed;
         if (script == nullptr) page_tally() = with_jump(page_tally(), result);
-        const EndText text{end_title(result, script != nullptr), {"", tally_text(page_tally())}};
+        EndText text{end_title(result, script != nullptr), {}};
+        // The tally shows once the visitor has jumped here.
+        if (page_tally().jumps > 0) text.lines = {"", tally_text(page_tally())};
         const EndScreen end = compose_end_screen(screen_state(), text, kEndTextRow);
         platform.present(end.frame());
         last_outcome() = text.title;

@@ -7,8 +7,6 @@
 # Usage: scripts/web-test.sh [path-to-native-plummet]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/web-build.sh
-scripts/install-packages.sh page-tests
 native=${1:-}
 if [[ -z $native ]]; then
     scripts/install-packages.sh build game
@@ -16,6 +14,8 @@ if [[ -z $native ]]; then
     cmake --build build/native-for-web/cmake --parallel "$(nproc)" --target plummet
     native=build/native-for-web/cmake/plummet
 fi
+PLUMMET_NATIVE=$native scripts/web-build.sh
+scripts/install-packages.sh page-tests
 tests/web/npm_ci.sh
 # One file at a time (each drives its own Chromium, whose timing matters to the game), each in a
 # node --test of its own, which Node 18 runs as Node 20 does.

@@ -17,20 +17,13 @@ import { fileURLToPath } from 'node:url';
 import { deflateRawSync, inflateRawSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
-import { frameCount, kPhoneLandscape, recorderScript, seeDescent, until } from './game_view.mjs';
+import { census, frameCount, kPhoneLandscape, recorderScript, region, scriptOfLink, seeDescent, until } from './game_view.mjs';
 import { decodeIndexedPng, frameHash } from './png.mjs';
 import { kChromiumArgs, kChromiumPath, serveFolder } from './serve.mjs';
 
 const kRepo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const kDist = resolve(process.env.PLUMMET_WEB_DIST ?? join(kRepo, 'web/dist'));
 const kNative = process.env.PLUMMET_NATIVE ? resolve(process.env.PLUMMET_NATIVE) : '';
-
-// The script a link holds.
-function scriptOfLink(link) {
-  const code = new URL(link).hash.replace(/^#replay=/, '');
-  assert.match(code, /^[A-Za-z0-9_-]+$/, 'base64url without padding');
-  return inflateRawSync(Buffer.from(code, 'base64url')).toString('utf8');
-}
 
 // The hashes of every frame of the script's native headless capture, and their virtual times.
 function nativeCapture(script) {
@@ -153,7 +146,10 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await until('"Play yourself"', async () => (await shown(page, '#again')) &&
         (await page.textContent('#again')) === 'Play yourself', 180);
       const seconds = (Date.now() - started) / 1000;
-      assert.match(await page.textContent('#status'), /^End of the replay: you (survived!|crashed\.) \d+ jumps?, \d+ landings?, \d+ in a row\.$/);
+      // A visitor who has not jumped here is shown no tally, in the status or on the picture.
+      assert.match(await page.textContent('#status'), /^End of the replay: you (survived!|crashed\.)$/);
+      const [tallyLine] = await census(page, [region('white', 0, 7 * 14, 640, 14)]);
+      assert.equal(tallyLine.count, 0, 'the tally\'s line on the end screen');
       const frames = await page.evaluate(() => window.__plummet.frames);
       const wanted = reference.hashes.length;
       // Every frame of the capture, then the end's dimmed picture.
@@ -191,7 +187,10 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       }
       const encode = (text) => deflateRawSync(Buffer.from(text)).toString('base64url');
       const good = new URL(link).hash.slice('#replay='.length);
+      const code = good.replace(/^\d+\./, '');
       const cases = [
+        { what: 'a newer format', code: `2.${code}`, message: /format 2, and this page reads links up to format 1/ },
+        { what: 'format 0', code: `0.${code}`, message: /format 0, which no plummet makes/ },
         { what: 'garbage', code: 'not a jump!%%', message: /not base64url/ },
         { what: 'truncated', code: good.slice(0, 4 * Math.floor(good.length / 8)), message: /does not unpack/ },
         { what: 'a script the reader rejects', code: encode('start 12:00:00.00\nkey soon space\n'), message: /script, line 2: / },

@@ -55,6 +55,7 @@ async function openPage(browser, problems, url) {
 }
 
 const shown = (page, selector) => page.isVisible(selector);
+const kReplayPrompt = 'Press Space or Enter, or tap, to watch this jump';
 
 test('a jump shared as a link replays with the frames of the native build', { timeout: 600_000 }, async (t) => {
   assert.ok(existsSync(join(kDist, 'index.html')), `no page in ${kDist}: run scripts/web-build.sh`);
@@ -117,6 +118,13 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       const file = readFileSync(await download.path(), 'utf8');
       assert.equal(file, script);
       assert.match(download.suggestedFilename(), /^plummet-.*\.txt$/);
+      // The link set on this page, now that its run has ended: the jump is offered at once, with
+      // no new load.
+      await page.evaluate((hash) => { window.__samePage = true; location.hash = hash; }, new URL(link).hash);
+      await until('the replay\'s prompt', async () => (await shown(page, '#start')) &&
+        (await page.textContent('#start')) === kReplayPrompt, 10);
+      assert.equal(await page.evaluate(() => window.__samePage), true, 'the page was loaded again');
+      assert.equal(await shown(page, '#again'), false, 'the end panel under the prompt');
       await page.close();
     });
 
@@ -127,7 +135,7 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await until('the replay\'s first picture', async () => (await frameCount(page)) >= 1);
       assert.ok(await shown(page, '#replay-label'), 'the replay is labelled');
       await until('the replay\'s start prompt', () => shown(page, '#start'), 10);
-      const prompt = 'Press Space or Enter, or tap, to watch this jump';
+      const prompt = kReplayPrompt;
       assert.equal(await page.textContent('#start'), prompt);
       assert.equal(await page.textContent('#status'), prompt);
       await page.keyboard.press('Enter');
@@ -166,6 +174,44 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await until('the new run', async () => (await frameCount(page)) > before + 1, 30);
       assert.equal(await shown(page, '#replay-label'), false);
       assert.equal(new URL(page.url()).hash, '');
+      await page.close();
+    });
+
+    await t.test('a link set on an open page: offered as a fresh load offers it, asked first in a jump', async () => {
+      assert.ok(link, 'no link from the run');
+      const hash = new URL(link).hash;
+      const page = await openPage(browser, problems, server.url);
+      // At the start prompt: the page offers the linked jump instead.
+      await until('the start prompt', () => shown(page, '#start'), 30);
+      await page.evaluate((value) => { location.hash = value; }, hash);
+      await until('the replay\'s prompt', async () => (await page.textContent('#start')) === kReplayPrompt, 30);
+      await until('the replay\'s first picture', async () => (await frameCount(page)) >= 1, 30);
+      assert.equal(await page.textContent('#status'), kReplayPrompt);
+      // In a jump of the visitor's own: the jump is held and the visitor asked; "Go on" goes on.
+      await page.goto(server.url);
+      await until('the start prompt', () => shown(page, '#start'), 30);
+      await page.keyboard.press('Space');
+      await until('the run', async () => (await frameCount(page)) >= 2, 10);
+      await page.evaluate((value) => { location.hash = value; }, hash);
+      await until('the offer', () => shown(page, '#offer'), 10);
+      assert.ok(await shown(page, '#paused-label'), 'the jump held');
+      assert.equal(await page.evaluate(() => document.activeElement?.id), 'offer-watch');
+      assert.match(await page.textContent('#status'), /another jump/);
+      await page.waitForTimeout(300);
+      const held = await frameCount(page);
+      await page.waitForTimeout(1000);
+      assert.equal(await frameCount(page), held, 'frames while the offer stands');
+      await page.click('#offer-stay');
+      assert.equal(await shown(page, '#offer'), false);
+      assert.equal(await shown(page, '#paused-label'), false, 'the jump goes on');
+      assert.equal(await page.evaluate(() => location.hash), '', 'the declined link');
+      await until('the run going on', async () => (await frameCount(page)) > held + 3, 10);
+      // Asked again, the visitor takes the linked jump.
+      await page.evaluate((value) => { location.hash = value; }, hash);
+      await until('the offer', () => shown(page, '#offer'), 10);
+      await Promise.all([page.waitForNavigation(), page.click('#offer-watch')]);
+      await until('the replay\'s prompt', async () => (await shown(page, '#start')) &&
+        (await page.textContent('#start')) === kReplayPrompt, 30);
       await page.close();
     });
 

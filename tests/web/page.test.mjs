@@ -85,6 +85,37 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       assert.deepEqual(problems, []);
     });
 
+    await t.test('the page holds the title picture: the same pixels, where the game then draws them', async () => {
+      // The picture the page shows until the game draws: the canvas's background.
+      const held = await page.evaluate(async (wanted) => {
+        const url = getComputedStyle(document.getElementById('screen')).backgroundImage.match(/^url\("(.*)"\)$/)?.[1];
+        if (!url) return null;
+        const image = new Image();
+        image.src = url;
+        await image.decode();
+        const canvas = new OffscreenCanvas(image.width, image.height);
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        const pixels = context.getImageData(0, 0, image.width, image.height).data;
+        const bytes = Uint8Array.from(atob(wanted), (c) => c.charCodeAt(0));
+        let differing = Math.abs(pixels.length - bytes.length);
+        for (let i = 0; i < Math.min(pixels.length, bytes.length); ++i) if (pixels[i] !== bytes[i]) ++differing;
+        return { width: image.width, height: image.height, differing };
+      }, Buffer.from(reference.title).toString('base64'));
+      assert.ok(held, 'no picture in the page');
+      assert.deepEqual([held.width, held.height], [kWidth, kHeight]);
+      assert.equal(held.differing, 0, 'bytes of the page\'s title picture that differ from the headless capture');
+      // Nothing moved when the game took over: no layout shift since the page's first paint.
+      const shifts = await page.evaluate(() => new Promise((done) => {
+        new PerformanceObserver((list, observer) => {
+          observer.disconnect();
+          done(list.getEntries().map((shift) => shift.value));
+        }).observe({ type: 'layout-shift', buffered: true });
+        setTimeout(() => done([]), 500);
+      }));
+      assert.deepEqual(shifts, [], 'layout shifts');
+    });
+
     await t.test('the title picture waits for the player; the start key does not reach the game', async () => {
       assert.ok(await page.isVisible('#start'), 'the start prompt');
       assert.equal(await page.textContent('#start'), 'Press Space or Enter, or tap, to jump');

@@ -1,9 +1,10 @@
 // The browser test of the page's other controls: the on-screen buttons on an emulated phone
-// (portrait and landscape layouts beside the picture and where the thumbs rest, the touch help
-// instead of the keyboard's, a start by a tap, multi-touch play, a held steer that repeats and
-// stops on release, the Pause button's hold, no scrolling or double-tap zoom while the page
-// allows zoom, full screen by touch) and a gamepad scripted through navigator.getGamepads (plugged in
-// during the run, the standard buttons, the stick and the d-pad).
+// (portrait and landscape layouts beside the picture and where the thumbs rest, buttons that stay
+// put when a label shows, the touch help instead of the keyboard's, a start by a tap and its
+// prompt, multi-touch play, a held steer that repeats and stops on release, the Pause button's
+// hold, no scrolling or double-tap zoom while the page allows zoom, full screen by touch) and a
+// gamepad scripted through navigator.getGamepads (the page's listener only while it is needed,
+// plugged in during the run, the standard buttons, the stick and the d-pad).
 //
 // Environment: PLUMMET_WEB_DIST, the built page (default web/dist).
 import { test } from 'node:test';

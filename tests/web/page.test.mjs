@@ -1,6 +1,8 @@
 // The browser test of the web build: plays runs of the page in Debian's Chromium and reads the
-// canvas back. It checks the start that waits for the player (the title picture and its prompt,
-// a start key that the game never sees), the pictures of each act, that keys sent through the
+// canvas back. It checks the title picture the page holds (the headless capture's first frame,
+// with no shift when the game takes over), the start that waits for the player (the title
+// picture and its prompt, a start key that the game never sees, the focus ring, the browser's
+// keys left to it in each state), the pictures of each act, that keys sent through the
 // page reach the game, the end (the last picture dimmed, with what happened, in the live status
 // region too) with "Play again", the hold of a hidden tab and of a page the browser freezes, and
 // that the canvas shows exactly the frames of the native headless build where the run is

@@ -2,8 +2,10 @@
 // or, when the clipboard refuses, selected and copyable by hand); the link decodes (base64url,
 // deflate-raw) to a script whose native headless capture shows exactly the frames that the link,
 // opened in a new page, shows on its canvas once the player starts it, labelled as a replay (in
-// the live status region too) and deaf to the player's keys. Bad links give a message that
-// leaves the picture where and as large as it was, and a normal game.
+// the live status region too) and deaf to the player's keys, with no tally for a visitor who has
+// not jumped. A link set on an open page is offered as a fresh load offers it (asked first in a
+// jump). Bad links (a newer link format among them) give a message that leaves the picture where
+// and as large as it was, and a normal game.
 //
 // Environment: PLUMMET_NATIVE, the native plummet program (for its headless capture);
 // PLUMMET_WEB_DIST, the built page (default web/dist).

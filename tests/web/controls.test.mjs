@@ -333,7 +333,8 @@ test('touch buttons on a phone', { timeout: 600_000 }, async (t) => {
       const buttonsTop = Math.min(...boxes.buttons.map((b) => b.top));
       assert.ok(help.top >= boxes.picture.bottom - 0.5 && help.bottom <= buttonsTop + 0.5,
         `the help between the picture and the buttons: ${JSON.stringify(boxes)}`);
-      assert.ok(buttonsTop - help.bottom <= 16, `${buttonsTop - help.bottom} px empty above the buttons: ${JSON.stringify(boxes)}`);
+      const empty = (help.top - boxes.picture.bottom) + (buttonsTop - help.bottom);
+      assert.ok(empty <= 16, `${empty} px empty between the picture and the buttons: ${JSON.stringify(boxes)}`);
       assert.match(await page.textContent('#touch-help'), /Open.*Cut.*Left.*Right.*Pause/s);
       await startByTap(page);
     });

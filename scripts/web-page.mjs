@@ -1,6 +1,6 @@
 // Writes the built page from web/index.html: fills in the version, the page's address and the
 // title picture (a PNG, as a data URL in the page's style), and shortens the page's inline
-// script with the JavaScript tools Debian's emscripten brings (acorn reads it, terser's printer
+// scripts with the JavaScript tools Debian's emscripten brings (acorn reads it, terser's printer
 // writes it back without comments or spaces and with short local names). Run by web-build.sh,
 // with NODE_PATH=/usr/share/nodejs.
 //
@@ -17,7 +17,7 @@ if (!titlePng) {
   process.exit(2);
 }
 
-// The page's one inline script, shortened; its text stays as it was written where the tools
+// An inline script of the page, shortened; its text stays as it was written where the tools
 // are missing.
 function shortened(script) {
   let acorn;
@@ -37,12 +37,11 @@ function shortened(script) {
 }
 
 let page = readFileSync(template, 'utf8');
-const scripts = [...page.matchAll(/<script>\n([\s\S]*?)<\/script>/g)];
-if (scripts.length !== 1) throw new Error(`${template}: ${scripts.length} inline scripts, not one`);
-const [whole, script] = scripts[0];
-const short = shortened(script);
-if (short.includes('</script')) throw new Error('the shortened script holds </script');
-page = page.replace(whole, () => `<script>${short}</script>`);
+page = page.replace(/<script>\n([\s\S]*?)<\/script>/g, (whole, script) => {
+  const short = shortened(script);
+  if (short.includes('</script')) throw new Error('a shortened script holds </script');
+  return `<script>${short}</script>`;
+});
 const fills = {
   '@VERSION@': version,
   '@PAGE_URL@': pageUrl,

@@ -85,7 +85,8 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       link = await page.getAttribute('#jump-link', 'href');
       assert.ok(link.startsWith(server.url + '#replay='), link);
       const script = scriptOfLink(link);
-      assert.match(script, /^start \d\d:\d\d:\d\d\.\d\d\n/);
+      // The recording's own first line, then its start.
+      assert.match(script, /^(#![^\n]*\n)?start \d\d:\d\d:\d\d\.\d\d\n/);
       const keys = script.split('\n').filter((line) => line.startsWith('key '));
       assert.ok(keys.length >= 6, `keys recorded: ${JSON.stringify(script)}`);
       t.diagnostic(`the link: ${link.length} characters for a script of ${script.length} bytes, ${keys.length} keys`);

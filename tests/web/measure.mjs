@@ -63,7 +63,12 @@ async function timedLoad(page, url) {
   const frame = await page.waitForFunction(
     () => performance.getEntriesByName('plummet-first-picture')[0]?.startTime, null, { timeout: 60_000 });
   const frameMs = await frame.jsonValue();
-  const titleMs = await page.evaluate(() => performance.getEntriesByName('first-paint')[0]?.startTime ?? NaN);
+  const titleMs = await page.evaluate(() => new Promise((done) => {
+    new PerformanceObserver((list) => {
+      const paint = list.getEntriesByName('first-paint')[0];
+      if (paint) done(paint.startTime);
+    }).observe({ type: 'paint', buffered: true });
+  }));
   return { titleMs, frameMs };
 }
 // Waits until the service worker has kept what the visit asked for.
@@ -118,9 +123,10 @@ try {
     const page = await context.newPage();
     await page.goto(server.url);
     await page.waitForSelector('#start', { state: 'visible', timeout: 30_000 });
-    // The load's own work done: the service worker installed and its cache filled.
+    // The load's own work done: the service worker installed and its cache filled, the game's
+    // code compiled again by the browser's optimising tier.
     await cacheFilled(page);
-    await page.waitForTimeout(3000);
+    await page.waitForTimeout(10_000);
     const system = await browser.newBrowserCDPSession();
     const cpuSeconds = async () => (await system.send('SystemInfo.getProcessInfo')).processInfo
       .reduce((sum, process) => sum + process.cpuTime, 0);

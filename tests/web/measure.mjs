@@ -56,6 +56,7 @@ let requests = [];
 // Times from navigation, in ms: the title picture (first paint) and the game's first frame.
 const loads = { local: { cold: [], warm: [] }, slow: { cold: [], warm: [] } };
 let idlePercent = NaN;
+let idleDetail = '';
 
 // Loads the page and gives { titleMs, frameMs }, from navigation.
 async function timedLoad(page, url) {
@@ -98,6 +99,35 @@ async function coldAndWarm(url, where, slow) {
 }
 
 try {
+  // The browser at the start prompt: all its processes' processor time, over the wall clock;
+  // measured first, in a browser that has done nothing else yet.
+  {
+    const context = await browser.newContext({ viewport: { width: 1024, height: 720 } });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await page.waitForSelector('#start', { state: 'visible', timeout: 30_000 });
+    // The load's own work done: the service worker installed and its cache filled, the game's
+    // code compiled again by the browser's optimising tier.
+    await cacheFilled(page);
+    await page.waitForTimeout(10_000);
+    const system = await browser.newBrowserCDPSession();
+    const processes = async () => (await system.send('SystemInfo.getProcessInfo')).processInfo;
+    const before = await processes();
+    const from = Date.now();
+    await page.waitForTimeout(kIdleSeconds * 1000);
+    const after = await processes();
+    const seconds = (Date.now() - from) / 1000;
+    // Each process's time in the wait: a process that started in it counts whole.
+    const spent = after.map((process) => ({
+      type: process.type,
+      percent: (process.cpuTime - (before.find((old) => old.id === process.id)?.cpuTime ?? 0)) / seconds * 100,
+      started: !before.some((old) => old.id === process.id),
+    }));
+    idlePercent = spent.reduce((sum, process) => sum + process.percent, 0);
+    idleDetail = spent.filter((process) => process.percent > 0)
+      .map((process) => `${process.type}${process.started ? ' (started in the wait)' : ''} ${process.percent.toFixed(2)} %`).join(', ');
+    await context.close();
+  }
   for (let load = 0; load < kLoads; ++load) {
     // A fresh context each time: nothing cached, nothing compiled ahead, no service worker.
     const context = await browser.newContext({ viewport: { width: 1024, height: 720 } });
@@ -117,25 +147,7 @@ try {
   for (let load = 0; load < kLoads; ++load) await coldAndWarm(server.url, 'local', false);
   for (let load = 0; load < kSlowLoads; ++load) await coldAndWarm(slowServer.url, 'slow', true);
 
-  // The browser at the start prompt: all its processes' processor time, over the wall clock.
-  {
-    const context = await browser.newContext({ viewport: { width: 1024, height: 720 } });
-    const page = await context.newPage();
-    await page.goto(server.url);
-    await page.waitForSelector('#start', { state: 'visible', timeout: 30_000 });
-    // The load's own work done: the service worker installed and its cache filled, the game's
-    // code compiled again by the browser's optimising tier.
-    await cacheFilled(page);
-    await page.waitForTimeout(10_000);
-    const system = await browser.newBrowserCDPSession();
-    const cpuSeconds = async () => (await system.send('SystemInfo.getProcessInfo')).processInfo
-      .reduce((sum, process) => sum + process.cpuTime, 0);
-    const before = await cpuSeconds();
-    const from = Date.now();
-    await page.waitForTimeout(kIdleSeconds * 1000);
-    idlePercent = (await cpuSeconds() - before) / ((Date.now() - from) / 1000) * 100;
-    await context.close();
-  }
+
   // Whole runs of one jump: the page's main thread, from the run's start to its end panel.
   const link = server.url + '#replay=' + deflateRawSync(readFileSync(kDemoScript)).toString('base64url');
   for (let run = 0; run < kRuns; ++run) {
@@ -215,7 +227,7 @@ for (const [where, visit, what] of kLoadRows) {
   console.log(`  ${what}: title ${spread(timesOf(where, visit, 'titleMs'))}, first frame ${spread(timesOf(where, visit, 'frameMs'))}`);
 }
 console.log(`The browser (all its processes) at the start prompt over ${kIdleSeconds} s: ${idlePercent.toFixed(2)} % of a core` +
-  ` (target: at most ${kIdleTargetPercent} %)`);
+  ` (target: at most ${kIdleTargetPercent} %): ${idleDetail || 'no process measurably busy'}`);
 const cpu = ordered(mainThreadPercent);
 const cpuMedian = cpu[Math.floor(cpu.length / 2)];
 const thread = ordered(mainThreadCpuPercent);

@@ -57,6 +57,7 @@ let requests = [];
 const loads = { local: { cold: [], warm: [] }, slow: { cold: [], warm: [] } };
 let idlePercent = NaN;
 let idleDetail = '';
+let blankPercent = NaN;  // the same browser showing about:blank
 
 // Loads the page and gives { titleMs, frameMs }, from navigation.
 async function timedLoad(page, url) {
@@ -100,15 +101,20 @@ async function coldAndWarm(url, where, slow) {
 
 try {
   // The browser at the start prompt: all its processes' processor time, over the wall clock;
-  // measured first, in a browser that has done nothing else yet.
-  {
+  // measured first, in a browser that has done nothing else yet, and beside it the same browser
+  // showing an empty page, what the browser costs of itself.
+  for (const blank of [true, false]) {
     const context = await browser.newContext({ viewport: { width: 1024, height: 720 } });
     const page = await context.newPage();
-    await page.goto(server.url);
-    await page.waitForSelector('#start', { state: 'visible', timeout: 30_000 });
-    // The load's own work done: the service worker installed and its cache filled, the game's
-    // code compiled again by the browser's optimising tier.
-    await cacheFilled(page);
+    if (blank) {
+      await page.goto('about:blank');
+    } else {
+      await page.goto(server.url);
+      await page.waitForSelector('#start', { state: 'visible', timeout: 30_000 });
+      // The load's own work done: the service worker installed and its cache filled, the
+      // game's code compiled again by the browser's optimising tier.
+      await cacheFilled(page);
+    }
     await page.waitForTimeout(10_000);
     const system = await browser.newBrowserCDPSession();
     const processes = async () => (await system.send('SystemInfo.getProcessInfo')).processInfo;
@@ -123,9 +129,14 @@ try {
       percent: (process.cpuTime - (before.find((old) => old.id === process.id)?.cpuTime ?? 0)) / seconds * 100,
       started: !before.some((old) => old.id === process.id),
     }));
-    idlePercent = spent.reduce((sum, process) => sum + process.percent, 0);
-    idleDetail = spent.filter((process) => process.percent > 0)
-      .map((process) => `${process.type}${process.started ? ' (started in the wait)' : ''} ${process.percent.toFixed(2)} %`).join(', ');
+    const total = spent.reduce((sum, process) => sum + process.percent, 0);
+    if (blank) {
+      blankPercent = total;
+    } else {
+      idlePercent = total;
+      idleDetail = spent.filter((process) => process.percent > 0)
+        .map((process) => `${process.type}${process.started ? ' (started in the wait)' : ''} ${process.percent.toFixed(2)} %`).join(', ');
+    }
     await context.close();
   }
   for (let load = 0; load < kLoads; ++load) {
@@ -227,7 +238,8 @@ for (const [where, visit, what] of kLoadRows) {
   console.log(`  ${what}: title ${spread(timesOf(where, visit, 'titleMs'))}, first frame ${spread(timesOf(where, visit, 'frameMs'))}`);
 }
 console.log(`The browser (all its processes) at the start prompt over ${kIdleSeconds} s: ${idlePercent.toFixed(2)} % of a core` +
-  ` (target: at most ${kIdleTargetPercent} %): ${idleDetail || 'no process measurably busy'}`);
+  ` (target: at most ${kIdleTargetPercent} %): ${idleDetail || 'no process measurably busy'};` +
+  ` the same browser on an empty page (about:blank): ${blankPercent.toFixed(2)} %`);
 const cpu = ordered(mainThreadPercent);
 const cpuMedian = cpu[Math.floor(cpu.length / 2)];
 const thread = ordered(mainThreadCpuPercent);
@@ -256,6 +268,7 @@ if (kWriteReadme) {
       `| ${what}: navigation to the game's first frame | ${spread(timesOf(where, visit, 'frameMs'))} | | ${frameTarget} |`,
     ]),
     `| the browser, all its processes, at the start prompt over ${kIdleSeconds} s | ${idlePercent.toFixed(2)} % of a core | | at most ${kIdleTargetPercent} % |`,
+    `| the same browser on an empty page (about:blank), for comparison | ${blankPercent.toFixed(2)} % of a core | | |`,
     `| the page's main thread over a whole run (the demo jump, ${runSeconds.toFixed(0)} s; median of ${kRuns}): its tasks (TaskDuration) | ${percent(cpuMedian)} of a core (${percent(cpu[0])} to ${percent(cpu.at(-1))}) | | at most ${kMainThreadTargetPercent} % |`,
     `| the same: its processor time (ThreadTime) | ${percent(threadMedian)} of a core (${percent(thread[0])} to ${percent(thread.at(-1))}) | | |`,
   ].join('\n');

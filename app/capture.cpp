@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "app/folders.h"
-#include "app/outputs.h"
+#include "app/capture_names.h"
+#include "message/report.h"
 #include "app/png_writer.h"
 #include "runtime/frame.h"
 

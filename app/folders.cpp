@@ -32,13 +32,12 @@ bool exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-// The path without the separators that end it ("a/b/" is "a/b"; "/" stays).
+}  // namespace
+
 std::string trimmed(const std::string& path) {
     const size_t end = path.find_last_not_of(kSeparators);
     return end == std::string::npos ? path.substr(0, 1) : path.substr(0, end + 1);
 }
-
-}  // namespace
 
 bool is_folder(const std::string& path) {
     struct stat info {};
@@ -65,9 +64,9 @@ std::string parent_of(const std::string& path) {
     return whole.substr(0, slash);
 }
 
-std::string last_part(const std::string& path) {
+std::string last_part(const std::string& path, Separators separators) {
     const std::string whole = trimmed(path);
-    const size_t slash = whole.find_last_of(kSeparators);
+    const size_t slash = whole.find_last_of(separators == Separators::either ? "/\\" : kSeparators);
     return slash == std::string::npos ? whole : whole.substr(slash + 1);
 }
 
@@ -81,21 +80,42 @@ std::string nearest_existing(const std::string& path) {
     return part;
 }
 
-std::FILE* create_new_file(const std::string& path, FolderAccess access) {
+int open_new_file(const std::string& path, unsigned mode) {
 #ifdef _WIN32
-    (void)access;
-    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                         _S_IREAD | _S_IWRITE);
+    (void)mode;
+    return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                 _S_IREAD | _S_IWRITE);
+#else
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+#endif
+}
+
+std::FILE* create_new_file(const std::string& path, FolderAccess access) {
+    // A file's mode is the folder's without the execute bits.
+    const int fd = open_new_file(path, static_cast<unsigned>(access) & kNewFileMode);
     if (fd < 0) return nullptr;
+#ifdef _WIN32
     std::FILE* file = _fdopen(fd, "wb");
     if (file == nullptr) _close(fd);
 #else
-    // A file's mode is the folder's without the execute bits.
-    const auto mode = static_cast<mode_t>(static_cast<unsigned>(access) & 0666U);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return nullptr;
     std::FILE* file = fdopen(fd, "wb");
     if (file == nullptr) close(fd);
 #endif
     return file;
 }
+
+#ifdef _WIN32
+bool may_write(const std::string& path) {
+    return _access(path.c_str(), 2) == 0;
+}
+bool may_enter(const std::string& path) {
+    return may_write(path);
+}
+#else
+bool may_write(const std::string& path) {
+    return access(path.c_str(), W_OK) == 0;
+}
+bool may_enter(const std::string& path) {
+    return access(path.c_str(), W_OK | X_OK) == 0;
+}
+#endif

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "message/report.h"
 #include "runtime/frame.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/command.h"
+#include "message/report.h"
 #include "app/command_line.h"
 #include "app/window.h"
 #include "runtime/program.h"

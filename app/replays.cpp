@@ -28,12 +28,11 @@ constexpr std::string_view kUnfinished = "_unfinished.txt";
 constexpr size_t kStampLength = 19;  // YYYY-MM-DD_HH-MM-SS
 // The largest N of a name: what parse_kept_jump_name reads back.
 constexpr int kMaxSequence = 999;
-constexpr KeptOutcome kOutcomes[] = {KeptOutcome::unfinished, KeptOutcome::landed,
-                                     KeptOutcome::crashed, KeptOutcome::quit, KeptOutcome::error};
+constexpr JumpOutcome kOutcomes[] = {JumpOutcome::unfinished, JumpOutcome::landed,
+                                     JumpOutcome::crashed, JumpOutcome::quit, JumpOutcome::error};
 
 #ifdef _WIN32
 constexpr char kSeparator = '\\';
-constexpr const char* kSeparators = "/\\";
 // Whether anything at all has the name.
 bool name_taken(const std::string& path) {
     struct _stat info {};
@@ -41,24 +40,12 @@ bool name_taken(const std::string& path) {
 }
 #else
 constexpr char kSeparator = '/';
-constexpr const char* kSeparators = "/";
 // Whether anything at all has the name, a link that leads nowhere included.
 bool name_taken(const std::string& path) {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 #endif
-
-// The path without the separators at its end (but a root's own).
-std::string without_trailing_separators(std::string path) {
-    while (path.size() > 1 && std::strchr(kSeparators, path.back()) != nullptr)
-        path.pop_back();
-    return path;
-}
-
-std::string shown_path(const std::string& path) {
-    return quote(path, kPrintablePathChars);
-}
 
 // Renames from to to only when nothing has that name; 0, or the reason (EEXIST when taken).
 int rename_without_replacing(const std::string& from, const std::string& to) {
@@ -104,15 +91,9 @@ void sort_newest_first(std::vector<PrunedEntry>& entries) {
 // Whether a recording of the stem (the folder, the date and time and any -N), whatever its
 // outcome, is there.
 bool stem_taken(const std::string& stem) {
-    return std::any_of(std::begin(kOutcomes), std::end(kOutcomes), [&](KeptOutcome outcome) {
-        return name_taken(stem + "_" + kept_outcome_word(outcome) + ".txt");
+    return std::any_of(std::begin(kOutcomes), std::end(kOutcomes), [&](JumpOutcome outcome) {
+        return name_taken(stem + "_" + outcome_word(outcome) + ".txt");
     });
-}
-
-// "cannot write recording 'PATH': REASON" gives REASON.
-std::string reason_of(const std::string& error, const std::string& path) {
-    const std::string prefix = "cannot write recording '" + path + "': ";
-    return error.starts_with(prefix) ? error.substr(prefix.size()) : error;
 }
 
 std::time_t wall_clock() {
@@ -136,15 +117,15 @@ bool replays_place(FolderPlace& place, std::string& error) {
         error = "LOCALAPPDATA names no folder";
         return false;
     }
-    place = {without_trailing_separators(local), "LOCALAPPDATA", "plummet\\replays"};
+    place = {trimmed(local), "LOCALAPPDATA", "plummet\\replays"};
 #else
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     // A relative XDG_DATA_HOME is to be ignored, as the XDG base directories say.
     if (xdg != nullptr && xdg[0] == '/') {
-        place = {without_trailing_separators(xdg), "XDG_DATA_HOME", "plummet/replays"};
+        place = {trimmed(xdg), "XDG_DATA_HOME", "plummet/replays"};
     } else if (home != nullptr && home[0] == '/') {
-        place = {without_trailing_separators(home), "HOME", ".local/share/plummet/replays"};
+        place = {trimmed(home), "HOME", ".local/share/plummet/replays"};
     } else {
         error = "neither XDG_DATA_HOME nor HOME names a folder";
         return false;
@@ -168,20 +149,20 @@ std::string replays_folder(std::string& error) {
     // The user's own folder is never made: one that is not there is a mistake to tell.
     errno = 0;
     if (!place.base.empty() && !is_folder(place.base)) {
-        error = place.base_name + " " + shown_path(place.base) + " is no folder";
+        error = place.base_name + " " + quoted_path(place.base) + " is no folder";
         if (errno != 0) error += std::string(" (") + std::strerror(errno) + ")";
         return {};
     }
     // Below the data folder, which is there: only the missing folders under it are made.
     const std::string folder = place.base + kSeparator + place.below;
     if (!make_folders(folder, FolderAccess::user_only)) {
-        error = "cannot make " + shown_path(folder) + ": " + std::strerror(errno);
+        error = "cannot make " + quoted_path(folder) + ": " + std::strerror(errno);
         return {};
     }
     return folder;
 }
 
-ReplayFile create_replay_file(const std::string& folder, std::time_t started, std::string& error) {
+KeptReplayFile create_replay_file(const std::string& folder, std::time_t started, std::string& error) {
     std::tm local{};
 #ifdef _WIN32
     localtime_s(&local, &started);
@@ -207,7 +188,7 @@ ReplayFile create_replay_file(const std::string& folder, std::time_t started, st
         if (file == nullptr) break;
         return {file, std::move(path)};
     }
-    error = "cannot make a recording in " + shown_path(folder) + ": " +
+    error = "cannot make a recording in " + quoted_path(folder) + ": " +
             std::strerror(errno != 0 ? errno : EEXIST);
     return {};
 }
@@ -216,8 +197,8 @@ std::string name_replay_outcome(const std::string& path, const std::string& outc
                                 std::string& error) {
     const std::string name = last_part(path);
     const std::optional<KeptJumpName> parts = parse_kept_jump_name(name);
-    if (!parts || parts->outcome != KeptOutcome::unfinished) {
-        error = shown_path(path) + " is no unfinished recording";
+    if (!parts || parts->outcome != JumpOutcome::unfinished) {
+        error = quoted_path(path) + " is no unfinished recording";
         return {};
     }
     // The folder and the date and time, without any -N.
@@ -325,7 +306,7 @@ void ReplayKeeper::key_taken(const TakenKey& key) {
     if (recording_) recording_->key_taken(key);
 }
 
-void ReplayKeeper::end_run(const char* outcome) {
+void ReplayKeeper::end_run(JumpOutcome outcome) {
     if (!recording_) return;
     recording_->finish();
     if (file_.path.empty()) return;
@@ -334,10 +315,10 @@ void ReplayKeeper::end_run(const char* outcome) {
         return;
     }
     std::string error;
-    kept_path_ = name_replay_outcome(file_.path, outcome, error);
+    kept_path_ = name_replay_outcome(file_.path, outcome_word(outcome), error);
     if (kept_path_.empty()) {
         kept_path_ = file_.path;
-        warn("the jump is kept as " + shown_path(file_.path) +
+        warn("the jump is kept as " + quoted_path(file_.path) +
              ", not named by its outcome: " + error);
     }
     file_ = {};
@@ -358,10 +339,11 @@ void ReplayKeeper::warn(const std::string& message) {
 // A file that does not hold the whole run would replay another jump: it goes, and the message
 // names the folder, which stays.
 void ReplayKeeper::drop_file() {
-    const std::string reason = reason_of(recording_->error(), file_.path);
+    const std::optional<FileError> failure = recording_->file_error_of(file_.path);
+    const std::string reason = failure ? failure->reason_text() : recording_->error();
     recording_->finish();
     std::remove(file_.path.c_str());
-    warn("this jump is not kept: cannot write a recording in " + shown_path(folder_) + ": " +
+    warn("this jump is not kept: cannot write a recording in " + quoted_path(folder_) + ": " +
          reason);
     file_ = {};
 }

@@ -211,53 +211,7 @@ TEST(Session, OnceEndsWithTheFirstRun) {
     EXPECT_EQ(log.runs_played, 1);
 }
 
-#ifndef _WIN32  // Windows has no full device
-// A recording that cannot take its first line ends the session before the run shows a frame.
-TEST(Session, ARecordingThatCannotBeWrittenEndsItAtOnceWithStatus2) {
-    TempFolder replays;
-    SessionSetup session;
-    session.outputs.record = "/dev/full";
-    session.replays_folder = replays.path.string();
-    const SessionLog log = run_session({}, std::move(session));
-    EXPECT_EQ(log.status, kExitUsage);
-    EXPECT_EQ(log.presents, 0);
-    EXPECT_EQ(log.errors, "plummet: cannot write recording '/dev/full': No space left on device\n");
-    EXPECT_EQ(files_in(replays.path), 0u);
-}
-#endif
-
-// A capture that fails leaves nothing of itself and makes the session's status 2, after the
-// jump was played to its end.
-TEST(Session, ACaptureThatFailsGivesStatus2AtTheEnd) {
-    TempFolder folder;
-    fs::create_directory(folder.path / "frames");
-    write_all(folder / "frames/000005.png", "not the capture's");
-    SessionSetup session;
-    session.outputs.capture = folder / "frames";
-    const SessionLog log = run_session({at_end(kGraceNs, kEscape)}, std::move(session));
-    EXPECT_EQ(log.status, kExitUsage);
-    EXPECT_EQ(log.end_screens, 1);
-    EXPECT_NE(log.errors.find("holds the frames of another run"), std::string::npos) << log.errors;
-    EXPECT_EQ(files_in(folder.path / "frames"), 1u);
-}
-
-// No display: the fatal error report's status, and no file is touched.
-TEST(Session, NoDisplayTouchesNoFile) {
-    TempFolder folder;
-    write_all(folder / "diary.txt", "precious");
-    fs::create_directory(folder.path / "replays");
-    SessionSetup session;
-    session.outputs.record = folder / "diary.txt";
-    session.outputs.capture = folder / "frames";
-    session.replays_folder = folder / "replays";
-    testing::internal::CaptureStdout();  // the report
-    const SessionLog log = run_session({}, std::move(session), false);
-    const std::string report = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(log.status, 1);
-    EXPECT_NE(report.find("Illegal function call"), std::string::npos) << report;
-    EXPECT_EQ(read_all(folder / "diary.txt"), "precious");
-    EXPECT_EQ(files_in(folder.path), 2u);  // diary.txt and replays
-    EXPECT_EQ(files_in(folder.path / "replays"), 0u);
-}
+// A failed capture, a recording that cannot take its first line and a run without a display
+// are rules of every front end: run_rules_tests.cpp.
 
 }  // namespace

@@ -40,4 +40,3 @@ std::string capture_file_in(const std::string& folder) {
     }
     return {};
 }
-

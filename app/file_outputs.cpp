@@ -68,7 +68,8 @@ class GifOutput final : public RunOutput {
 void add_file_outputs(RunOutputs& outputs, const OutputRequest& request) {
     if (!request.record.empty())
         outputs.add_output(std::make_unique<RecordFileOutput>(request.record, outputs.recording()));
-    if (!request.capture.empty()) outputs.add_output(std::make_unique<CaptureOutput>(request.capture));
+    if (!request.capture.empty())
+        outputs.add_output(std::make_unique<CaptureOutput>(request.capture));
 #ifdef PLUMMET_GIF_EXPORT
     if (!request.gif.empty()) outputs.add_output(std::make_unique<GifOutput>(request.gif));
 #endif

@@ -19,18 +19,10 @@ bool make_folders(const std::string& path, FolderAccess access);
 // the reason in errno.
 std::FILE* create_new_file(const std::string& path, FolderAccess access);
 
-// The same, as a descriptor opened for writing with the mode (less the umask); -1 with the
-// reason in errno.
-int open_new_file(const std::string& path, unsigned mode);
 // The mode of a new file the program writes for the user: everyone the umask allows.
 inline constexpr unsigned kNewFileMode = 0666;
 
 bool is_folder(const std::string& path);
-
-// Whether the file or folder may be written; a folder whether it takes new files (may be
-// written and entered; Windows: written).
-bool may_write(const std::string& path);
-bool may_enter(const std::string& path);
 
 // The nearest part of the path that exists ("." for a relative path none of whose parts does).
 std::string nearest_existing(const std::string& path);

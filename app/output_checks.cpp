@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "app/capture_names.h"
+#include "app/files/files.h"
 #include "app/folders.h"
 #include "message/report.h"
 
@@ -42,28 +42,22 @@ std::string check_file_output(const std::string& path, const std::string& what) 
     if (stat(path.c_str(), &info) == 0) {
         const auto type = info.st_mode & S_IFMT;
         if (type == S_IFDIR) return message(what, path, EISDIR);
-        if (!may_write(path)) return message(what, path, errno);
-#ifndef _WIN32
+        if (!files::may_write(path)) return message(what, path, errno);
         if (type == S_IFREG) {
-            char* real = realpath(path.c_str(), nullptr);
-            const std::string target = real != nullptr ? real : path;
-            std::free(real);
-            if (!may_enter(parent_of(target))) return message(what, path, errno);
+            // The file written beside it goes where a link leads.
+            std::string target;
+            if (files::real_path(path, target) != 0) target = path;
+            if (!files::may_enter(parent_of(target))) return message(what, path, errno);
         }
-#endif
         return {};
     }
     if (errno != ENOENT) return message(what, path, errno);
-#ifndef _WIN32
     // A link to nothing: writing would make a file where it points, out of sight.
-    if (lstat(path.c_str(), &info) == 0) return message(what, path, ENOENT);
-#endif
+    if (files::is_dangling_link(path)) return message(what, path, ENOENT);
     const std::string folder = parent_of(path);
     if (stat(folder.c_str(), &info) != 0) return message(what, path, errno);
     if ((info.st_mode & S_IFMT) != S_IFDIR) return message(what, path, ENOTDIR);
-#ifndef _WIN32
-    if (!may_enter(folder)) return message(what, path, errno);
-#endif
+    if (!files::may_enter(folder)) return message(what, path, errno);
     return {};
 }
 
@@ -73,10 +67,8 @@ std::string check_capture_folder(const std::string& path) {
     if (stat(path.c_str(), &info) == 0) {
         if ((info.st_mode & S_IFMT) != S_IFDIR)
             return FileError{"cannot make capture folder", path, ENOTDIR}.text();
-#ifndef _WIN32
-        if (!may_enter(path))
+        if (!files::may_enter(path))
             return FileError{"cannot write capture folder", path, errno}.text();
-#endif
         if (const std::string held = capture_file_in(path); !held.empty()) {
             return held_frames_message(path, held);
         }
@@ -89,9 +81,7 @@ std::string check_capture_folder(const std::string& path) {
     if (reason != ENOENT) return refused(reason);
     const std::string nearest = nearest_existing(path);
     if (!is_folder(nearest)) return refused(ENOTDIR);
-#ifndef _WIN32
-    if (!may_enter(nearest)) return refused(errno);
-#endif
+    if (!files::may_enter(nearest)) return refused(errno);
     return {};
 }
 

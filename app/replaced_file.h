@@ -38,9 +38,9 @@ class ReplacedFile {
     void close_sync_fd();
 
     std::string what_;
-    std::string path_;     // as the user named it, for messages
-    std::string target_;   // the file it becomes (a link's target)
-    std::string written_;  // the file written: target_, or a temporary one beside it
-    bool made_ = false;    // written_ was made by this output
-    int sync_fd_ = -1;     // the temporary file's, to sync it after the caller's stream is closed
+    std::string path_;      // as the user named it, for messages
+    std::string target_;    // the file it becomes (a link's target)
+    std::string written_;   // the file written: target_, or a temporary one beside it
+    bool made_ = false;     // written_ was made by this output
+    int sync_handle_ = -1;  // the temporary file's, to sync it after the caller's stream is closed
 };

@@ -32,7 +32,8 @@ struct KeptReplayFile {
     std::FILE* file = nullptr;
     std::string path;
 };
-KeptReplayFile create_replay_file(const std::string& folder, std::time_t started, std::string& error);
+KeptReplayFile create_replay_file(const std::string& folder, std::time_t started,
+                                  std::string& error);
 
 // Renames the closed file to its outcome ("landed", "crashed", "quit", "error") in place of
 // "unfinished", never over another file: when the name is taken (a run of another plummet

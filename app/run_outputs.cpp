@@ -10,8 +10,8 @@ std::string RunOutputs::open() {
     return {};
 }
 
-RunReport RunOutputs::play(Platform& platform, const RunScript* script,
-                           DisplayAtEnd display_at_end, EscapeInReplay escape) {
+RunReport RunOutputs::play(Platform& platform, const RunScript* script, DisplayAtEnd display_at_end,
+                           EscapeInReplay escape) {
     Observers observers;
     for (const std::unique_ptr<RunOutput>& output : outputs_)
         output->attach(observers);

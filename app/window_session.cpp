@@ -126,10 +126,10 @@ class Session {
             report(error);
             return end_session(kExitUsage);
         }
-        const RunReport run = outputs.play(
-            platform_, watching ? &watched_.script : nullptr,
-            setup_.once ? DisplayAtEnd::close : DisplayAtEnd::keep,
-            watching ? EscapeInReplay::stops : EscapeInReplay::ignored);
+        const RunReport run =
+            outputs.play(platform_, watching ? &watched_.script : nullptr,
+                         setup_.once ? DisplayAtEnd::close : DisplayAtEnd::keep,
+                         watching ? EscapeInReplay::stops : EscapeInReplay::ignored);
         report_run(run);
         if (!run.error.empty()) failure_ = kExitUsage;
         if (run.ended_by_output) return end_session(kExitUsage);

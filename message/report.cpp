@@ -20,3 +20,7 @@ std::string FileError::text() const {
 void report(const std::string& message) {
     std::fprintf(stderr, "plummet: %s\n", message.c_str());
 }
+
+void report_usage(const std::string& message) {
+    std::fprintf(stderr, "plummet: %s\nTry 'plummet --help'.\n", message.c_str());
+}

@@ -24,6 +24,8 @@ struct FileError {
 
 // Writes the message "plummet: MESSAGE" on standard error.
 void report(const std::string& message);
+// The same for a command line the program cannot take, with the hint that follows it.
+void report_usage(const std::string& message);
 inline void report(const FileError& error) {
     report(error.text());
 }

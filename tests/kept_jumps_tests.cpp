@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/command.h"
-#include "script/script_file.h"
 #include "app/end_texts.h"
 #include "app/kept_jumps.h"
 #include "game/descent.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/program.h"
+#include "script/script_file.h"
 #include "tests/temp_folder.h"
 
 namespace {

@@ -421,8 +421,7 @@ TEST(ReplayKeeper, AFolderThatCannotBeWrittenFailsNothingAndLeavesNoFile) {
             EXPECT_EQ(keeper.kept_path(), "") << c.what;
             const std::string warning = keeper.take_warning();
             EXPECT_EQ(warning, "this jump is not kept: cannot write a recording in " +
-                                   quote(folder.string(), kPrintablePathChars) +
-                                   ": File too large")
+                                   quote(folder.string(), kPrintablePathChars) + ": File too large")
                 << c.what;
             play_run(keeper, JumpOutcome::crashed);
             EXPECT_EQ(keeper.take_warning(), "") << c.what << ": told twice";

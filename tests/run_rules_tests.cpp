@@ -75,7 +75,7 @@ struct RunSpec {
 struct Played {
     int status = -1;  // the page has no exit status
     std::string errors;
-    std::string report;  // on standard output: the fatal error report
+    std::string report;   // on standard output: the fatal error report
     int game_frames = 0;  // the frames of the game presented
     std::string end_text;
 };

@@ -30,7 +30,7 @@ FrameCapture::~FrameCapture() {
 
 void FrameCapture::fail(const std::string& path, int error) {
     if (!error_.empty()) return;
-    error_ = "cannot write capture " + quoted_path(path) + ": " + std::strerror(error);
+    error_ = FileError{"cannot write capture", path, error}.text();
     if (error == EEXIST) {
         error_ = held_frames_message(folder_, path);
     }
@@ -50,7 +50,7 @@ bool FrameCapture::start() {
         part = parent;
     }
     if (!make_folders(folder_, FolderAccess::shared)) {
-        error_ = "cannot make capture folder " + quoted_path(folder_) + ": " + std::strerror(errno);
+        error_ = FileError{"cannot make capture folder", folder_, errno}.text();
         return false;
     }
     const std::string path = folder_ + "/" + kFramesCsvName;

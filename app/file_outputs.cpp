@@ -8,17 +8,6 @@
 
 namespace {
 
-class RecordFileOutput final : public RunOutput {
-  public:
-    RecordFileOutput(const std::string& path, Recording& recording) : record_(path, recording) {}
-    void attach(Observers& observers) override { observers.add(&record_); }
-    std::string finish(bool) override { return record_.finish(); }
-    bool ended_run() const override { return record_.ended_run(); }
-
-  private:
-    RecordOutput record_;
-};
-
 class CaptureOutput final : public RunOutput {
   public:
     explicit CaptureOutput(const std::string& folder) : capture_(folder) {}
@@ -67,7 +56,7 @@ class GifOutput final : public RunOutput {
 
 void add_file_outputs(RunOutputs& outputs, const OutputRequest& request) {
     if (!request.record.empty())
-        outputs.add_output(std::make_unique<RecordFileOutput>(request.record, outputs.recording()));
+        outputs.add_output(std::make_unique<RecordOutput>(request.record, outputs.recording()));
     if (!request.capture.empty())
         outputs.add_output(std::make_unique<CaptureOutput>(request.capture));
 #ifdef PLUMMET_GIF_EXPORT

@@ -8,20 +8,23 @@
 
 #include "app/recording.h"
 #include "app/replaced_file.h"
+#include "app/run_outputs.h"
 #include "runtime/run_observer.h"
 
-class RecordOutput final : public RunObserver {
+class RecordOutput final : public RunObserver, public RunOutput {
   public:
     RecordOutput(std::string path, Recording& recording)
         : path_(std::move(path)), recording_(recording) {}
 
+    void attach(Observers& observers) override { observers.add(this); }
     void wait_started(const WaitStart& wait) override;
 
     // Once the recording is finished: the file put in place, or removed after a failure (an
     // old file of the name stays as it was). "" or the message.
     std::string finish();
+    std::string finish(bool) override { return finish(); }
     // Whether the file could not be made or take its first line, so that the run ended.
-    bool ended_run() const { return ended_run_; }
+    bool ended_run() const override { return ended_run_; }
 
   private:
     std::string path_;

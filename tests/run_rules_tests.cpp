@@ -11,6 +11,7 @@
 #include "app/command.h"
 #include "app/page_session.h"
 #include "app/window_session.h"
+#include "message/printable.h"
 #include "script/script.h"
 #include "script/script_file.h"
 #include "tests/live_platform.h"
@@ -154,9 +155,11 @@ TEST_P(FileRules, ACaptureThatFailsLetsTheRunPlayOnAndGivesStatus2) {
     EXPECT_EQ(played.game_frames, whole.game_frames);
     EXPECT_EQ(played.end_text, whole.end_text);  // the window's end screen, the same
     EXPECT_GT(played.game_frames, 5);
-    EXPECT_EQ(played.errors, "plummet: capture folder '" + frames.string() +
-                                 "' holds the frames of another run ('" + frames.string() +
-                                 "/000005.png'): name a new or an empty folder\n");
+    EXPECT_EQ(played.errors, "plummet: capture folder " +
+                                 quote(frames.string(), kPrintablePathChars) +
+                                 " holds the frames of another run (" +
+                                 quote(frames.string() + "/000005.png", kPrintablePathChars) +
+                                 "): name a new or an empty folder\n");
     EXPECT_EQ(names_in(frames), std::set<std::string>{"000005.png"});
 }
 
@@ -274,7 +277,7 @@ TEST_P(ScriptRules, ABadScriptRunsNothingAndIsToldAlikeByTheProgramAndThePage) {
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, kExitUsage);
         EXPECT_FALSE(window_made);
-        EXPECT_EQ(errors, "plummet: " + path + bad.message + "\n");
+        EXPECT_EQ(errors, "plummet: " + printable(path, kPrintablePathChars) + bad.message + "\n");
     }
     LivePlatform platform({});
     PageSession page;

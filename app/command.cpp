@@ -110,7 +110,7 @@ int64_t replay_length_ns(const RunScript& script) {
 }
 
 int run_scripted(Platform& platform, const RunScript& script, const OutputRequest& request) {
-    RunOutputs outputs(RunKind::scripted);
+    RunOutputs outputs(RunKind::scripted, nullptr, InMemory::for_outputs);
     add_file_outputs(outputs, request);
     if (const std::string error = outputs.open(); !error.empty()) {
         report(error);

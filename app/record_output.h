@@ -25,6 +25,7 @@ class RecordOutput final : public RunObserver, public RunOutput {
     std::string finish(bool) override { return finish(); }
     // Whether the file could not be made or take its first line, so that the run ended.
     bool ended_run() const override { return ended_run_; }
+    bool writes_recording() const override { return true; }
 
   private:
     std::string path_;

@@ -13,12 +13,15 @@ std::string RunOutputs::open() {
 RunReport RunOutputs::play(Platform& platform, const RunScript* script, DisplayAtEnd display_at_end,
                            EscapeInReplay escape) {
     Observers observers;
-    for (const std::unique_ptr<RunOutput>& output : outputs_)
+    bool recorded = in_memory_ == InMemory::recorded;
+    for (const std::unique_ptr<RunOutput>& output : outputs_) {
         output->attach(observers);
+        recorded = recorded || output->writes_recording();
+    }
     observers.add(static_cast<RunObserver*>(&outcome_));
     observers.add(static_cast<PlayObserver*>(&outcome_));
     if (kind_ == RunKind::jump && keeper_ != nullptr) observers.add(keeper_);
-    observers.add(&recording_);
+    if (recorded) observers.add(&recording_);
     for (RunObserver* observer : extra_)
         observers.add(observer);
     RunSetup setup{&observers, script, display_at_end};

@@ -30,6 +30,8 @@ class RunOutput {
     virtual std::string finish(bool discard) = 0;
     // Whether it ended the run itself (a --record file that cannot take its first line).
     virtual bool ended_run() const { return false; }
+    // Whether it writes the run's recording (RunOutputs::recording()).
+    virtual bool writes_recording() const { return false; }
 };
 
 // Where the player's jumps are kept (the replays folder, app/replays.h).
@@ -44,6 +46,10 @@ class JumpKeeper : public RunObserver {
 // watched, a headless run).
 enum class RunKind : uint8_t { jump, scripted };
 
+// Whether the run is recorded in memory for the front end (to watch it again, to share it), or
+// only for an output that writes the recording.
+enum class InMemory : uint8_t { recorded, for_outputs };
+
 // What a run came to, once its outputs are finished.
 struct RunReport {
     std::string error;    // the first output that failed, "" when none: the status is then 2
@@ -54,8 +60,9 @@ struct RunReport {
 
 class RunOutputs {
   public:
-    explicit RunOutputs(RunKind kind, JumpKeeper* keeper = nullptr)
-        : kind_(kind), keeper_(keeper) {}
+    explicit RunOutputs(RunKind kind, JumpKeeper* keeper = nullptr,
+                        InMemory in_memory = InMemory::recorded)
+        : kind_(kind), keeper_(keeper), in_memory_(in_memory) {}
     RunOutputs(const RunOutputs&) = delete;
     RunOutputs& operator=(const RunOutputs&) = delete;
 
@@ -83,6 +90,7 @@ class RunOutputs {
 
     RunKind kind_;
     JumpKeeper* keeper_;
+    InMemory in_memory_;
     std::vector<std::unique_ptr<RunOutput>> outputs_;
     std::vector<RunObserver*> extra_;
     OutcomeWatch outcome_;

@@ -113,7 +113,8 @@ class Session {
     // dropped on the window, or the session's end.
     State play() {
         const bool watching = next_ == RunKind::scripted;
-        RunOutputs outputs(next_, &keeper_);
+        // A jump is recorded in memory to be watched again; a replay watched is at hand already.
+        RunOutputs outputs(next_, &keeper_, watching ? InMemory::for_outputs : InMemory::recorded);
         if (runs_++ == 0) {
             // A replay watched is no jump of the player's: --record does not get it.
             OutputRequest first = setup_.outputs;

@@ -1,5 +1,7 @@
 #include "app/run_outputs.h"
 
+#include <algorithm>
+
 #include "app/command_line.h"
 #include "game/descent.h"
 #include "message/report.h"
@@ -46,8 +48,11 @@ RunReport RunOutputs::finish(int run_status) {
         report.warning = keeper_->take_warning();
     }
     // The recording in memory that lacks a key (a key-down with no name, or no memory for its
-    // line) is no file the user asked for: it is told, and fails nothing.
-    if (report.warning.empty() && !recording_.error().empty() && report.error != recording_.error())
+    // line) is no file the user asked for: it is told, and fails nothing. (The --record file
+    // that lacks it fails as an output.)
+    const bool written = std::any_of(outputs_.begin(), outputs_.end(),
+                                     [](const auto& output) { return output->writes_recording(); });
+    if (report.warning.empty() && !written && !recording_.error().empty())
         report.warning = "this jump's recording is incomplete: " + recording_.error();
     report.status = !report.error.empty() ? kExitUsage : run_status;
     return report;

@@ -231,8 +231,8 @@ TEST_P(EndRules, TheTallyCountsThePlayersJumpsAndNoReplay) {
 // the program names the file, the page the link.
 struct BadScript {
     const char* name;
-    std::string bytes;
-    std::string message;  // after the name
+    std::string (*bytes)();  // made when the case runs: one is larger than any script
+    const char* message;     // after the name
 };
 
 void PrintTo(const BadScript& bad, std::ostream* out) {
@@ -241,14 +241,26 @@ void PrintTo(const BadScript& bad, std::ostream* out) {
 
 class ScriptRules : public testing::TestWithParam<BadScript> {};
 
+// Comment lines, each of the longest a line may be, one byte beyond the largest script.
+std::string too_large_script() {
+    const std::string line = "#" + std::string(kScriptMaxLineBytes - 2, '-') + "\n";
+    std::string text;
+    while (text.size() <= kScriptMaxBytes)
+        text += line;
+    return text.substr(0, kScriptMaxBytes + 1);
+}
+
 const BadScript kBadScripts[] = {
-    {"nul_line", "start 12:00:00.00\nkey 300 space\nkey 400\0 left\n"s,
+    {"nul_line", [] { return "start 12:00:00.00\nkey 300 space\nkey 400\0 left\n"s; },
      ":3: the line holds a NUL byte: a script is plain text"},
-    {"utf16_with_mark", "\xFF\xFEs\0t\0a\0r\0t\0"s, ": the file is UTF-16: save it as UTF-8"},
-    {"utf16_without_mark", "s\0t\0a\0r\0t\0 \0001\0002\0:\0000\0000\0"s,
+    {"utf16_with_mark", [] { return "\xFF\xFEs\0t\0a\0r\0t\0"s; },
      ": the file is UTF-16: save it as UTF-8"},
-    {"unknown_key", "start 12:00:00.00\nkey 300 spacebar\n", ":2: unknown key name 'spacebar'"},
-    {"hostile_word", "key 300 \x1b[31m\n", ":1: unknown key name '\\x1b[31m'"},
+    {"utf16_without_mark", [] { return "s\0t\0a\0r\0t\0 \0001\0002\0:\0000\0000\0"s; },
+     ": the file is UTF-16: save it as UTF-8"},
+    {"unknown_key", [] { return "start 12:00:00.00\nkey 300 spacebar\n"s; },
+     ":2: unknown key name 'spacebar'"},
+    {"hostile_word", [] { return "key 300 \x1b[31m\n"s; }, ":1: unknown key name '\\x1b[31m'"},
+    {"too_large", too_large_script, ": the script is larger than 64 MiB"},
 };
 
 INSTANTIATE_TEST_SUITE_P(RunOutputs, ScriptRules, testing::ValuesIn(kBadScripts),
@@ -260,7 +272,8 @@ TEST_P(ScriptRules, ABadScriptRunsNothingAndIsToldAlikeByTheProgramAndThePage) {
     const BadScript& bad = GetParam();
     TempFolder folder;
     const std::string path = folder / "jump.txt";
-    write_all(path, bad.bytes);
+    const std::string bytes = bad.bytes();
+    write_all(path, bytes);
     for (const CommandKind kind : {CommandKind::window, CommandKind::headless}) {
         Command command;
         command.kind = kind;
@@ -281,8 +294,8 @@ TEST_P(ScriptRules, ABadScriptRunsNothingAndIsToldAlikeByTheProgramAndThePage) {
     }
     LivePlatform platform({});
     PageSession page;
-    EXPECT_FALSE(page.play_link(platform, bad.bytes));
-    EXPECT_EQ(page.replay_error(), kLinkScriptName + bad.message);
+    EXPECT_FALSE(page.play_link(platform, bytes));
+    EXPECT_EQ(page.replay_error(), kLinkScriptName + std::string(bad.message));
     EXPECT_EQ(platform.presents, 0);
     EXPECT_EQ(page.recording(), "");
 }

@@ -57,12 +57,12 @@ void RecordOutput::wait_started(const WaitStart& wait) {
 }
 
 std::string RecordOutput::finish() {
-    if (!error_.empty()) return error_;
+    if (error_) return error_->text();
     if (const std::string error = recording_.error_of(path_); !error.empty()) {
         file_.discard();
         return error;
     }
-    std::string error;
+    std::optional<FileError> error;
     file_.commit(error);
-    return error;
+    return error ? error->text() : std::string();
 }

@@ -33,5 +33,5 @@ class RecordOutput final : public RunObserver, public RunOutput {
     ReplacedFile file_;
     bool tried_ = false;
     bool ended_run_ = false;
-    std::string error_;
+    std::optional<FileError> error_;
 };

@@ -15,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string message(const std::string& what, const std::string& path, int error) {
-    return FileError{"cannot write " + what, path, error}.text();
+FileError failure(const std::string& what, const std::string& path, int error) {
+    return {"cannot write " + what, path, error};
 }
 
 }  // namespace
@@ -26,14 +26,14 @@ ReplacedFile::~ReplacedFile() {
 }
 
 std::FILE* ReplacedFile::create(const std::string& path, const std::string& what,
-                                WhileWritten shown, std::string& error) {
+                                WhileWritten shown, std::optional<FileError>& error) {
     discard();
     what_ = what;
     path_ = path;
     target_ = path;
     // A link is followed: the file it names is the one replaced, and the link stays.
     if (const int failed = files::followed_link(path, target_); failed != 0) {
-        error = message(what, path, failed);
+        error = failure(what, path, failed);
         return nullptr;
     }
     int fd = -1;
@@ -41,27 +41,27 @@ std::FILE* ReplacedFile::create(const std::string& path, const std::string& what
     if (stat(target_.c_str(), &info) == 0) {
         const auto type = info.st_mode & S_IFMT;
         if (type == S_IFDIR) {
-            error = message(what, path, EISDIR);
+            error = failure(what, path, EISDIR);
             return nullptr;
         }
         if (type != S_IFREG) {
             // A device or a pipe is written as it stands and never removed.
             std::FILE* file = std::fopen(target_.c_str(), "wb");
-            if (file == nullptr) error = message(what, path, errno);
+            if (file == nullptr) error = failure(what, path, errno);
             written_ = target_;
             return file;
         }
         if (!files::may_write(target_)) {
-            error = message(what, path, errno);
+            error = failure(what, path, errno);
             return nullptr;
         }
     } else if (errno != ENOENT) {
-        error = message(what, path, errno);
+        error = failure(what, path, errno);
         return nullptr;
     } else if (shown == WhileWritten::growing) {
         fd = files::open_new(target_, kNewFileMode);
         if (fd < 0) {
-            error = message(what, path, errno);
+            error = failure(what, path, errno);
             return nullptr;
         }
         written_ = target_;
@@ -78,7 +78,7 @@ std::FILE* ReplacedFile::create(const std::string& path, const std::string& what
             if (fd < 0 && errno != EEXIST) break;
         }
         if (fd < 0) {
-            error = message(what, path, errno);
+            error = failure(what, path, errno);
             written_.clear();
             return nullptr;
         }
@@ -86,7 +86,7 @@ std::FILE* ReplacedFile::create(const std::string& path, const std::string& what
         sync_handle_ = files::keep_for_sync(
             fd, replacing ? static_cast<unsigned>(info.st_mode) : files::kNoOldFile);
         if (sync_handle_ == -1) {
-            error = message(what, path, errno);
+            error = failure(what, path, errno);
             files::close_fd(fd);
             made_ = true;
             discard();
@@ -96,13 +96,13 @@ std::FILE* ReplacedFile::create(const std::string& path, const std::string& what
     made_ = true;
     std::FILE* file = files::stream_of(fd);
     if (file == nullptr) {
-        error = message(what, path, errno);
+        error = failure(what, path, errno);
         discard();
     }
     return file;
 }
 
-bool ReplacedFile::commit(std::string& error) {
+bool ReplacedFile::commit(std::optional<FileError>& error) {
     if (written_.empty() || written_ == target_) {
         written_.clear();
         made_ = false;
@@ -111,14 +111,14 @@ bool ReplacedFile::commit(std::string& error) {
     // The data on the disk before the name: else a power loss after the rename could leave the
     // old file replaced by an empty or partial one.
     if (const int failed = sync_data(); failed != 0) {
-        error = message(what_, path_, failed);
+        error = failure(what_, path_, failed);
         discard();
         return false;
     }
     std::error_code renamed;
     fs::rename(written_, target_, renamed);
     if (renamed) {
-        error = message(what_, path_, renamed.value());
+        error = failure(what_, path_, renamed.value());
         discard();
         return false;
     }

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+
+#include "message/report.h"
 
 // How a file shows while it is written.
 enum class WhileWritten : uint8_t {
@@ -22,13 +25,13 @@ class ReplacedFile {
     ReplacedFile(const ReplacedFile&) = delete;
     ReplacedFile& operator=(const ReplacedFile&) = delete;
 
-    // Opens the file to write for path; null with the message ("cannot write WHAT 'path':
-    // reason") in error. The caller closes it before commit() or discard().
+    // Opens the file to write for path; null with what went wrong in error ("cannot write
+    // WHAT", the path, the errno). The caller closes it before commit() or discard().
     std::FILE* create(const std::string& path, const std::string& what, WhileWritten shown,
-                      std::string& error);
+                      std::optional<FileError>& error);
     // Puts the closed, complete file in place, its data on the disk before it replaces an old
-    // file; false with the message in error, the old file as it was.
-    bool commit(std::string& error);
+    // file; false with what went wrong in error, the old file as it was.
+    bool commit(std::optional<FileError>& error);
     // Removes what was written; an old file stays as it was.
     void discard();
 

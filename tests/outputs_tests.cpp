@@ -40,6 +40,10 @@ std::set<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
+std::string text_of(const std::optional<FileError>& error) {
+    return error ? error->text() : "";
+}
+
 bool write_and_close(std::FILE* file, const std::string& text) {
     const bool written = std::fputs(text.c_str(), file) >= 0;
     return std::fclose(file) == 0 && written;
@@ -62,13 +66,13 @@ TEST(ReplacedFile, AnOldFileIsReplacedWholeOnlyWhenComplete) {
         chmod(path.c_str(), 0640);
         const ino_t old_inode = inode_of(path);
         ReplacedFile output;
-        std::string error;
+        std::optional<FileError> error;
         std::FILE* file = output.create(path, "GIF", shown, error);
-        ASSERT_NE(file, nullptr) << error;
+        ASSERT_NE(file, nullptr) << text_of(error);
         ASSERT_TRUE(write_and_close(file, "new"));
         EXPECT_EQ(read_all(path), "old");  // until it is complete
         EXPECT_EQ(inode_of(path), old_inode);
-        ASSERT_TRUE(output.commit(error)) << error;
+        ASSERT_TRUE(output.commit(error)) << text_of(error);
         EXPECT_EQ(read_all(path), "new");
         EXPECT_NE(inode_of(path), old_inode);
         struct stat info {};
@@ -85,15 +89,15 @@ TEST(ReplacedFile, ADiscardedFileLeavesTheOldOneAsItWas) {
     const ino_t old_inode = inode_of(path);
     {
         ReplacedFile output;
-        std::string error;
+        std::optional<FileError> error;
         std::FILE* file = output.create(path, "recording", WhileWritten::growing, error);
-        ASSERT_NE(file, nullptr) << error;
+        ASSERT_NE(file, nullptr) << text_of(error);
         ASSERT_TRUE(write_and_close(file, "half"));
         output.discard();
     }
     {
         ReplacedFile abandoned;  // neither committed nor discarded: as good as discarded
-        std::string error;
+        std::optional<FileError> error;
         ASSERT_TRUE(
             write_and_close(abandoned.create(path, "GIF", WhileWritten::hidden, error), "x"));
     }
@@ -104,10 +108,10 @@ TEST(ReplacedFile, ADiscardedFileLeavesTheOldOneAsItWas) {
 
 TEST(ReplacedFile, ANewFileGrowsInPlaceOrAppearsWhole) {
     TempFolder folder;
-    std::string error;
+    std::optional<FileError> error;
     ReplacedFile growing;
     std::FILE* file = growing.create(folder / "rec.txt", "recording", WhileWritten::growing, error);
-    ASSERT_NE(file, nullptr) << error;
+    ASSERT_NE(file, nullptr) << text_of(error);
     std::fputs("start 12:00:00.00\n", file);
     std::fflush(file);
     EXPECT_EQ(read_all(folder / "rec.txt"), "start 12:00:00.00\n");  // readable as it grows
@@ -117,10 +121,10 @@ TEST(ReplacedFile, ANewFileGrowsInPlaceOrAppearsWhole) {
 
     ReplacedFile hidden;
     file = hidden.create(folder / "run.gif", "GIF", WhileWritten::hidden, error);
-    ASSERT_NE(file, nullptr) << error;
+    ASSERT_NE(file, nullptr) << text_of(error);
     ASSERT_TRUE(write_and_close(file, "GIF89a"));
     EXPECT_FALSE(fs::exists(folder / "run.gif"));
-    ASSERT_TRUE(hidden.commit(error)) << error;
+    ASSERT_TRUE(hidden.commit(error)) << text_of(error);
     EXPECT_EQ(read_all(folder / "run.gif"), "GIF89a");
     EXPECT_EQ(names_in(folder.path), std::set<std::string>{"run.gif"});
 }
@@ -131,10 +135,10 @@ TEST(ReplacedFile, ALinkStaysAndItsFileIsReplaced) {
     write_all(folder / "real/run.gif", "old");
     fs::create_symlink("real/run.gif", folder.path / "link.gif");
     ReplacedFile output;
-    std::string error;
+    std::optional<FileError> error;
     ASSERT_TRUE(write_and_close(
         output.create(folder / "link.gif", "GIF", WhileWritten::hidden, error), "new"));
-    ASSERT_TRUE(output.commit(error)) << error;
+    ASSERT_TRUE(output.commit(error)) << text_of(error);
     EXPECT_TRUE(fs::is_symlink(folder.path / "link.gif"));
     EXPECT_EQ(read_all(folder / "real/run.gif"), "new");
     EXPECT_EQ(names_in(folder.path / "real"), std::set<std::string>{"run.gif"});
@@ -142,9 +146,9 @@ TEST(ReplacedFile, ALinkStaysAndItsFileIsReplaced) {
 
 TEST(ReplacedFile, ADeviceIsWrittenAsItStandsAndNeverRemoved) {
     ReplacedFile output;
-    std::string error;
+    std::optional<FileError> error;
     std::FILE* file = output.create("/dev/null", "GIF", WhileWritten::hidden, error);
-    ASSERT_NE(file, nullptr) << error;
+    ASSERT_NE(file, nullptr) << text_of(error);
     ASSERT_TRUE(write_and_close(file, "x"));
     output.discard();
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -152,13 +156,13 @@ TEST(ReplacedFile, ADeviceIsWrittenAsItStandsAndNeverRemoved) {
 
 TEST(ReplacedFile, WhatCannotBeWrittenIsNamedWithTheReason) {
     TempFolder folder;
-    std::string error;
+    std::optional<FileError> error;
     ReplacedFile output;
     EXPECT_EQ(output.create(folder.path.string(), "GIF", WhileWritten::hidden, error), nullptr);
-    EXPECT_EQ(error, "cannot write GIF '" + folder.path.string() + "': Is a directory");
+    EXPECT_EQ(text_of(error), "cannot write GIF '" + folder.path.string() + "': Is a directory");
     EXPECT_EQ(output.create(folder / "no/run.gif", "recording", WhileWritten::growing, error),
               nullptr);
-    EXPECT_EQ(error,
+    EXPECT_EQ(text_of(error),
               "cannot write recording '" + folder / "no/run.gif" + "': No such file or directory");
     EXPECT_TRUE(names_in(folder.path).empty());
 }

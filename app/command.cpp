@@ -8,8 +8,10 @@
 
 #include "app/kept_jumps.h"
 #include "app/output_checks.h"
+#include "app/replay_length.h"
 #include "app/replays.h"
 #include "app/run_outputs.h"
+#include "app/verify.h"
 #include "app/window_session.h"
 #include "game/descent.h"
 #include "message/printable.h"
@@ -44,11 +46,13 @@ std::string shown_replays_folder() {
     return folder.empty() ? "no folder (" + error + ")" : printable(folder, kPrintablePathChars);
 }
 
-// The length of a kept jump's recording; nothing for one that does not read.
+// The length of a kept jump's recording: as its last line gives it, or from a replay of one
+// without; nothing for one that does not read.
 std::optional<int64_t> recording_length_ns(const std::string& path) {
-    RunScript script;
-    if (!read_script(path, "replay", script).empty()) return std::nullopt;
-    return replay_length_ns(script);
+    ScriptFile file = read_script_file(path);
+    if (!file.cannot_read.empty() || file.parsed.error) return std::nullopt;
+    if (file.parsed.check.end) return file.parsed.check.end->end_ns;
+    return replay_length_ns(file.parsed.script);
 }
 
 // --replays: the kept jumps, newest first, with the lengths of those that ended.
@@ -92,22 +96,33 @@ std::string kept_replay_path(int number) {
     return folder + "/" + jumps[static_cast<size_t>(number - 1)].file_name;
 }
 
-}  // namespace
-
-int64_t replay_length_ns(const RunScript& script) {
-    // The end of the run: the time of the last wait, the program's end.
-    class EndTime final : public RunObserver {
-      public:
-        void wait_started(const WaitStart& wait) override { time_ns = wait.time_ns; }
-        int64_t time_ns = 0;
-    } end_time;
-    HeadlessPlatform platform;
-    RunSetup setup{&end_time, &script};
-    setup.drawing = Drawing::when_read;  // nobody looks at its frames
-    run_program(
-        platform, [] { play_plummet(); }, setup);
-    return end_time.time_ns;
+// --verify: a line for each recording on the standard output (or, for one that cannot be read,
+// its message); 2 when one could not be read, else 1 when one plays differently.
+int verify_files(const std::vector<std::string>& paths) {
+    bool departs = false;
+    bool unreadable = false;
+    for (const std::string& path : paths) {
+        ScriptFile file = read_script_file(path);
+        const std::string shown = printable(path, kPrintablePathChars);
+        if (!file.cannot_read.empty()) {
+            report("cannot read recording " + quoted_path(path) + ": " + file.cannot_read);
+            unreadable = true;
+            continue;
+        }
+        if (const std::optional<ScriptError>& error = file.parsed.error) {
+            report(script_error_text(shown, *error));
+            unreadable = true;
+            continue;
+        }
+        const Verification verification = verify_recording(file.parsed);
+        departs = departs || verification.verdict == Verdict::departs;
+        if (write_out(shown + ": " + verification.text + "\n", "the verdict") != kExitNormal)
+            return kExitUsage;
+    }
+    return unreadable ? kExitUsage : departs ? kExitDeparts : kExitNormal;
 }
+
+}  // namespace
 
 int run_scripted(Platform& platform, const RunScript& script, const OutputRequest& request) {
     RunOutputs outputs(RunKind::scripted, nullptr, InMemory::for_outputs);
@@ -134,6 +149,8 @@ int run_command(const Command& command, const WindowMaker& make_window, const ch
             return write_out(std::string("plummet ") + version_text + "\n", "the version");
         case CommandKind::list_replays:
             return list_replays();
+        case CommandKind::verify:
+            return verify_files(command.verify);
         case CommandKind::window:
         case CommandKind::headless:
             break;

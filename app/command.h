@@ -21,7 +21,3 @@ int run_command(const Command& command, const WindowMaker& make_window, const ch
 // A scripted run with its outputs on the platform (the headless one, for --headless): the exit
 // status, the messages written.
 int run_scripted(Platform& platform, const RunScript& script, const OutputRequest& request);
-
-// How long a script's replay lasts: the virtual time at its program's end, run headless with
-// only the drawing that the run itself reads.
-int64_t replay_length_ns(const RunScript& script);

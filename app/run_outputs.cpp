@@ -13,7 +13,7 @@ std::string RunOutputs::open() {
 }
 
 RunReport RunOutputs::play(Platform& platform, const RunScript* script, DisplayAtEnd display_at_end,
-                           EscapeInReplay escape) {
+                           EscapeInReplay escape, const Runner& runner) {
     Observers observers;
     bool recorded = in_memory_ == InMemory::recorded;
     for (const std::unique_ptr<RunOutput>& output : outputs_) {
@@ -28,13 +28,15 @@ RunReport RunOutputs::play(Platform& platform, const RunScript* script, DisplayA
         observers.add(observer);
     RunSetup setup{&observers, script, display_at_end};
     setup.escape = escape;
-    const int status = run_program(
-        platform, [&observers] { play_plummet(&observers); }, setup);
+    const auto game = [&observers] { play_plummet(&observers); };
+    const int status = runner ? runner(game, setup) : run_program(platform, game, setup);
     return finish(status);
 }
 
 RunReport RunOutputs::finish(int run_status) {
     RunReport report;
+    // The last line says how the run ended and what it showed (a run never recorded has none).
+    recording_.end(outcome_word(outcome()));
     recording_.finish();
     for (const std::unique_ptr<RunOutput>& output : outputs_)
         report.ended_by_output = report.ended_by_output || output->ended_run();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,9 +76,13 @@ class RunOutputs {
     // Makes what must be there before the run: "" or the first message; a run whose outputs
     // cannot open is not to be played.
     std::string open();
+    // What plays the run instead of run_program (a replay under the player's keys, which may
+    // play it more than once): the exit status.
+    using Runner = std::function<int(const std::function<void()>& game_main, const RunSetup&)>;
+
     // Plays the game on the platform with every output following it, then finishes them all.
     RunReport play(Platform& platform, const RunScript* script, DisplayAtEnd display_at_end,
-                   EscapeInReplay escape);
+                   EscapeInReplay escape, const Runner& runner = {});
 
     // How the run came out, and the run as recorded (to watch it again, to share it).
     JumpOutcome outcome() const { return outcome_.outcome(); }

@@ -1,5 +1,7 @@
 #include "app/window_session.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "app/end_screen.h"
 #include "app/end_texts.h"
 #include "app/kept_jumps.h"
+#include "app/replay_control.h"
+#include "app/replay_length.h"
 #include "app/replays.h"
 #include "app/run_outputs.h"
 #include "app/window_titles.h"
@@ -37,6 +41,38 @@ class TitleKeeper final : public RunObserver {
     Platform& platform_;
     bool replay_;
     std::string path_;
+};
+
+// The window's title through a replay under the player's keys: where it stands, its pace, and
+// "paused" while it is paused or the Pause key holds it; set only when the text changes.
+class ReplayTitle final : public RunObserver {
+  public:
+    ReplayTitle(Platform& platform, std::string path)
+        : platform_(platform), path_(std::move(path)) {}
+    void hold_changed(Hold hold) override {
+        holding_ = hold == Hold::began;
+        show();
+    }
+    void moved(const ReplayPosition& position) {
+        position_ = position;
+        show();
+    }
+
+  private:
+    void show() {
+        ReplayPosition shown = position_;
+        shown.paused = shown.paused || holding_;
+        std::string title = replay_position_title(path_, shown);
+        if (title == shown_) return;
+        shown_ = std::move(title);
+        platform_.set_title(shown_);
+    }
+
+    Platform& platform_;
+    std::string path_;
+    ReplayPosition position_;
+    bool holding_ = false;
+    std::string shown_;
 };
 
 Choice wait_for_choice(Platform& platform) {
@@ -121,17 +157,44 @@ class Session {
             if (watching) first.record.clear();
             add_file_outputs(outputs, first);
         }
-        TitleKeeper title(platform_, watching, watched_.path);
-        outputs.add_observer(&title);
+        // A replay is under the player's keys (pace, pause, steps, moves), unless its frames
+        // are being captured, which takes them all in their order.
+        const bool captured = runs_ == 1 && !setup_.outputs.capture.empty();
+        const bool controlled = watching && !captured;
+        std::optional<TitleKeeper> title;
+        ReplayTitle replay_title(platform_, watched_.path);
+        if (controlled) {
+            outputs.add_observer(&replay_title);
+        } else {
+            title.emplace(platform_, watching, watched_.path);
+            outputs.add_observer(&*title);
+        }
         if (const std::string error = outputs.open(); !error.empty()) {
             report(error);
             return end_session(kExitUsage);
         }
+        bool quit_at_end = false;  // the window closed while the replay was held at its end
+        RunOutputs::Runner replay;
+        if (controlled) {
+            replay = [&](const std::function<void()>& game, const RunSetup& setup) {
+                const ReplayEnd end =
+                    play_replay(platform_, watched_.script, replay_length_ns(watched_.script), game,
+                                setup, [&replay_title](const ReplayPosition& position) {
+                                    replay_title.moved(position);
+                                });
+                quit_at_end = end.quit;
+                return end.status;
+            };
+        }
         const RunReport run =
             outputs.play(platform_, watching ? &watched_.script : nullptr,
                          setup_.once ? DisplayAtEnd::close : DisplayAtEnd::keep,
-                         watching ? EscapeInReplay::stops : EscapeInReplay::ignored);
+                         watching ? EscapeInReplay::stops : EscapeInReplay::ignored, replay);
         report_run(run);
+        if (quit_at_end) {
+            platform_.close_display();
+            return end_session(run.status);
+        }
         if (!run.error.empty()) failure_ = kExitUsage;
         if (run.ended_by_output) return end_session(kExitUsage);
         if (!watching) watched_ = {outputs.recording().script(), keeper_.kept_path()};

@@ -177,11 +177,9 @@ class Session {
         RunOutputs::Runner replay;
         if (controlled) {
             replay = [&](const std::function<void()>& game, const RunSetup& setup) {
-                const ReplayEnd end =
-                    play_replay(platform_, watched_.script, replay_length_ns(watched_.script), game,
-                                setup, [&replay_title](const ReplayPosition& position) {
-                                    replay_title.moved(position);
-                                });
+                const ReplayEnd end = play_replay(
+                    platform_, watched_.script, replay_length_ns(watched_.script), game, setup,
+                    [&replay_title](const ReplayPosition& at) { replay_title.moved(at); });
                 quit_at_end = end.quit;
                 return end.status;
             };
@@ -195,17 +193,22 @@ class Session {
             platform_.close_display();
             return end_session(run.status);
         }
+        return after_run(outputs, run, watching);
+    }
+
+    // What follows a run that ended: the session's end, the end screen, or a dropped file's
+    // replay.
+    State after_run(const RunOutputs& outputs, const RunReport& run, bool watched) {
         if (!run.error.empty()) failure_ = kExitUsage;
         if (run.ended_by_output) return end_session(kExitUsage);
-        if (!watching) watched_ = {outputs.recording().script(), keeper_.kept_path()};
-
+        if (!watched) watched_ = {outputs.recording().script(), keeper_.kept_path()};
         // A run stopped by a file dropped on the window goes on with that file's replay; one
         // stopped by Esc, and a file that cannot be watched, end at the end screen.
         const bool stopped = outputs.end() == RunEnd::stopped;
         if (setup_.once || (outputs.end() != RunEnd::normal && !stopped))
             return end_session(run.status);
         if (!stopped) {
-            text_ = {end_title(outputs.outcome(), watching), end_lines()};
+            text_ = {end_title(outputs.outcome(), watched), end_lines()};
         } else if (const std::string dropped = platform_.take_dropped_file(); dropped.empty()) {
             text_ = {"Replay stopped.", end_lines()};
         } else if (watch_file(dropped)) {

@@ -89,7 +89,8 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       link = await page.getAttribute('#jump-link', 'href');
       assert.ok(link.startsWith(server.url + '#replay='), link);
       const script = scriptOfLink(link);
-      assert.match(script, /^start \d\d:\d\d:\d\d\.\d\d\n/);
+      // The recording names its program, then its start.
+      assert.match(script, /^#! recorded by plummet [^\n]+\nstart \d\d:\d\d:\d\d\.\d\d\n/);
       const keys = script.split('\n').filter((line) => line.startsWith('key '));
       assert.ok(keys.length >= 6, `keys recorded: ${JSON.stringify(script)}`);
       t.diagnostic(`the link: ${link.length} characters for a script of ${script.length} bytes, ${keys.length} keys`);

@@ -8,7 +8,7 @@
 
 #include "app/kept_jumps.h"
 #include "app/output_checks.h"
-#include "app/replay_length.h"
+#include "app/replay_control.h"
 #include "app/replays.h"
 #include "app/run_outputs.h"
 #include "app/verify.h"

@@ -1,7 +1,9 @@
 #include "app/page_session.h"
 
 #include "app/end_screen.h"
+#include "app/replay_control.h"
 #include "app/run_outputs.h"
+#include "app/verify.h"
 #include "message/report.h"
 #include "runtime/program.h"
 #include "script/script_file.h"
@@ -16,8 +18,19 @@ bool PageSession::play(Platform& platform, const RunScript* script) {
     if (running_) return false;
     running_ = true;
     RunOutputs outputs(script == nullptr ? RunKind::jump : RunKind::scripted);
+    RunOutputs::Runner replay;
+    if (script != nullptr) {
+        // A shared jump is under the player's keys and the page's replay controls.
+        replay = [&](const std::function<void()>& game, const RunSetup& setup) {
+            const ReplayEnd end =
+                play_replay(platform, *script, replay_length_ns(*script), game, setup, on_position_,
+                            [this](ReplayPlatform& at) { active_replay_ = &at; });
+            active_replay_ = nullptr;
+            return end.status;
+        };
+    }
     const RunReport run =
-        outputs.play(platform, script, DisplayAtEnd::keep, EscapeInReplay::ignored);
+        outputs.play(platform, script, DisplayAtEnd::keep, EscapeInReplay::ignored, replay);
     // Told in the browser's console: a recording that lacks a key says so rather than passing
     // for whole.
     report_run(run);
@@ -39,9 +52,15 @@ bool PageSession::play(Platform& platform, const RunScript* script) {
 bool PageSession::play_link(Platform& platform, std::string_view bytes) {
     replay_error_.clear();
     if (running_) return false;
-    RunScript script;
-    replay_error_ = read_link_script(bytes, script);
-    return replay_error_.empty() && play(platform, &script);
+    ParsedScript parsed;
+    replay_error_ = read_link_script(bytes, parsed);
+    if (!replay_error_.empty()) return false;
+    // A recording that says what it shows is held against its replay first.
+    replay_check_.clear();
+    if (const Verification check = verify_recording(parsed); check.verdict == Verdict::departs)
+        replay_check_ = check.text;
+    const RunScript script = std::move(parsed.script);
+    return play(platform, &script);
 }
 
 void PageSession::set_tally(const Tally& tally) {

@@ -15,13 +15,19 @@
 #include <string_view>
 
 #include "app/page_session.h"
+#include "app/replay_control.h"
 #include "platform/web/web_platform.h"
 
 namespace {
 
-// The page's one session: its runs, its tally, the last run's recording.
+// The page's one session: its runs, its tally, the last run's recording; where a replay stands
+// is told to the page as it moves.
 PageSession& session() {
-    static PageSession page;
+    static PageSession page([](const ReplayPosition& p) {
+        report_replay_position(static_cast<double>(p.at_ns) / 1e6,
+                               static_cast<double>(p.length_ns) / 1e6, p.frame, p.speed_log2,
+                               p.paused);
+    });
     return page;
 }
 
@@ -31,12 +37,35 @@ extern "C" __attribute__((used)) void plummet_start() {
     if (session().play(web_platform(), nullptr)) report_run_ended();
 }
 
-// Plays the link's script at real pace, given as its bytes (length of them, NUL bytes and all);
-// the player's keys do not steer it. A script that does not read starts nothing, and
-// plummet_replay_error says why.
+// Plays the link's script, given as its bytes (length of them, NUL bytes and all), under the
+// player's keys and the page's replay controls; the keys do not steer its run. A script that
+// does not read starts nothing, and plummet_replay_error says why.
 extern "C" __attribute__((used)) void plummet_start_replay(const char* bytes, int length) {
     const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
     if (session().play_link(web_platform(), std::string_view(bytes, size))) report_run_ended();
+}
+
+// What the check of the shared jump found when its replay departs from its recording ("plays
+// differently from frame 213: ..."), "" when it shows what it says or carries no check.
+extern "C" __attribute__((used)) const char* plummet_replay_check() {
+    return session().replay_check().c_str();
+}
+
+// The page's replay controls: a command (ReplayCommand's number), or a move to a moment in
+// milliseconds (the position slider). Nothing between replays.
+extern "C" __attribute__((used)) void plummet_replay_command(int command) {
+    ReplayPlatform* replay = session().active_replay();
+    if (replay == nullptr || command < 0 || command > static_cast<int>(ReplayCommand::last_frame))
+        return;
+    replay->command(static_cast<ReplayCommand>(command));
+    wake_wait();
+}
+
+extern "C" __attribute__((used)) void plummet_replay_seek(double at_ms) {
+    ReplayPlatform* replay = session().active_replay();
+    if (replay == nullptr || !(at_ms >= 0)) return;
+    replay->seek_to(static_cast<int64_t>(at_ms * 1e6));
+    wake_wait();
 }
 
 // Why the script last given to plummet_start_replay started nothing ("the link:N: message", as

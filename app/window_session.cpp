@@ -11,7 +11,6 @@
 #include "app/end_texts.h"
 #include "app/kept_jumps.h"
 #include "app/replay_control.h"
-#include "app/replay_length.h"
 #include "app/replays.h"
 #include "app/run_outputs.h"
 #include "app/window_titles.h"

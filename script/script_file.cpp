@@ -76,9 +76,8 @@ std::string read_script(const std::string& path, const char* what, RunScript& sc
     return {};
 }
 
-std::string read_link_script(std::string_view bytes, RunScript& script) {
-    ParsedScript parsed = parse_script(bytes);
+std::string read_link_script(std::string_view bytes, ParsedScript& parsed) {
+    parsed = parse_script(bytes);
     if (parsed.error) return script_error_text(kLinkScriptName, *parsed.error);
-    script = std::move(parsed.script);
     return {};
 }

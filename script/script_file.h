@@ -28,4 +28,4 @@ std::string read_script(const std::string& path, const char* what, RunScript& sc
 
 // Reads a script given whole as bytes (a link's, in the page), NUL bytes and all, through the
 // checks of a file's content; empty, or the message, its name kLinkScriptName.
-std::string read_link_script(std::string_view bytes, RunScript& script);
+std::string read_link_script(std::string_view bytes, ParsedScript& parsed);

@@ -61,8 +61,16 @@ ScriptFile read_script_file(const std::string& path) {
 }
 
 std::string script_error_text(const std::string& name, const ScriptError& error) {
-    if (error.line > 0) return name + ":" + std::to_string(error.line) + ": " + error.message;
-    return name + ": " + error.message;
+    // Appended a part at a time: the concatenation of temporaries draws a false warning from
+    // GCC 12.
+    std::string text = name;
+    if (error.line > 0) {
+        text += ':';
+        text += std::to_string(error.line);
+    }
+    text += ": ";
+    text += error.message;
+    return text;
 }
 
 std::string read_script(const std::string& path, const char* what, RunScript& script) {

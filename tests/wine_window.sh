@@ -198,9 +198,8 @@ poll 10 title_is "$jump_title" || fail "the title is '$(window_title)', not '$ju
 echo "title: '$(window_title)'"
 "$drop_file" "$window_id" "$(cd "$(dirname "$0")/.." && pwd)/docs/pictures/demo.txt" ||
     fail "the window did not take the drop"
-# The replay under the player's keys: where it stands and its pace (×1).
-times=$'\xc3\x97'
-replay_title="plummet $dash replay of demo\.txt $dot [0-9]+\.[0-9] s / 27\.9 s $dot ${times}1 $dot Esc: stop"
+# The replay's title says where it stands and at what pace.
+replay_title="plummet $dash replay of demo\.txt $dot [0-9]+\.[0-9] s / 27\.9 s $dot ×1 $dot Esc: stop"
 title_like() { [[ $(window_title) =~ ^$1$ ]]; }
 poll 10 title_like "$replay_title" || fail "after the drop the title is '$(window_title)'"
 echo "the file dropped is watched: '$(window_title)'"

@@ -18,7 +18,7 @@ elif (($#)); then
     echo "usage: $0 [--keep]" >&2
     exit 2
 fi
-scripts/install-packages.sh source-package source-package-tests
+scripts/install-packages.sh package source-package-tests
 fail() {
     echo "FAIL: $*"
     exit 1

@@ -36,16 +36,16 @@ build_depends() {
          on { print }' "$1" | tr ',' '\n' | sed 's/^[[:space:]]*//; /^$/d'
 }
 # Checks CONTROL against the list: every package of build and game is there (but build-essential,
-# which a Debian build root always has), nothing else but debhelper-compat and packages of the
-# purpose tests marked <!nocheck>.
+# which a Debian build root always has), nothing else but debhelper-compat and, marked
+# <!nocheck>, the packages that the purpose package adds for the unit tests.
 control_matches_list() {
     local control=$1 status=0 package
     local -A named=() allowed=([debhelper-compat]=1)
     while read -r package rest; do
         named[$package]=1
         if [[ $rest == *'<!nocheck>'* ]]; then
-            "$install" --list tests | grep -qx "$package" ||
-                { echo "$control: $package is marked <!nocheck> but is not of the purpose tests"; status=1; }
+            "$install" --list package | grep -qx "$package" ||
+                { echo "$control: $package is marked <!nocheck> but is not of the purpose package"; status=1; }
             allowed[$package]=1
         fi
     done < <(build_depends "$control")
@@ -55,7 +55,7 @@ control_matches_list() {
         [[ -n ${named[$package]:-} ]] || { echo "$control: no Build-Depends on $package"; status=1; }
     done
     for package in "${!named[@]}"; do
-        [[ -n ${allowed[$package]:-} ]] || { echo "$control: $package is of no purpose build or game"; status=1; }
+        [[ -n ${allowed[$package]:-} ]] || { echo "$control: $package is of no purpose build, game or package"; status=1; }
     done
     return $status
 }

@@ -24,8 +24,10 @@ else
     tar --create --exclude=./build --exclude=./dist . | tar --extract --directory "$build/plummet"
 fi
 # As many jobs as cores, unless the caller's DEB_BUILD_OPTIONS says.
-[[ " ${DEB_BUILD_OPTIONS:-} " == *" parallel="* ]] ||
-    export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$(nproc)"
+if [[ " ${DEB_BUILD_OPTIONS:-} " != *" parallel="* ]]; then
+    DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$(nproc)"
+    export DEB_BUILD_OPTIONS
+fi
 (cd "$build/plummet" && dpkg-buildpackage --build=binary --no-sign) >"$build/build.log" 2>&1 || {
     tail -n 40 "$build/build.log" >&2
     echo "dpkg-buildpackage failed (log: $build/build.log)" >&2

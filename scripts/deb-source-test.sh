@@ -169,19 +169,39 @@ fi
 timed piuparts
 
 echo "--- autopkgtest of $(basename "$deb"), debian/tests"
+# In autopkgtest-virt-unshare's root where this user may map ids (subordinate ids in /etc/subuid);
+# else, as root, in a fresh root of mmdebstrap's with autopkgtest run there on the null testbed.
+autopkgtest_status=0
+autopkgtest_ran=true
 if [[ ! -f $deb ]]; then
+    autopkgtest_ran=false
     skip autopkgtest "no binary package was built"
-elif ! unshare --user --map-root-user true 2>/dev/null; then
-    skip autopkgtest "this machine gives no user namespaces, which autopkgtest-virt-unshare needs"
-else
-    status=0
+elif unshare --map-auto --map-root-user true 2>/dev/null; then
+    echo "(autopkgtest-virt-unshare)"
     autopkgtest --output-dir="$work/autopkgtest" "$deb" "$work/plummet-$upstream/" \
-        -- unshare --release "$suite" --tarball "$base" >"$work/autopkgtest.log" 2>&1 || status=$?
-    sed -n '/^@@@@@@@@@@@@@@@@@@@@ summary/,$p' "$work/autopkgtest.log"
-    # 0 only: every test ran and passed.
-    ((status == 0)) || {
+        -- unshare --release "$suite" --tarball "$base" >"$work/autopkgtest.log" 2>&1 ||
+        autopkgtest_status=$?
+elif [[ ${as_root[0]:-} != unavailable ]]; then
+    echo "(no subordinate ids for autopkgtest-virt-unshare: autopkgtest-virt-null in a fresh root)"
+    mkdir -p "$work/autopkgtest"
+    # shellcheck disable=SC2016 # the hooks' $1 is the root, expanded by mmdebstrap
+    "${as_root[@]}" mmdebstrap --variant=apt --include=autopkgtest --quiet \
+        --customize-hook='mkdir -p "$1/tmp/test/out"' \
+        --customize-hook="copy-in $deb $work/plummet-$upstream /tmp/test" \
+        --customize-hook="chroot \"\$1\" sh -c 'autopkgtest --output-dir=/tmp/test/out/results /tmp/test/$(basename "$deb") /tmp/test/plummet-$upstream/ -- null; echo \$? >/tmp/test/out/status'" \
+        --customize-hook="sync-out /tmp/test/out $work/autopkgtest" \
+        "$suite" /dev/null "${sources[@]}" >"$work/autopkgtest.log" 2>&1 || autopkgtest_status=$?
+    ((autopkgtest_status != 0)) || autopkgtest_status=$(cat "$work/autopkgtest/status" 2>/dev/null || echo 99)
+else
+    autopkgtest_ran=false
+    skip autopkgtest "no subordinate ids for autopkgtest-virt-unshare, and not root for a root of its own"
+fi
+if $autopkgtest_ran; then
+    # Each test's line of the summary; 0 only: every test ran and passed.
+    grep -E '^[a-z][a-z0-9-]* +(PASS|FAIL|SKIP|FLAKY)' "$work/autopkgtest.log" || true
+    ((autopkgtest_status == 0)) || {
         tail -n 40 "$work/autopkgtest.log"
-        fail "autopkgtest ended with status $status (log: $work/autopkgtest.log)"
+        fail "autopkgtest ended with status $autopkgtest_status (log: $work/autopkgtest.log)"
     }
 fi
 timed autopkgtest

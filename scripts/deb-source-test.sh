@@ -3,11 +3,13 @@
 # working tree's tracked files, copied into build/deb-source (dpkg-buildpackage writes into the
 # folder above the source); builds the binary package from that .dsc alone in a fresh Debian
 # root made by mmdebstrap (apt-get build-dep takes only the declared Build-Depends, so a missing
-# one fails the build); runs lintian --pedantic on both (no error or warning; every tag shown);
-# piuparts on the binary (install, removal, purge) from a base made by mmdebstrap; and
-# autopkgtest's debian/tests on the binary in a root of its own (autopkgtest-virt-unshare). The
-# roots come from this machine's apt sources. A step the machine cannot do (not root, no user
-# namespaces) is named as skipped, with the reason, and the script then ends with status 77.
+# one fails the build); runs lintian --pedantic on both (no error or warning; every tag shown)
+# and hardening-check on the program; piuparts on the binary (install, removal, purge) from a
+# base made by mmdebstrap; and autopkgtest's debian/tests on the binary, in
+# autopkgtest-virt-unshare where this user has subordinate ids, else on the null testbed inside
+# a fresh root. The roots come from this machine's apt sources. A step the machine cannot do
+# (not root, no sudo, no user namespaces) is named as skipped, with the reason, and the script
+# then ends with status 77.
 # Usage: scripts/deb-source-test.sh [--keep]   (--keep leaves build/deb-source as it ends)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -139,6 +141,12 @@ timed "the build in a fresh root"
 deb=$out/plummet_${version}_$arch.deb
 if [[ -f $deb ]]; then
     lintian_clean "$deb"
+    # The program has every hardening feature that this Debian's dpkg-buildflags gives
+    # (bookworm's has no control-flow protection; the stack clash check only reports).
+    echo "--- hardening-check /usr/games/plummet"
+    dpkg-deb -x "$deb" "$tmp/files"
+    hardening-check --nocfprotection "$tmp/files/usr/games/plummet" ||
+        fail "the program lacks a hardening feature"
     timed "lintian of the binary"
 fi
 

@@ -162,12 +162,12 @@ fi
 echo "--- piuparts $(basename "$deb")"
 if [[ ! -f $deb ]]; then
     skip piuparts "no binary package was built"
-elif [[ $(id -u) -ne 0 ]]; then
-    skip piuparts "piuparts enters its roots with chroot, as root only"
+elif [[ ${as_root[0]:-} == unavailable ]]; then
+    skip piuparts "piuparts enters its roots with chroot, as root only, and sudo asks a password"
 else
     # The base keeps this machine's sources; nothing older of plummet is in them to upgrade
     # from, so piuparts installs, removes and purges it, checking what is left.
-    piuparts --basetgz="$base" --keep-sources-list --distribution="$suite" \
+    "${as_root[@]}" piuparts --basetgz="$base" --keep-sources-list --distribution="$suite" \
         --tmpdir="$work/roots" --warn-on-debsums-errors "$deb" >"$work/piuparts.log" 2>&1 || {
         grep -E 'FAIL|ERROR' "$work/piuparts.log" | tail -n 20
         fail "piuparts failed (log: $work/piuparts.log)"

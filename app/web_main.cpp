@@ -65,6 +65,7 @@ void play(const RunScript* script) {
     run_program(
         platform, [&observers] { play_plummet(&observers); },
         RunSetup{&observers, script, DisplayAtEnd::keep});
+    recording.end(outcome.word());
     last_outcome().clear();
     if (outcome.end() == RunEnd::normal) {
         const JumpResult result =

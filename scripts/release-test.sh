@@ -87,7 +87,7 @@ tar -xzf "$first"/dist/plummet-*[0-9].tar.gz -C "$work/reprotest"
 commit_time=$(git log -1 --format=%ct HEAD)
 (cd "$work"/reprotest/plummet-* && SOURCE_DATE_EPOCH=$commit_time \
     reprotest --vary=-user_group,-domain_host,-fileordering --min-cpus=4 \
-    --store-dir="$work/reprotest/out" -c scripts/deb-build.sh . 'build/deb/*.deb' 2>&1 |
+    --store-dir="$work/reprotest/out" -c 'DEB_BUILD_OPTIONS=nocheck scripts/deb-build.sh' . 'build/deb/*.deb' 2>&1 |
     grep -v '^\[\|^perl: warning\|^	L\|^    are supported\|setlocale') || status=1
 compare "the package from reprotest" "$first"/dist/plummet_*.deb \
     "$work"/reprotest/out/control/source-root/build/deb/plummet_*.deb

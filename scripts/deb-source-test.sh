@@ -144,8 +144,8 @@ if [[ -f $deb ]]; then
     # The program has every hardening feature that this Debian's dpkg-buildflags gives
     # (bookworm's has no control-flow protection; the stack clash check only reports).
     echo "--- hardening-check /usr/games/plummet"
-    dpkg-deb -x "$deb" "$tmp/files"
-    hardening-check --nocfprotection "$tmp/files/usr/games/plummet" ||
+    dpkg-deb -x "$deb" "$tmp/package"
+    hardening-check --nocfprotection "$tmp/package/usr/games/plummet" ||
         fail "the program lacks a hardening feature"
     timed "lintian of the binary"
 fi

@@ -9,7 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh package-tests
-package=$(scripts/deb-build.sh | tail -n 1)
+# Without the unit tests, which scripts/deb-source-test.sh runs in the package's build: the
+# package is the same either way.
+package=$(DEB_BUILD_OPTIONS=nocheck scripts/deb-build.sh | tail -n 1)
 [[ -f $package ]] || {
     echo "FAIL: no package from scripts/deb-build.sh" >&2
     exit 1

@@ -12,6 +12,7 @@
 #include "app/observers.h"
 #include "app/outputs.h"
 #include "app/recording.h"
+#include "app/replay_control.h"
 #include "app/replays.h"
 #include "app/verify.h"
 #ifdef PLUMMET_GIF_EXPORT  // giflib; the Windows build has none
@@ -114,8 +115,12 @@ int verify_files(const std::vector<std::string>& paths) {
             continue;
         }
         if (const std::optional<ScriptError>& error = file.parsed.error) {
-            report(shown + (error->line > 0 ? ":" + std::to_string(error->line) : "") + ": " +
-                   error->message);
+            std::string message = shown;
+            if (error->line > 0) {
+                message += ':';
+                message += std::to_string(error->line);
+            }
+            report(message + ": " + error->message);
             unreadable = true;
             continue;
         }
@@ -128,21 +133,6 @@ int verify_files(const std::vector<std::string>& paths) {
 }
 
 }  // namespace
-
-int64_t replay_length_ns(const RunScript& script) {
-    // The end of the run: the time of the last wait, the program's end.
-    class EndTime final : public RunObserver {
-      public:
-        void wait_started(const WaitStart& wait) override { time_ns = wait.time_ns; }
-        int64_t time_ns = 0;
-    } end_time;
-    HeadlessPlatform platform;
-    RunSetup setup{&end_time, &script};
-    setup.drawing = Drawing::when_read;  // nobody looks at its frames
-    run_program(
-        platform, [] { play_plummet(); }, setup);
-    return end_time.time_ns;
-}
 
 namespace {
 

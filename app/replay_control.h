@@ -134,6 +134,10 @@ class ReplayPlatform final : public Platform {
     WaitEnd pending_end_ = WaitEnd::deadline;  // quit or a drop that came while held at a frame
 };
 
+// How long a script's replay lasts: the virtual time at its program's end, run headless with
+// only the drawing that the run itself reads.
+int64_t replay_length_ns(const RunScript& script);
+
 // How a replay ended: the last run's exit status, and whether the player quit at its end.
 struct ReplayEnd {
     int status = 0;

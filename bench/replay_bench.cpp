@@ -27,20 +27,6 @@ RunScript crowded_script() {
     return script;
 }
 
-int64_t length_of(const RunScript& script) {
-    class EndTime final : public RunObserver {
-      public:
-        void wait_started(const WaitStart& wait) override { time_ns = wait.time_ns; }
-        int64_t time_ns = 0;
-    } end_time;
-    HeadlessPlatform platform;
-    RunSetup setup{&end_time, &script};
-    setup.drawing = Drawing::when_read;
-    run_program(
-        platform, [] { play_plummet(); }, setup);
-    return end_time.time_ns;
-}
-
 // The display of a replay paused at a moment, on which the player moves it back a
 // millisecond (the run is played again from its start to there, the costly way) and forward
 // again (a millisecond more of the run), once an iteration.
@@ -72,7 +58,7 @@ class SeekingDisplay final : public Platform {
 };
 
 void seek(benchmark::State& state, const RunScript& script) {
-    const int64_t length_ns = length_of(script);
+    const int64_t length_ns = replay_length_ns(script);
     SeekingDisplay display(state, state.range(0) * kNsPerMs);
     RunSetup setup;
     setup.display_at_end = DisplayAtEnd::keep;

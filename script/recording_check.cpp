@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstring>
 
 #include <vector>
@@ -43,10 +42,22 @@ std::string hex16(uint64_t value) {
     return text;
 }
 
-bool read_int(std::string_view word, int& value) {
+// Whole decimal numbers of at most nine digits (no sign).
+bool read_digits(std::string_view word, int64_t& value) {
     if (word.empty() || word.size() > 9) return false;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    return error == std::errc{} && end == word.data() + word.size();
+    value = 0;
+    for (const char c : word) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+bool read_int(std::string_view word, int& value) {
+    int64_t read = 0;
+    if (!read_digits(word, read)) return false;
+    value = static_cast<int>(read);
+    return true;
 }
 
 bool read_hex16(std::string_view word, uint64_t& value) {
@@ -72,13 +83,14 @@ bool read_end_time(std::string_view word, int64_t& time_ns) {
     const size_t dot = word.find('.');
     if (dot == std::string_view::npos || word.size() - dot != 4) return false;
     int64_t whole = 0, decimals = 0;
-    const char* first = word.data();
-    if (auto [end, error] = std::from_chars(first, first + dot, whole);
-        error != std::errc{} || end != first + dot || whole > kScriptMaxTimeMs)
-        return false;
-    if (auto [end, error] = std::from_chars(first + dot + 1, first + word.size(), decimals);
-        error != std::errc{} || end != first + word.size())
-        return false;
+    // Milliseconds of a run's length: at most kScriptMaxTimeMs, 13 digits, read in two parts.
+    const std::string_view whole_text = word.substr(0, dot);
+    if (whole_text.empty() || whole_text.size() > 13) return false;
+    for (const char c : whole_text) {
+        if (c < '0' || c > '9') return false;
+        whole = whole * 10 + (c - '0');
+    }
+    if (whole > kScriptMaxTimeMs || !read_digits(word.substr(dot + 1), decimals)) return false;
     time_ns = (whole * 1000 + decimals) * 1000;
     return true;
 }

@@ -11,6 +11,7 @@
 #include "app/command.h"
 #include "app/end_texts.h"
 #include "app/kept_jumps.h"
+#include "app/replay_control.h"
 #include "game/descent.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/program.h"

@@ -10,19 +10,11 @@
 #include "app/replay_control.h"
 #include "game/descent.h"
 #include "runtime/program.h"
+#include "script/recording_check.h"
 #include "tests/live_platform.h"
 #include "tests/test_support.h"
 
 namespace {
-
-uint64_t hash_of(const Frame& frame) {
-    uint64_t hash = 1469598103934665603u;
-    for (int p = 0; p < kScreenWidthPx * kScreenHeightPx; ++p)
-        hash = (hash ^ frame.pixels[p]) * 1099511628211u;
-    for (uint32_t rgb : frame.rgb)
-        hash = (hash ^ rgb) * 1099511628211u;
-    return hash;
-}
 
 // The README's landing: the canopy opened late, just in time.
 RunScript landing_script() {
@@ -54,7 +46,7 @@ Capture capture_of(const RunScript& script) {
     class Frames final : public RunObserver {
       public:
         void wait_started(const WaitStart& wait) override {
-            capture.frames.push_back(hash_of(wait.frame));
+            capture.frames.push_back(frame_digest(wait.frame));
             capture.times_ns.push_back(wait.time_ns);
             capture.length_ns = wait.time_ns;
         }
@@ -81,7 +73,9 @@ Shown replay(const RunScript& script, std::vector<LivePlatform::Arrival> arrival
     const bool landing = script.keys.size() == 1;
     LivePlatform platform(std::move(arrivals));
     Shown shown;
-    platform.on_present = [&shown](const Frame& frame) { shown.frames.push_back(hash_of(frame)); };
+    platform.on_present = [&shown](const Frame& frame) {
+        shown.frames.push_back(frame_digest(frame));
+    };
     Outcome outcome;
     Observers observers;
     observers.add(static_cast<RunObserver*>(&outcome));

@@ -16,19 +16,25 @@
 
 namespace {
 
-// The recording a headless run of the script makes, with its last line.
-std::string recording_of(const RunScript& script) {
+// A recording of a run on the platform, ended with its last line as the front ends end it.
+std::string recorded_run(Platform& platform, const RunScript* script, RunEnd* end = nullptr) {
     Recording recording;
     Outcome outcome;
     Observers observers;
     observers.add(&recording);
     observers.add(static_cast<RunObserver*>(&outcome));
     observers.add(static_cast<PlayObserver*>(&outcome));
-    HeadlessPlatform platform;
     run_program(
-        platform, [&observers] { play_plummet(&observers); }, RunSetup{&observers, &script});
+        platform, [&observers] { play_plummet(&observers); }, RunSetup{&observers, script});
     recording.end(outcome.word());
+    if (end != nullptr) *end = outcome.end();
     return recording.text();
+}
+
+// The recording a headless run of the script makes.
+std::string recording_of(const RunScript& script) {
+    HeadlessPlatform platform;
+    return recorded_run(platform, &script);
 }
 
 RunScript landing() {
@@ -148,18 +154,11 @@ TEST(Verify, AScriptWithoutACheckPlaysButSaysSo) {
 TEST(Verify, ARunThatWasQuitShowsWhatItSaysUpToTheQuit) {
     // A live run held by the Pause key at 5 s, and the window closed during the hold.
     LivePlatform platform({{ms(5000), key_input(ScanCode::pause)}});
-    Recording recording;
-    Outcome outcome;
-    Observers observers;
-    observers.add(&recording);
-    observers.add(static_cast<RunObserver*>(&outcome));
-    observers.add(static_cast<PlayObserver*>(&outcome));
-    run_program(
-        platform, [&observers] { play_plummet(&observers); }, RunSetup{&observers});
-    ASSERT_EQ(outcome.end(), RunEnd::quit);
-    recording.end(outcome.word());
-    EXPECT_NE(recording.text().find("\n#! quit after "), std::string::npos) << recording.text();
-    const Verification v = verify_text(recording.text());
+    RunEnd end = RunEnd::normal;
+    const std::string text = recorded_run(platform, nullptr, &end);
+    ASSERT_EQ(end, RunEnd::quit);
+    EXPECT_NE(text.find("\n#! quit after "), std::string::npos) << text;
+    const Verification v = verify_text(text);
     EXPECT_EQ(v.verdict, Verdict::as_recorded) << v.text;
 }
 

@@ -41,14 +41,21 @@ class TitleKeeper final : public RunObserver {
     const std::string& path_;
 };
 
+// The choice on the end screen. Keys of its grace are dropped; as the grace ends the title
+// turns to the idle one, the sign that the keys choose from then on.
 Choice wait_for_choice(Platform& platform) {
-    const int64_t shown_ns = platform.now_ns();
+    const int64_t grace_end_ns = platform.now_ns() + kChoiceGraceNs;
+    bool choosing = false;
     for (;;) {
         KeyInput key;
-        const WaitEnd end = wait_for_key(platform, key);
+        const WaitEnd end = wait_for_key(platform, key, choosing ? kNoDeadline : grace_end_ns);
         if (end == WaitEnd::dropped) return Choice::watch_dropped;
-        if (end != WaitEnd::key_down) return Choice::quit;
-        if (platform.now_ns() - shown_ns < kChoiceGraceNs) continue;
+        if (end == WaitEnd::quit) return Choice::quit;
+        if (!choosing && platform.now_ns() >= grace_end_ns) {
+            choosing = true;
+            platform.set_title(idle_title());
+        }
+        if (end != WaitEnd::key_down || !choosing) continue;
         if ((key.modifiers & (kModAlt | kModCtrl)) != 0) continue;  // Alt+Enter: full screen
         switch (key.scan_code) {
             case ScanCode::space:
@@ -198,7 +205,6 @@ int run_window_session(Platform& platform, WindowSession session) {
         const ScreenState last_screen = screen_state();
         Choice choice = Choice::quit;
         for (;;) {
-            platform.set_title(idle_title());
             const EndScreen end = compose_end_screen(last_screen, text, kEndTextRow);
             platform.present(end.frame());
             choice = wait_for_choice(platform);

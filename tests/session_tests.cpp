@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/front_end.h"
+#include "app/window_titles.h"
 #include "script/script.h"
 #include "tests/live_platform.h"
 #include "tests/temp_folder.h"
@@ -42,6 +43,7 @@ struct SessionLog {
     std::vector<std::vector<uint64_t>> runs;  // the frames of each run, by their hashes
     int display_closes = 0;
     int presents = 0;
+    std::vector<LivePlatform::Title> titles;
 };
 
 SessionLog run_session(std::vector<LivePlatform::Arrival> arrivals, WindowSession session,
@@ -65,6 +67,7 @@ SessionLog run_session(std::vector<LivePlatform::Arrival> arrivals, WindowSessio
     log.runs_played = platform.time_of_day_reads;
     log.display_closes = platform.display_closes;
     log.presents = platform.presents;
+    log.titles = platform.titles;
     return log;
 }
 
@@ -121,6 +124,21 @@ TEST(Session, TheGracePeriodEndsAfterHalfASecond) {
     EXPECT_EQ(quit.status, 0);
     EXPECT_EQ(quit.end_screens, 1);
     EXPECT_EQ(quit.display_closes, 1);  // the choice closes the display
+}
+
+// The title keeps the jump's through the grace and turns idle the moment it ends, a key in it
+// or not: the sign that the keys choose from then on.
+TEST(Session, TheTitleTurnsIdleAsTheGraceEnds) {
+    for (const std::vector<LivePlatform::Arrival>& keys : {std::vector<LivePlatform::Arrival>{},
+                                                           {at_end(ms(10), kSpace)},
+                                                           {at_end(kGraceNs - 1, kSpace)}}) {
+        const SessionLog log = run_session(keys, WindowSession{});
+        ASSERT_EQ(log.titles.size(), 2u);
+        EXPECT_EQ(log.titles[0].at_ns, 0);
+        EXPECT_EQ(log.titles[0].text, jump_title());
+        EXPECT_EQ(log.titles[1].at_ns, end_screen_ns() + kGraceNs);
+        EXPECT_EQ(log.titles[1].text, "plummet");
+    }
 }
 
 // With Alt or Ctrl a key is none of the choices (Alt+Enter is full screen); nor is any other key.

@@ -47,12 +47,15 @@ struct SessionLog {
 };
 
 SessionLog run_session(std::vector<LivePlatform::Arrival> arrivals, WindowSession session,
-                       bool has_display = true) {
+                       bool has_display = true, int64_t end_screen_present_ns = 0) {
     LivePlatform platform(std::move(arrivals));
     platform.has_display = has_display;
     SessionLog log;
     log.runs.emplace_back();
+    bool end_screen_shown = false;
+    platform.present_ns = [&] { return end_screen_shown ? end_screen_present_ns : int64_t{0}; };
     platform.on_present = [&](const Frame& frame) {
+        end_screen_shown = is_end_screen(frame);
         if (!is_end_screen(frame)) {
             log.runs.back().push_back(hash_of(frame));
             return;
@@ -138,6 +141,23 @@ TEST(Session, TheTitleTurnsIdleAsTheGraceEnds) {
         EXPECT_EQ(log.titles[0].text, jump_title());
         EXPECT_EQ(log.titles[1].at_ns, end_screen_ns() + kGraceNs);
         EXPECT_EQ(log.titles[1].text, "plummet");
+    }
+}
+
+// However long the end screen takes to show (a loaded machine), a key that comes as the title
+// turns idle chooses, and one just before does not.
+TEST(Session, AKeyFromTheIdleTitleOnChooses) {
+    for (const int64_t present_ns : {int64_t{0}, ms(300)}) {
+        const SessionLog idle = run_session({}, WindowSession{}, true, present_ns);
+        ASSERT_EQ(idle.titles.size(), 2u);
+        EXPECT_EQ(idle.titles[1].at_ns, end_screen_ns() + present_ns + kGraceNs);
+        const int64_t turned_ns = idle.titles[1].at_ns;
+        const SessionLog before =
+            run_session({{turned_ns - 1, kSpace}}, WindowSession{}, true, present_ns);
+        EXPECT_EQ(before.runs_played, 1) << "presenting took " << present_ns << " ns";
+        const SessionLog from =
+            run_session({{turned_ns, kSpace}}, WindowSession{}, true, present_ns);
+        EXPECT_EQ(from.runs_played, 2) << "presenting took " << present_ns << " ns";
     }
 }
 

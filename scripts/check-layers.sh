@@ -13,7 +13,7 @@ table=scripts/layers.txt
 }
 
 # The files of the tree: git's list in a checkout, else every file outside the builds.
-if [[ $(git rev-parse --show-toplevel 2>/dev/null) == "$PWD" ]]; then
+if [[ $(git rev-parse --show-toplevel 2>/dev/null) == "$(pwd -P)" ]]; then
     mapfile -t files < <(git ls-files)
 else
     mapfile -t files < <(find . -path './build*' -prune -o -path '*/node_modules' -prune -o \

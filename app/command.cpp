@@ -6,18 +6,16 @@
 #include <optional>
 #include <string>
 
-#include "app/capture.h"
-#include "app/front_end.h"
 #include "app/kept_jumps.h"
-#include "app/observers.h"
-#include "app/outputs.h"
-#include "app/recording.h"
+#include "app/output_checks.h"
+#include "app/replay_control.h"
 #include "app/replays.h"
-#ifdef PLUMMET_GIF_EXPORT  // giflib; the Windows build has none
-#include "app/gif_export.h"
-#endif
+#include "app/run_outputs.h"
+#include "app/verify.h"
+#include "app/window_session.h"
 #include "game/descent.h"
 #include "message/printable.h"
+#include "message/report.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/program.h"
 #include "script/script.h"
@@ -48,11 +46,13 @@ std::string shown_replays_folder() {
     return folder.empty() ? "no folder (" + error + ")" : printable(folder, kPrintablePathChars);
 }
 
-// The length of a kept jump's recording; nothing for one that does not read.
+// The length of a kept jump's recording: as its last line gives it, or from a replay of one
+// without; nothing for one that does not read.
 std::optional<int64_t> recording_length_ns(const std::string& path) {
-    RunScript script;
-    if (!read_script(path, "replay", script).empty()) return std::nullopt;
-    return replay_length_ns(script);
+    ScriptFile file = read_script_file(path);
+    if (!file.cannot_read.empty() || file.parsed.error) return std::nullopt;
+    if (file.parsed.check.end) return file.parsed.check.end->end_ns;
+    return replay_length_ns(file.parsed.script);
 }
 
 // --replays: the kept jumps, newest first, with the lengths of those that ended.
@@ -65,8 +65,7 @@ int list_replays() {
     }
     std::vector<ListedJump> listed;
     for (const KeptJump& jump : list_kept_jumps(folder)) {
-        const bool ended =
-            jump.name.outcome == KeptOutcome::landed || jump.name.outcome == KeptOutcome::crashed;
+        const bool ended = reached_the_ground(jump.name.outcome);
         listed.push_back(
             {jump, ended ? recording_length_ns(folder + "/" + jump.file_name) : std::nullopt});
     }
@@ -97,97 +96,45 @@ std::string kept_replay_path(int number) {
     return folder + "/" + jumps[static_cast<size_t>(number - 1)].file_name;
 }
 
-}  // namespace
-
-int64_t replay_length_ns(const RunScript& script) {
-    // The end of the run: the time of the last wait, the program's end.
-    class EndTime final : public RunObserver {
-      public:
-        void wait_started(const WaitStart& wait) override { time_ns = wait.time_ns; }
-        int64_t time_ns = 0;
-    } end_time;
-    HeadlessPlatform platform;
-    RunSetup setup{&end_time, &script};
-    setup.drawing = Drawing::when_read;  // nobody looks at its frames
-    run_program(
-        platform, [] { play_plummet(); }, setup);
-    return end_time.time_ns;
+// --verify: a line for each recording on the standard output (or, for one that cannot be read,
+// its message); 2 when one could not be read, else 1 when one plays differently.
+int verify_files(const std::vector<std::string>& paths) {
+    bool departs = false;
+    bool unreadable = false;
+    for (const std::string& path : paths) {
+        ScriptFile file = read_script_file(path);
+        const std::string shown = printable(path, kPrintablePathChars);
+        if (!file.cannot_read.empty()) {
+            report("cannot read recording " + quoted_path(path) + ": " + file.cannot_read);
+            unreadable = true;
+            continue;
+        }
+        if (const std::optional<ScriptError>& error = file.parsed.error) {
+            report(script_error_text(shown, *error));
+            unreadable = true;
+            continue;
+        }
+        const Verification verification = verify_recording(file.parsed);
+        departs = departs || verification.verdict == Verdict::departs;
+        if (write_out(shown + ": " + verification.text + "\n", "the verdict") != kExitNormal)
+            return kExitUsage;
+    }
+    return unreadable ? kExitUsage : departs ? kExitDeparts : kExitNormal;
 }
 
-namespace {
+}  // namespace
 
-int run_headless(const Command& command, const RunScript& script) {
-    HeadlessPlatform platform;
-    Observers observers;
-    Recording recording;
-    std::optional<RecordFile> record;
-    if (!command.record.empty()) {
-        // First: a recording that cannot take its first line ends the run before anything else
-        // is written.
-        record.emplace(command.record, recording);
-        observers.add(&*record);
-    }
-    std::optional<FrameCapture> capture;
-    if (!command.capture.empty()) {
-        capture.emplace(command.capture);
-        observers.add(static_cast<RunObserver*>(&*capture));
-        observers.add(static_cast<PlayObserver*>(&*capture));
-    }
-#ifdef PLUMMET_GIF_EXPORT
-    std::optional<GifExport> gif;
-    if (!command.gif.empty()) {
-        gif.emplace(command.gif);
-        if (!gif->error().empty()) {
-            report(gif->error());
-            return kExitUsage;
-        }
-        observers.add(&*gif);
-    }
-#endif
-    if (record) observers.add(&recording);
-    const int status = run_program(
-        platform, [&observers] { play_plummet(&observers); }, RunSetup{&observers, &script});
-    recording.finish();
-    std::string error = record ? record->finish() : "";
-    if (capture) {
-        capture->finish();
-        if (error.empty()) error = capture->error();
-    }
-#ifdef PLUMMET_GIF_EXPORT
-    if (gif) {
-        if (record && record->ended_run()) {
-            gif->discard();
-        } else {
-            gif->finish();
-            if (error.empty()) error = gif->error();
-        }
-    }
-#endif
-    if (!error.empty()) {
+int run_scripted(Platform& platform, const RunScript& script, const OutputRequest& request) {
+    RunOutputs outputs(RunKind::scripted, nullptr, InMemory::for_outputs);
+    add_file_outputs(outputs, request);
+    if (const std::string error = outputs.open(); !error.empty()) {
         report(error);
         return kExitUsage;
     }
-    return status;
-}
-
-}  // namespace
-
-void report(const std::string& message) {
-    std::fprintf(stderr, "plummet: %s\n", message.c_str());
-}
-
-std::string read_script(const std::string& path, const char* what, RunScript& script) {
-    ScriptFile file = read_script_file(path);
-    const std::string shown = printable(path, kPrintablePathChars);
-    if (!file.cannot_read.empty())
-        return std::string("cannot read ") + what + " '" + shown + "': " + file.cannot_read;
-    if (const std::optional<ScriptError>& error = file.parsed.error) {
-        if (error->line > 0)
-            return shown + ":" + std::to_string(error->line) + ": " + error->message;
-        return shown + ": " + error->message;
-    }
-    script = std::move(file.parsed.script);
-    return {};
+    const RunReport run =
+        outputs.play(platform, &script, DisplayAtEnd::close, EscapeInReplay::ignored);
+    report_run(run);
+    return run.status;
 }
 
 int run_command(const Command& command, const WindowMaker& make_window, const char* version_text) {
@@ -202,6 +149,8 @@ int run_command(const Command& command, const WindowMaker& make_window, const ch
             return write_out(std::string("plummet ") + version_text + "\n", "the version");
         case CommandKind::list_replays:
             return list_replays();
+        case CommandKind::verify:
+            return verify_files(command.verify);
         case CommandKind::window:
         case CommandKind::headless:
             break;
@@ -221,16 +170,19 @@ int run_command(const Command& command, const WindowMaker& make_window, const ch
         report(error);
         return kExitUsage;
     }
-    if (headless) return run_headless(command, script);
+    const OutputRequest request{command.record, command.capture, command.gif};
+    if (headless) {
+        HeadlessPlatform platform;
+        return run_scripted(platform, script, request);
+    }
 
-    WindowSession session;
+    SessionSetup session;
     session.once = command.once;
     if (!replay.empty()) {
         session.replay = std::move(script);
         session.replay_path = replay;
     }
-    session.capture_folder = command.capture;
-    session.record_path = command.record;
+    session.outputs = request;
     std::string replays_error;
     session.replays_folder = replays_folder(replays_error);
     if (session.replays_folder.empty())

@@ -6,22 +6,28 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "message/report.h"
 #include "runtime/run_observer.h"
 #include "runtime/timeline.h"
+#include "script/recording_check.h"
 
 // Where a recording's lines go as they are taken, besides memory.
-class RecordingOutput {
+class RecordingSink {
   public:
-    virtual ~RecordingOutput() = default;
-    // Writes and flushes the text; "" or the message of what went wrong.
-    virtual std::string write(const std::string& text) = 0;
-    virtual std::string close() = 0;
+    virtual ~RecordingSink() = default;
+    // Writes and flushes the text; nothing, or what went wrong.
+    virtual std::optional<FileError> write(const std::string& text) = 0;
+    virtual std::optional<FileError> close() = 0;
     // What messages name it by.
     virtual const std::string& path() const = 0;
 };
+
+// The program that makes the recordings, as their first line names it: "plummet 1.0.0".
+std::string recording_program();
 
 class Recording final : public RunObserver {
   public:
@@ -31,14 +37,18 @@ class Recording final : public RunObserver {
     Recording& operator=(const Recording&) = delete;
 
     // Writes the run to the output too, from its start (what was recorded so far first).
-    void add_output(std::unique_ptr<RecordingOutput> output);
+    void add_sink(std::unique_ptr<RecordingSink> sink);
     // The same for a file opened for writing, which the recording closes; path names it in
-    // messages (recording_file.cpp).
+    // messages (record_output.cpp).
     void add_file(std::FILE* file, std::string path);
 
     void run_started(const TimeOfDay& start_time) override;
+    void wait_started(const WaitStart& wait) override;
     void key_taken(const TakenKey& key) override;
 
+    // Writes the last line, which says how the run ended (landed, crashed, quit, error) and
+    // what it showed; once the run has ended.
+    void end(std::string_view outcome);
     // Closes the outputs.
     void finish();
     // The run as recorded, to watch it again, and as the script's text.
@@ -46,21 +56,26 @@ class Recording final : public RunObserver {
     const std::string& text() const { return lines_; }
     // Empty while every line was written, else what went wrong (the first failure).
     const std::string& error() const { return error_; }
-    // The same for the output of that path: its first failure, or the recording's own.
-    const std::string& error_of(const std::string& path) const;
+    // The same for the sink of that path: its first failure, or the recording's own.
+    std::string error_of(const std::string& path) const;
+    // The first failure of the sink of that path, as data; nothing when it had none.
+    std::optional<FileError> file_error_of(const std::string& path) const;
 
   private:
     struct Output {
-        std::unique_ptr<RecordingOutput> sink;
-        std::string error;
+        std::unique_ptr<RecordingSink> sink;
+        std::optional<FileError> error;
         bool open = true;
     };
     void write(const std::string& line);
     void write_to(Output& out, const std::string& text);
-    void failed(Output& out, std::string message);
+    void failed(Output& out, FileError error);
 
     std::vector<Output> outputs_;
     RunScript script_;
+    FrameDigests frames_;
+    int frames_written_ = 0;  // frames whose codes are written
+    bool ended_ = false;
     std::string lines_;  // everything written so far
     std::string error_;
     std::string unnamed_error_;  // a key-down that could not be written

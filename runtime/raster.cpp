@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "runtime/font.h"
+#include "runtime/ring_buffer.h"
 
 namespace {
 
@@ -21,6 +22,13 @@ int64_t round_quotient(int64_t n, int64_t d) {
 
 bool on_canvas(const Canvas& canvas, int64_t x, int64_t y) {
     return x >= 0 && y >= 0 && x < canvas.width_px && y < canvas.height_px;
+}
+
+// Notes that rows first_y..last_y (both included, on the canvas) may have been written.
+void note_rows(const Canvas& canvas, int64_t first_y, int64_t last_y) {
+    if (canvas.rows_written != nullptr)
+        *canvas.rows_written =
+            widened(*canvas.rows_written, static_cast<int>(first_y), static_cast<int>(last_y) + 1);
 }
 
 void set_pixel(const Canvas& canvas, int64_t x, int64_t y, ColorIndex color) {
@@ -82,6 +90,7 @@ void raster_line(Canvas canvas, int x1, int y1, int x2, int y2, ColorIndex color
     Point a{x1, y1};
     Point b{x2, y2};
     if (!clip_line(canvas, a, b)) return;
+    note_rows(canvas, std::min(a.y, b.y), std::max(a.y, b.y));
     if (b.x < a.x) std::swap(a, b);
     const int64_t dx = b.x - a.x;
     const int64_t dy = b.y - a.y;
@@ -133,6 +142,7 @@ void raster_box(Canvas canvas, int x1, int y1, int x2, int y2, ColorIndex color)
     x_max = std::clamp(x_max, 0, canvas.width_px - 1);
     y_min = std::clamp(y_min, 0, canvas.height_px - 1);
     y_max = std::clamp(y_max, 0, canvas.height_px - 1);
+    note_rows(canvas, y_min, y_max);
     for (int y = y_min; y <= y_max; ++y) {
         ColorIndex* row = canvas.pixels + static_cast<ptrdiff_t>(y) * canvas.width_px;
         std::fill(row + x_min, row + x_max + 1, color);
@@ -176,6 +186,10 @@ void ellipse_on_canvas(Canvas canvas, int cx, int cy, int r, ColorIndex color) {
 void raster_ellipse(Canvas canvas, int cx, int cy, int r, ColorIndex color) {
     // Every point lies within r across and S(r) up or down of the centre.
     const int64_t reach_y = aspect_scale(r);
+    const int64_t top_y = std::max<int64_t>(static_cast<int64_t>(cy) - reach_y, 0);
+    const int64_t bottom_y =
+        std::min<int64_t>(static_cast<int64_t>(cy) + reach_y, canvas.height_px - 1);
+    if (top_y <= bottom_y) note_rows(canvas, top_y, bottom_y);
     if (static_cast<int64_t>(cx) - r >= 0 && static_cast<int64_t>(cx) + r < canvas.width_px &&
         cy - reach_y >= 0 && cy + reach_y < canvas.height_px) {
         ellipse_on_canvas(canvas, cx, cy, r, color);
@@ -210,35 +224,6 @@ void raster_ellipse(Canvas canvas, int cx, int cy, int r, ColorIndex color) {
     }
 }
 
-namespace {
-
-// The fill's first-in, first-out queue of pending runs in the caller's storage.
-class RunQueue {
-  public:
-    explicit RunQueue(std::span<FillRun> storage) : storage_(storage) {}
-
-    bool push(const FillRun& run) {
-        if (count_ == storage_.size()) return false;
-        storage_[(head_ + count_) % storage_.size()] = run;
-        ++count_;
-        return true;
-    }
-    bool empty() const { return count_ == 0; }
-    FillRun pop() {
-        const FillRun run = storage_[head_];
-        head_ = (head_ + 1) % storage_.size();
-        --count_;
-        return run;
-    }
-
-  private:
-    std::span<FillRun> storage_;
-    size_t head_ = 0;
-    size_t count_ = 0;
-};
-
-}  // namespace
-
 FillResult raster_paint(Canvas canvas, int x, int y, ColorIndex color, std::span<FillRun> queue) {
     if (!on_canvas(canvas, x, y)) return FillResult::done;
     const auto row_of = [&](int row_y) {
@@ -257,13 +242,15 @@ FillResult raster_paint(Canvas canvas, int x, int y, ColorIndex color, std::span
         while (right_x < canvas.width_px - 1 && row[right_x + 1] != color)
             ++right_x;
         std::fill(row + left_x, row + right_x + 1, color);
+        note_rows(canvas, row_y, row_y);
     };
     const auto make_run = [](int row_y, int left_x, int right_x, int dy) {
         return FillRun{static_cast<int16_t>(row_y), static_cast<int16_t>(left_x),
                        static_cast<int16_t>(right_x - left_x + 1), static_cast<int8_t>(dy)};
     };
 
-    RunQueue pending(queue);
+    // The pending runs, first in first out.
+    RingView<FillRun> pending(queue);
     int left_x = 0;
     int right_x = 0;
     paint_stretch(y, x, left_x, right_x);
@@ -271,8 +258,10 @@ FillResult raster_paint(Canvas canvas, int x, int y, ColorIndex color, std::span
         !pending.push(make_run(y, left_x, right_x, +1)))
         return FillResult::out_of_queue;
 
+    // (Tested for emptiness apart: taking an optional in the loop's condition made the fill
+    // half as fast again.)
     while (!pending.empty()) {
-        const FillRun run = pending.pop();
+        const FillRun run = *pending.pop();
         const int next_y = run.y + run.dy;
         if (next_y < 0 || next_y >= canvas.height_px) continue;
         const ColorIndex* next_row = row_of(next_y);
@@ -296,6 +285,10 @@ FillResult raster_paint(Canvas canvas, int x, int y, ColorIndex color, std::span
 }
 
 void raster_glyph(Canvas canvas, int left_x, int top_y, uint8_t character, ColorIndex foreground) {
+    const int first_y = std::max(top_y, 0);
+    const int last_y = std::min(top_y + 13, canvas.height_px - 1);
+    if (first_y <= last_y && left_x + 7 >= 0 && left_x < canvas.width_px)
+        note_rows(canvas, first_y, last_y);
     for (int row = 0; row < 14; ++row) {
         const uint8_t bits = kGlyphRows[character][row];
         for (int column = 0; column < 8; ++column) {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "runtime/display.h"
 #include "runtime/program_end.h"
+#include "runtime/ring_buffer.h"
 #include "runtime/screen.h"
 
 namespace {
@@ -13,28 +15,8 @@ constexpr int64_t kNsPerHundredth = 10'000'000;
 // Key-downs that come while the run is in no wait, kept for the next one; and key-downs kept
 // for the front end between runs. Either is bounded, like the key queue that follows it.
 constexpr size_t kMaxKeptKeys = 64;
-
-// A bounded first-in first-out list of key-downs; one that finds it full is dropped.
-class KeptKeys {
-  public:
-    bool empty() const { return length_ == 0; }
-    void clear() { length_ = 0; }
-    void push(const KeyInput& input) {
-        if (length_ == kMaxKeptKeys) return;
-        keys_[(head_ + length_++) % kMaxKeptKeys] = input;
-    }
-    KeyInput pop() {
-        const KeyInput input = keys_[head_];
-        head_ = (head_ + 1) % kMaxKeptKeys;
-        --length_;
-        return input;
-    }
-
-  private:
-    std::array<KeyInput, kMaxKeptKeys> keys_{};
-    size_t head_ = 0;
-    size_t length_ = 0;
-};
+// A key-down that finds them full is dropped.
+using KeptKeys = RingBuffer<KeyInput, kMaxKeptKeys>;
 
 // The wait in progress.
 struct Wait {
@@ -50,7 +32,10 @@ struct Timeline {
     bool running = false;
     Platform* platform = nullptr;
     RunObserver* observer = nullptr;
-    std::vector<ScriptedKey> script_keys;  // sorted by time
+    // The script's keys sorted by time: the script's own when they already are (a recording's
+    // always are), else a sorted copy kept in sorted_keys.
+    std::span<const ScriptedKey> script_keys;
+    std::vector<ScriptedKey> sorted_keys;
     bool scripted = false;
     EscapeInReplay escape = EscapeInReplay::ignored;
     bool stop_requested = false;  // by Esc in a scripted run
@@ -222,10 +207,15 @@ void start_timeline(Platform& platform, const RunScript* script, RunObserver* ob
     t.scripted = script != nullptr;
     t.escape = escape;
     if (script != nullptr) {
+        const auto earlier = [](const ScriptedKey& a, const ScriptedKey& b) {
+            return a.time_ns < b.time_ns;
+        };
         t.script_keys = script->keys;
-        std::stable_sort(
-            t.script_keys.begin(), t.script_keys.end(),
-            [](const ScriptedKey& a, const ScriptedKey& b) { return a.time_ns < b.time_ns; });
+        if (!std::is_sorted(script->keys.begin(), script->keys.end(), earlier)) {
+            t.sorted_keys = script->keys;
+            std::stable_sort(t.sorted_keys.begin(), t.sorted_keys.end(), earlier);
+            t.script_keys = t.sorted_keys;
+        }
         t.start_time = script->start_time;
     } else {
         t.start_time = platform.time_of_day();
@@ -238,6 +228,7 @@ void stop_timeline() {
     g_timeline.running = false;
     g_timeline.wait = {};
     g_timeline.script_keys = {};
+    g_timeline.sorted_keys = {};
     g_front_end_keys.clear();
 }
 
@@ -285,8 +276,11 @@ void timeline_wait(int64_t length_ns, WakeOnKey wake) {
 
     // A wait of no length takes no events: what comes meanwhile is for the next wait.
     if (length_ns > 0) {
-        while (!t.outside_wait.empty() && !t.wait.ended_ns)
-            give_in_wait(t.outside_wait.pop());
+        while (!t.wait.ended_ns) {
+            const std::optional<KeyInput> kept = t.outside_wait.pop();
+            if (!kept) break;
+            give_in_wait(*kept);
+        }
         pace(length_ns);
     }
     t.virtual_ns = start_ns + current_length_ns(t.wait);
@@ -299,8 +293,8 @@ bool is_hold_key(const KeyInput& input) {
 
 WaitEnd wait_for_key(Platform& platform, KeyInput& key, int64_t deadline_ns) {
     for (;;) {
-        if (!g_front_end_keys.empty()) {
-            key = g_front_end_keys.pop();
+        if (const std::optional<KeyInput> kept = g_front_end_keys.pop()) {
+            key = *kept;
             return WaitEnd::key_down;
         }
         if (deadline_ns != kNoDeadline && platform.now_ns() >= deadline_ns)

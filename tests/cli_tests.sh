@@ -35,17 +35,13 @@ expect() {
     fi
 }
 
-expect 0 'Space.*canopy' '' -- --help
-expect 0 'Left/Right' '' -- --help
-expect 0 '^  c +cut an open canopy away \(lower case only' '' -- --help
+# What the options mean and which go together is the unit tests' table (command_line_tests.cpp);
+# here, what the program makes of it: the streams and the exit status.
+expect 0 '^Usage: plummet' '' -- --help
 expect 0 '^plummet [0-9]+\.[0-9]+\.[0-9]+$' '' -- --version
 expect 2 '' "unknown option '--bogus'" -- --bogus
-expect 2 '' '--headless needs --script' -- --headless
-expect 2 '' '--script needs a file' -- --headless --script
-expect 2 '' '--replay needs a file' -- --replay
-expect 2 '' '--record needs a file' -- --record
+# The command line is refused before any file it names is looked at.
 expect 2 '' '--replay plays in the window' -- --headless --script "$work/x" --replay "$work/x"
-expect 2 '' '--once has no end screen' -- --headless --script "$work/x" --once
 expect 2 '' "cannot read script '$work/missing.txt'" -- --headless --script "$work/missing.txt"
 expect 2 '' "cannot read replay '$work/missing.txt'" -- --replay "$work/missing.txt"
 
@@ -113,9 +109,7 @@ expect 2 '' "cannot make capture folder '$work/a-file/frames'" -- --headless --s
 [[ ! -e $work/new-recording.txt ]] || fail "a capture folder that cannot be made left a recording"
 
 # A GIF that cannot be written: nothing is run or left behind.
-expect 0 '--gif FILE' '' -- --help
-expect 2 '' '--gif needs a file' -- --headless --script "$work/none.txt" --gif
-expect 2 '' '--gif needs --headless' -- --gif "$work/window.gif"
+expect 0 '--gif FILE' '' -- --help  # this build has giflib
 expect 2 '' "cannot write GIF '$work/no-folder/run.gif': No such file or directory" -- --headless --script "$work/none.txt" --gif "$work/no-folder/run.gif" --capture "$work/not-made"
 [[ ! -e $work/not-made ]] || fail "a GIF that cannot be written let the capture folder be made"
 expect 2 '' "cannot make capture folder '$work/a-file/frames'" -- --headless --script "$work/none.txt" --capture "$work/a-file/frames" --gif "$work/left.gif"
@@ -170,6 +164,23 @@ grep -qx 'key 300.5 space' "$work/recorded.txt" || fail "the recording lacks the
 grep -q ' c$' "$work/recorded.txt" && fail "the recording holds a key past the run's end"
 "$plummet" --headless --script "$work/recorded.txt" --capture "$work/replayed" || fail "replaying the recording"
 diff -r "$work/played" "$work/replayed" >/dev/null || fail "the recording does not replay the same frames"
+
+# --verify: a line for each file on standard output; 0 when each shows what it says, 1 when one
+# departs (from the frame named), 2 when one cannot be read.
+expect 0 'recorded.txt: plays as recorded: crashed after [0-9.]+ s, [0-9]+ frames' '' -- --verify "$work/recorded.txt"
+expect 0 'played.txt: carries no check' '' -- --verify "$work/played.txt"
+sed 's/^key 300.5 space$/key 310.5 space/' "$work/recorded.txt" >"$work/moved.txt"
+expect 1 'moved.txt: plays differently from frame [0-9]+: recorded by plummet [0-9.]+ as crashed' '' -- --verify "$work/recorded.txt" "$work/moved.txt"
+expect 2 'recorded.txt: plays as recorded' "cannot read recording '$work/missing.txt'" -- --verify "$work/recorded.txt" "$work/missing.txt"
+# --replays takes a jump's length from its recording's last line, without replaying it.
+mkdir -p "$work/data/plummet/replays"
+sed 's/^#! crashed after [0-9.]* ms/#! crashed after 754000.000 ms/' "$work/recorded.txt" \
+    >"$work/data/plummet/replays/2026-12-25_14-03-10_crashed.txt"
+XDG_DATA_HOME=$work/data "$plummet" --replays >"$work/out" 2>&1 || fail "--replays: $(cat "$work/out")"
+grep -qE '^ +1  2026-12-25 14:03:10  crashed +12:34  ' "$work/out" ||
+    fail "--replays does not take the length from the last line: $(cat "$work/out")"
+expect 2 '' '--verify needs a file' -- --verify
+expect 2 '' '--verify comes first' -- --once --verify "$work/recorded.txt"
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null || fail "cmake --install"
 for f in games/plummet share/applications/plummet.desktop share/icons/hicolor/scalable/apps/plummet.svg \

@@ -70,6 +70,17 @@ TEST(CommandLine, RefusedWithOneMessage) {
          "--replay plays in the window; a headless run takes --script"},
         {{"--headless", "--script", "s", "--replay", "1"},
          "--replay plays in the window; a headless run takes --script"},
+        // --scale names one of the two scalings, for the window.
+        {{"--scale"}, "--scale needs sharp or nearest"},
+        {{"--scale", "smooth"}, "--scale takes sharp or nearest, not 'smooth'"},
+        {{"--scale", ""}, "--scale takes sharp or nearest, not ''"},
+        {{"--scale", "Sharp"}, "--scale takes sharp or nearest, not 'Sharp'"},
+        {{"--scale", "sharp\x1b[2J"}, "--scale takes sharp or nearest, not 'sharp\\x1b[2J'"},
+        {{"--scale", "sharp", "--scale", "nearest"}, "--scale is given twice"},
+        {{"--headless", "--script", "s", "--scale", "nearest"},
+         "--scale has no window to scale to in --headless"},
+        {{"--replays", "--scale", "sharp"},
+         "--replays lists the kept jumps and takes no other option"},
         // --replays lists, and does nothing else.
         {{"--replays", "--once"}, "--replays lists the kept jumps and takes no other option"},
         {{"--replays", "a.txt"}, "--replays lists the kept jumps and takes no other option"},
@@ -151,6 +162,16 @@ TEST(CommandLine, HelpNamesTheReplaysFolder) {
     EXPECT_NE(help.find("\n  -h, --help "), std::string::npos) << help;
 }
 
+TEST(CommandLine, HelpNamesTheControls) {
+    const std::string help = help_text(GifOption::offered, "F");
+    for (const char* line :
+         {"\n  Space       open a canopy (you have two)\n",
+          "\n  c           cut an open canopy away (lower case only: Shift+C, or c with\n",
+          "\n  Left/Right  steer\n", "\n  Pause       hold the jump until the next key\n",
+          "\n  Alt+Enter   full screen on or off\n"})
+        EXPECT_NE(help.find(line), std::string::npos) << line << " in\n" << help;
+}
+
 // The values reach the command as given, whatever they look like.
 TEST(CommandLine, ValuesAreTakenAsTheyStand) {
     const ParsedCommand parsed = parse({"--capture", "--once", "--record", "-", "--fullscreen"});
@@ -159,6 +180,28 @@ TEST(CommandLine, ValuesAreTakenAsTheyStand) {
     EXPECT_EQ(parsed.command.record, "-");
     EXPECT_FALSE(parsed.command.once);
     EXPECT_TRUE(parsed.command.fullscreen);
+}
+
+// The window scales by area weighting unless told to keep hard edges.
+TEST(CommandLine, ScaleIsSharpUnlessNearestIsAsked) {
+    const struct {
+        Args args;
+        ScaleMode scale;
+    } cases[] = {
+        {{}, ScaleMode::sharp},
+        {{"--scale", "sharp"}, ScaleMode::sharp},
+        {{"--scale", "nearest"}, ScaleMode::nearest},
+        {{"--fullscreen", "--scale", "nearest", "--once"}, ScaleMode::nearest},
+        {{"--replay", "last", "--scale", "nearest"}, ScaleMode::nearest},
+        {{"r.txt", "--scale", "sharp"}, ScaleMode::sharp},
+    };
+    for (const auto& c : cases) {
+        const ParsedCommand parsed = parse(c.args);
+        ASSERT_EQ(parsed.error, "") << c.args.size();
+        EXPECT_EQ(parsed.command.kind, CommandKind::window);
+        EXPECT_EQ(parsed.command.scale, c.scale) << c.args.size();
+    }
+    EXPECT_NE(help_text(GifOption::offered, "F").find("--scale nearest"), std::string::npos);
 }
 
 // Every combination of the options, each in two orders, against the rules between them: a

@@ -73,7 +73,7 @@ cases=(
     "upward|runtime/frame.cpp runtime/frame.h game/descent.h|runtime/frame.cpp:2: includes game/descent.h: runtime/ may include only runtime/"
     "upward_to_app|game/descent.cpp app/command.cpp|game/descent.cpp:1: includes app/command.cpp: game/ may include only game/ runtime"
     "sideways|game/descent.cpp script/script.h|game/descent.cpp:1: includes script/script.h: game/ may include only"
-    "message_on_runtime|message/printable.h runtime/frame.h|message/printable.h:1: includes runtime/frame.h: message/ may include only message/"
+    "message_on_script|message/printable.h script/script.h|message/printable.h:1: includes script/script.h: message/ may include only message/ runtime"
     "backend_on_backend|platform/sdl/sdl_platform.cpp platform/web/web_platform.cpp|includes platform/web/web_platform.cpp: platform/sdl/ may include only"
     "shared_on_backend|platform/scaling/scaled.h platform/sdl/sdl_platform.cpp|includes platform/sdl/sdl_platform.cpp: platform/scaling/ may include only"
     "shared_on_shared|platform/controls/held.h platform/scaling/scaled.h|includes platform/scaling/scaled.h: platform/controls/ may include only"

@@ -89,7 +89,7 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       link = await page.getAttribute('#jump-link', 'href');
       assert.ok(link.startsWith(server.url + '#replay='), link);
       const script = scriptOfLink(link);
-      assert.match(script, /^start \d\d:\d\d:\d\d\.\d\d\n/);
+      assert.match(script, /^#! recorded by plummet \S+, format 2\nstart \d\d:\d\d:\d\d\.\d\d\n/);
       const keys = script.split('\n').filter((line) => line.startsWith('key '));
       assert.ok(keys.length >= 6, `keys recorded: ${JSON.stringify(script)}`);
       t.diagnostic(`the link: ${link.length} characters for a script of ${script.length} bytes, ${keys.length} keys`);
@@ -140,10 +140,10 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await page.keyboard.press('Enter');
       const started = Date.now();
       assert.equal(await page.textContent('#status'), 'Playing the replay of a shared jump.');
-      // The player's keys do not steer a replay.
+      // The player's keys do not steer a replay (those that move it are tested on their own).
       await until('the descent', () => seeDescent(page), 60);
       await page.click('#screen');
-      for (const key of ['Space', 'ArrowRight', 'ArrowRight', 'c']) await page.keyboard.press(key);
+      for (const key of ['c', 'ArrowUp', 'ArrowDown', 'KeyX']) await page.keyboard.press(key);
       // Full screen works in a replay.
       const fullscreen = () => page.evaluate(() => document.fullscreenElement?.id ?? null);
       await page.keyboard.press('Alt+Enter');
@@ -173,6 +173,30 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await page.close();
     });
 
+    await t.test('the replay keys: Home, frames forward and back, the end, each frame the capture\'s', async () => {
+      assert.ok(link, 'no link from the run');
+      const reference = nativeCapture(scriptOfLink(link));
+      const page = await openPage(browser, problems, link);
+      await until('the replay\'s start prompt', () => shown(page, '#start'), 30);
+      await page.keyboard.press('Enter');
+      await until('the descent', () => seeDescent(page), 60);
+      await page.click('#screen');
+      const last = () => page.evaluate(() => window.__plummet.frames.at(-1));
+      const showsFrame = (n) => async () => ({ ok: (await last()) === reference.hashes[n - 1] });
+      await page.keyboard.press('Home');
+      await until('Home: frame 1', showsFrame(1), 10);
+      const n = 75;  // into the descent
+      for (let i = 1; i < n; ++i) await page.keyboard.press('Period');
+      await until(`Home and ${n - 1} frames forward: frame ${n}`, showsFrame(n), 20);
+      await page.keyboard.press('Comma');
+      await until(`a frame back: frame ${n - 1}`, showsFrame(n - 1), 10);
+      await page.keyboard.press('Period');
+      await until(`a frame forward again: frame ${n}`, showsFrame(n), 10);
+      await page.keyboard.press('End');
+      await until('End: the end of the replay', () => shown(page, '#again'), 20);
+      await page.close();
+    });
+
     await t.test('bad links: a message that leaves the picture as it was, and a normal game', async () => {
       // Where the picture stands with no message, in a window and on a phone on its side.
       const views = [{ viewport: { width: 1280, height: 800 } }, kPhoneLandscape];
@@ -194,7 +218,10 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       const cases = [
         { what: 'garbage', code: 'not a jump!%%', message: /not base64url/ },
         { what: 'truncated', code: good.slice(0, 4 * Math.floor(good.length / 8)), message: /does not unpack/ },
-        { what: 'a script the reader rejects', code: encode('start 12:00:00.00\nkey soon space\n'), message: /script, line 2: / },
+        { what: 'a script the reader rejects', code: encode('start 12:00:00.00\nkey soon space\n'), message: /script, the link:2: / },
+        // The program's reader, with the program's words: a NUL byte, UTF-16 without its mark.
+        { what: 'a line with a NUL byte', code: encode('start 12:00:00.00\nkey 300 space\nkey 400\0 left\n'), message: /script, the link:3: the line holds a NUL byte/ },
+        { what: 'UTF-16', code: encode(Buffer.from('start 12:00:00.00\n', 'utf16le')), message: /script, the link: the file is UTF-16/ },
         { what: 'empty', code: '', message: /no jump/ },
         { what: 'a script that unpacks to too much', code: encode('#'.repeat(17 << 20)), message: /too long/ },
       ];

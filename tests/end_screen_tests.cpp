@@ -1,18 +1,15 @@
-// The front end's pieces: the end screen's picture and the recording written line by line (the
-// replays folder has replays_tests.cpp).
+// The end screen: the run's last picture dimmed within the display's colours, with its text on
+// a band.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "app/end_screen.h"
-#include "app/recording.h"
 #include "game/descent.h"
+#include "runtime/font.h"
 #include "runtime/program.h"
 #include "script/script.h"
-#include "tests/temp_folder.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -90,37 +87,57 @@ TEST(EndScreen, APictureOfSixteenColoursStillGetsItsText) {
     EXPECT_NE(end.pixels[0], end.pixels[15]);  // black and bright white
 }
 
-TEST(Recording, EveryLineIsInTheFileAsItIsTaken) {
-    TempFolder folder;
-    const std::filesystem::path path = folder.path / "run.txt";
-    Recording recording;
-    recording.add_file(std::fopen(path.string().c_str(), "wb"), path.string());
-    recording.run_started({7, 5, 0, 3});
-    EXPECT_EQ(read_all(path), "start 07:05:00.03\n");
-    recording.key_taken({4'338'512'731, key_input(ScanCode::space, ' ')});
-    EXPECT_EQ(read_all(path), "start 07:05:00.03\nkey 4338.512731 space\n");
-    // A file added later gets what was recorded before it.
-    const std::filesystem::path later = folder.path / "later.txt";
-    recording.add_file(std::fopen(later.string().c_str(), "wb"), later.string());
-    recording.key_taken({5'000'000'000, key_input(ScanCode::q, 'a', kModAlt)});
-    recording.finish();
-    const std::string whole = "start 07:05:00.03\nkey 4338.512731 space\nkey 5000 alt+q\n";
-    EXPECT_EQ(read_all(path), whole);
-    EXPECT_EQ(read_all(later), whole);
-    EXPECT_EQ(recording.error(), "");
-    EXPECT_EQ(recording.script().keys.size(), 2u);
-    EXPECT_EQ(hundredths_of_day(recording.script().start_time), hundredths_of_day({7, 5, 0, 3}));
+// Whether the cell at (row, column), both 1-based, shows character c of the font in ink on
+// paper, pixel for pixel.
+bool cell_shows(const EndScreen& end, int row, int column, uint8_t c, ColorIndex ink,
+                ColorIndex paper) {
+    for (int y = 0; y < kCellHeightPx; ++y) {
+        for (int x = 0; x < kCellWidthPx; ++x) {
+            const int px = (column - 1) * kCellWidthPx + x;
+            const int py = (row - 1) * kCellHeightPx + y;
+            const bool lit = (kGlyphRows[c][y] >> (7 - x)) & 1;
+            if (end.pixels[py * kScreenWidthPx + px] != (lit ? ink : paper)) return false;
+        }
+    }
+    return true;
 }
 
-#ifndef _WIN32  // Windows has no full device
-TEST(Recording, AFileThatCannotTakeALineIsReported) {
-    Recording recording;
-    recording.add_file(std::fopen("/dev/full", "w"), "/dev/full");
-    recording.run_started({12, 0, 0, 0});
-    recording.finish();
-    EXPECT_NE(recording.error().find("cannot write recording '/dev/full'"), std::string::npos)
-        << recording.error();
+TEST(EndScreen, EveryCharacterIsItsGlyphInWhiteOnBlack) {
+    // All 256 characters of code page 437 in lines of the widest length, 78, and one longer
+    // line cut to it.
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+        all += static_cast<char>(c);
+    const std::vector<std::string> lines = {all.substr(0, 78), all.substr(78, 78),
+                                            all.substr(156, 78), all.substr(234) + all};
+    ScreenState screen;
+    const EndScreen end = compose_end_screen(screen, {"", lines}, 5);
+    const ColorIndex white = index_showing(end, 0xFFFFFF);
+    const ColorIndex black = index_showing(end, 0x000000);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int row = 5 + static_cast<int>(i);
+        for (int column = 2; column <= 79; ++column) {
+            const uint8_t c = static_cast<uint8_t>(lines[i][static_cast<size_t>(column - 2)]);
+            EXPECT_TRUE(cell_shows(end, row, column, c, white, black))
+                << "row " << row << ", column " << column << ", character " << int(c);
+        }
+        // The band's margin: one blank cell either side.
+        EXPECT_TRUE(cell_shows(end, row, 1, ' ', white, black)) << row;
+        EXPECT_TRUE(cell_shows(end, row, 80, ' ', white, black)) << row;
+    }
 }
-#endif
+
+TEST(EndScreen, RowsBeyondTheScreenAreLeftOut) {
+    ScreenState screen;
+    screen.pixels.fill(15);  // dimmed to grey, apart from the band
+    const EndScreen low = compose_end_screen(screen, {"Last", {"below", "further"}}, 25);
+    const ColorIndex white = index_showing(low, 0xFFFFFF);
+    const ColorIndex black = index_showing(low, 0x000000);
+    EXPECT_EQ(row_text(low, 25, white, black).find("Last"), 38u);
+    EXPECT_EQ(row_text(low, 24, white, black).find_first_not_of('?'), 35u);  // the band's top
+    const EndScreen high = compose_end_screen(screen, {"Gone", {"first", "second"}}, 0);
+    EXPECT_EQ(row_text(high, 1, white, black).find("first"), 37u);
+    EXPECT_EQ(row_text(high, 2, white, black).find("second"), 37u);
+}
 
 }  // namespace

@@ -6,6 +6,8 @@
 'use strict';
 
 // Page to worker:
+//   { type: 'wasm', module }           the game's code compiled (a WebAssembly.Module), or null:
+//                                      fetch plummet.wasm here; taken at once, ahead of the rest
 //   { type: 'canvas', canvas, trace }  the canvas to draw on (null: send the page what to draw);
 //                                      trace: send every frame shown
 //   { type: 'tally', counts }          [jumps, landings, landings in a row] from earlier visits
@@ -41,15 +43,19 @@ const plummetWorker = (() => {
   let trace = false;
   let firstPictureShown = false;
   const waiting = [];
+  let moduleGiven = null;
+  const moduleFromPage = new Promise((resolve) => { moduleGiven = resolve; });
 
   const post = (message, transfer = []) => self.postMessage(message, transfer);
   // Calls use with the text as a C string in the game's memory.
+  // The text as UTF-8 in the game's memory, and its length in bytes: a NUL in it reaches the
+  // game as the byte it is.
   const withText = (text, use) => {
     const size = Module.lengthBytesUTF8(text) + 1;
     const pointer = Module._malloc(size);
     Module.stringToUTF8(text, pointer, size);
     try {
-      return use(pointer);
+      return use(pointer, size - 1);
     } finally {
       Module._free(pointer);
     }
@@ -111,7 +117,7 @@ const plummetWorker = (() => {
       if (!canDraw) return;
       if (typeof script === 'string') {
         // A replay that starts returns here at its first wait, with no error.
-        withText(script, (text) => Module._plummet_start_replay(text));
+        withText(script, (text, length) => Module._plummet_start_replay(text, length));
         const error = Module.UTF8ToString(Module._plummet_replay_error());
         if (error === '') {
           const departs = Module.UTF8ToString(Module._plummet_replay_check());
@@ -140,11 +146,25 @@ const plummetWorker = (() => {
   };
 
   self.onmessage = (event) => {
-    if (loaded) handle(event.data);
+    if (event.data && event.data.type === 'wasm') moduleGiven(event.data.module || null);
+    else if (loaded) handle(event.data);
     else waiting.push(event.data);
   };
 
+  // The game's code: the page's compiled module, or plummet.wasm fetched and compiled here.
+  const instantiate = (imports, done) => {
+    moduleFromPage
+      .then((module) => (module
+        ? WebAssembly.instantiate(module, imports).then((instance) => done(instance, module))
+        : fetch('plummet.wasm').then((response) => response.arrayBuffer())
+          .then((bytes) => WebAssembly.instantiate(bytes, imports))
+          .then((made) => done(made.instance, made.module))))
+      .catch((error) => post({ type: 'abort', what: `its code did not load (${error})` }));
+    return {};
+  };
+
   return {
+    instantiate,
     loaded: () => {
       loaded = true;
       for (const message of waiting.splice(0)) handle(message);
@@ -176,6 +196,7 @@ const plummetWorker = (() => {
   };
 })();
 
+Module.instantiateWasm = plummetWorker.instantiate;
 Module.onRuntimeInitialized = plummetWorker.loaded;
 Module.onFrameShown = plummetWorker.frameShown;
 Module.onRunEnded = plummetWorker.runEnded;

@@ -1,7 +1,7 @@
 // The browser test of a replay's controls in the page: a shared jump's replay shows, under the
 // picture, a position slider, play or pause, a frame back and forward and the pace, only while
 // it plays, and without moving or shrinking the picture (in a window, on a phone upright and on
-// its side). Each position reached by the slider or the buttons shows the native headless
+// its side), clean under axe-core. Each position reached by the slider or the buttons shows the native headless
 // capture's frame of that moment; the status region tells the pace and the pause as they change;
 // the Paused label follows the replay; the keys on the slider are the slider's alone; a shared
 // jump that departs from its recording says so.
@@ -12,6 +12,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -30,6 +31,7 @@ const kDesktop = { viewport: { width: 1280, height: 800 } };
 // A window so wide that the keyboard's help under the picture takes one line.
 const kWideDesktop = { viewport: { width: 2560, height: 1440 } };
 const kMinTargetPx = 48;
+const kAxe = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 // Runs the native program headless in a folder of its own; gives what use reads there.
 function inNative(args, files, use) {
@@ -158,6 +160,13 @@ test('a replay\'s controls in the page', { timeout: 600_000 }, async (t) => {
             { x: target.x + target.width / 2, y: target.y + target.height / 2 });
           assert.ok(hit, `${name}: ${target.id} is covered`);
         }
+        // What axe-core finds broken with the controls shown, paused and playing.
+        await page.addScriptTag({ path: kAxe });
+        const findings = async () => page.evaluate(async () => (await window.axe.run(document)).violations
+          .map((found) => `${found.id}: ${found.help} (${found.nodes.map((node) => node.target.join(' ')).join(', ')})`));
+        assert.deepEqual(await findings(), [], `${name}: axe-core, paused`);
+        await page.click('#replay-play');
+        assert.deepEqual(await findings(), [], `${name}: axe-core, playing`);
         // At its end the controls go, and the picture stays.
         await page.focus('#screen');
         await page.keyboard.press('End');

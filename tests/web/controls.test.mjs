@@ -303,9 +303,15 @@ test('touch buttons on a phone', { timeout: 600_000 }, async (t) => {
       await until('the replay started', async () => !(await replay.isVisible('#start')), 10);
       assert.ok(await replay.isVisible('#replay-label'), 'the "Replay" label');
       assert.deepEqual(await buttonBoxes(replay), before, 'the buttons with "Replay" shown');
-      await (await touchScreen(replay)).tap('#pause');
-      assert.ok(await replay.isVisible('#paused-label'), 'the "Paused" label in the replay');
+      // A replay is paused by its own controls, which take the touch buttons' place; its label
+      // follows the replay's pause.
+      const controls = () => replay.evaluate(() => Array.from(document.querySelectorAll('#replay-bar button'),
+        (button) => JSON.stringify(button.getBoundingClientRect())));
+      const playing = await controls();
+      await (await touchScreen(replay)).tap('#replay-play');
+      await until('the "Paused" label in the replay', () => replay.isVisible('#paused-label'), 10);
       assert.deepEqual(await buttonBoxes(replay), before, 'the buttons with "Replay" and "Paused" shown');
+      assert.deepEqual(await controls(), playing, 'the replay\'s controls with "Paused" shown');
       await context.close();
     });
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Makes the README's pictures of the page (docs/pictures/start.png, the start prompt, and
-# docs/pictures/phone-*.png): builds the page and takes them in Debian's Chromium, the phones'
-# with a phone's emulation.
+# Makes the README's pictures of the page (docs/pictures/start.png, the start prompt,
+# docs/pictures/replay.png, a replay with its controls, and docs/pictures/phone-*.png): builds
+# the page and takes them in Debian's Chromium, the phones' with a phone's emulation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/web-build.sh

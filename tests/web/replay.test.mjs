@@ -216,6 +216,13 @@ test('a replay\'s controls in the page', { timeout: 600_000 }, async (t) => {
       const page = await openReplay(context, problems, link);
       await startPaused(page);
       assert.ok(await page.isVisible('#paused-label'), 'Paused, by the button');
+      // Shown whole, not cut off by what else the header says.
+      const labelShown = await page.evaluate(() => {
+        const box = document.getElementById('paused-label').getBoundingClientRect();
+        return [[box.left + 1, box.top + box.height / 2], [box.right - 1, box.top + box.height / 2]]
+          .every(([x, y]) => document.elementFromPoint(x, y)?.id === 'paused-label');
+      });
+      assert.ok(labelShown, 'the Paused label shown whole');
       const at = await slideTo(page, 0.4);
       const n = frameAt(capture, at);
       await showsFrame(page, capture, n, 'the slider');

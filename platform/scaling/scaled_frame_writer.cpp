@@ -31,10 +31,11 @@ uint64_t load_word(const ColorIndex* p) {
     return word;
 }
 
-// The first and last differing byte of two rows of kScreenWidthPx; false when they are equal.
+}  // namespace
+
 // Most rows are equal, which memcmp finds fastest; in the others eight bytes are compared at a
 // time, the differing byte found from the XOR of the words.
-bool differing_span(const ColorIndex* a, const ColorIndex* b, int& first, int& last) {
+bool changed_span(const ColorIndex* a, const ColorIndex* b, int& first, int& last) {
     static_assert(kScreenWidthPx % 8 == 0);
     constexpr bool kLittleEndian = std::endian::native == std::endian::little;
     if (std::memcmp(a, b, kScreenWidthPx) == 0) return false;
@@ -62,8 +63,6 @@ bool differing_span(const ColorIndex* a, const ColorIndex* b, int& first, int& l
     }
     return true;
 }
-
-}  // namespace
 
 void ScaledFrameWriter::set_picture_size(int width_px, int height_px) {
     width_px_ = std::max(width_px, 0);
@@ -97,7 +96,7 @@ const std::vector<PixelRect>& ScaledFrameWriter::write(const Frame& frame, Pixel
         ColorIndex* old_row = previous_.data() + static_cast<ptrdiff_t>(sy) * kScreenWidthPx;
         int first = 0;
         int last = kScreenWidthPx - 1;
-        if (!whole && !differing_span(row, old_row, first, last)) {
+        if (!whole && !changed_span(row, old_row, first, last)) {
             band_open = false;
             continue;
         }

@@ -1,5 +1,6 @@
-// What window backends share to show the 640 x 350 picture at 4:3: nearest-neighbour scaling
-// into a picture of any size that rewrites only what changed, and the letterboxed rectangle.
+// What the backends share to show the 640 x 350 picture at 4:3: nearest-neighbour scaling into
+// a picture of any size that rewrites only what changed, the changed span of a row, and the
+// letterboxed rectangle with the colour of its bars.
 #pragma once
 
 #include <array>
@@ -49,6 +50,14 @@ class ScaledFrameWriter {
     bool have_previous_ = false;
     std::vector<PixelRect> changed_;
 };
+
+// The first and last byte in which two rows of kScreenWidthPx colour indices differ; false when
+// they are equal.
+bool changed_span(const ColorIndex* row, const ColorIndex* before, int& first, int& last);
+
+// The colour (0xRRGGBB) of the bars beside or above and below the 4:3 picture, in every backend.
+// The page's style sheet and the window tests' scripts name it too; a test checks they agree.
+inline constexpr uint32_t kLetterboxRgb = 0x000000;
 
 // The largest 4:3 rectangle that fits an output of the given size, centred; the rest stays black.
 PixelRect letterbox(int output_width_px, int output_height_px);

@@ -32,6 +32,7 @@ constexpr wchar_t kWindowClass[] = L"plummet";
 constexpr int kIconResource = 1;  // data/windows/plummet.rc.in
 constexpr DWORD kWindowedStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kFullscreenStyle = WS_POPUP;
+constexpr UINT kSizeRefused = WM_APP;  // the window's own message: its size is told again
 constexpr UINT kPointsPerInch = USER_DEFAULT_SCREEN_DPI;  // 96: one pixel per point
 constexpr int64_t kNsPer100Ns = 100;
 constexpr int64_t kNsPerMs = 1'000'000;
@@ -150,6 +151,7 @@ class Win32Platform final : public WindowPlatform {
     void make_framebuffer();
     void free_framebuffer();
     void paint();
+    POINT least_window_size() const;
     void toggle_fullscreen();
     void take_key_down(const MSG& message, KeySink& keys);
     void take_drop(HDROP drop);
@@ -353,6 +355,14 @@ void Win32Platform::paint() {
     });
 }
 
+// The least outer size of the window, whose client area is the least window (window_size.h).
+POINT Win32Platform::least_window_size() const {
+    const WindowSize least = minimum_window_size();
+    RECT frame{0, 0, least.width_px, least.height_px};
+    AdjustWindowRectExForDpi(&frame, kWindowedStyle, FALSE, 0, GetDpiForWindow(window_));
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
 // Borderless over the whole monitor, or back to the window as it was.
 void Win32Platform::toggle_fullscreen() {
     const bool visible = IsWindowVisible(window_) != FALSE;
@@ -423,14 +433,24 @@ LRESULT Win32Platform::handle_message(UINT message, WPARAM w, LPARAM l) {
             // Alt and F10 alone would open the window menu, which holds the game still.
             if ((w & 0xFFF0) == SC_KEYMENU) return 0;
             break;
-        case WM_GETMINMAXINFO: {  // the least size (window_size.h), in pixels whatever the DPI
-            const WindowSize least = minimum_window_size();
-            RECT frame{0, 0, least.width_px, least.height_px};
-            AdjustWindowRectExForDpi(&frame, kWindowedStyle, FALSE, 0, GetDpiForWindow(window_));
-            auto* info = reinterpret_cast<MINMAXINFO*>(l);
-            info->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
+        case WM_GETMINMAXINFO:  // the least size, in pixels whatever the DPI
+            reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = least_window_size();
             return 0;
+        case WM_WINDOWPOSCHANGING: {
+            // The system keeps the window to its least size, but under Wine a window manager
+            // may have made the window on screen smaller still, showing only part of the
+            // picture: that size is refused, and the window told its size again.
+            const auto* place = reinterpret_cast<const WINDOWPOS*>(l);
+            const POINT least = least_window_size();
+            if (!fullscreen_ && !IsIconic(window_) && (place->flags & SWP_NOSIZE) == 0 &&
+                (place->cx < least.x || place->cy < least.y))
+                PostMessageW(window_, kSizeRefused, 0, 0);
+            break;
         }
+        case kSizeRefused:
+            SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            return 0;
         case WM_DROPFILES:
             take_drop(reinterpret_cast<HDROP>(w));
             return 0;

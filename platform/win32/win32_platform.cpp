@@ -448,8 +448,9 @@ LRESULT Win32Platform::handle_message(UINT message, WPARAM w, LPARAM l) {
             break;
         }
         case kSizeRefused:
-            SetWindowPos(window_, nullptr, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            SetWindowPos(
+                window_, nullptr, 0, 0, 0, 0,
+                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
             return 0;
         case WM_DROPFILES:
             take_drop(reinterpret_cast<HDROP>(w));

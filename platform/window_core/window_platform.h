@@ -65,8 +65,8 @@ class WindowPlatform : public Platform {
                                                    KeySink& keys) = 0;
     // Sleeps precisely until until_ns of now_ns(), length_ns from now, and takes the events that
     // came meanwhile where the system lets it.
-    virtual std::optional<WaitEnd> sleep_rest(int64_t until_ns, int64_t length_ns,
-                                              WakeOnKey wake, KeySink& keys) = 0;
+    virtual std::optional<WaitEnd> sleep_rest(int64_t until_ns, int64_t length_ns, WakeOnKey wake,
+                                              KeySink& keys) = 0;
     virtual WindowGamepads& gamepads() = 0;
 
     // The window was minimised or restored, hidden or shown: the clock stands still while held.

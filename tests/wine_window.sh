@@ -84,13 +84,13 @@ bars_seen() {
     local raw=${picture%.png}-window.png bar black
     if [[ $side == sides ]]; then
         bar=${picture_rect[2]}
-        black=$(count_color '#000000' 0 0 $((bar - 2)) "$window_height" "$raw")
-        black=$((black + $(count_color '#000000' $((window_width - bar + 2)) 0 $((bar - 2)) "$window_height" "$raw")))
+        black=$(count_color "$letterbox_color" 0 0 $((bar - 2)) "$window_height" "$raw")
+        black=$((black + $(count_color "$letterbox_color" $((window_width - bar + 2)) 0 $((bar - 2)) "$window_height" "$raw")))
         bar_pixels=$((2 * (bar - 2) * window_height))
     else
         bar=${picture_rect[3]}
-        black=$(count_color '#000000' 0 0 "$window_width" $((bar - 2)) "$raw")
-        black=$((black + $(count_color '#000000' 0 $((window_height - bar + 2)) "$window_width" $((bar - 2)) "$raw")))
+        black=$(count_color "$letterbox_color" 0 0 "$window_width" $((bar - 2)) "$raw")
+        black=$((black + $(count_color "$letterbox_color" 0 $((window_height - bar + 2)) "$window_width" $((bar - 2)) "$raw")))
         bar_pixels=$((2 * (bar - 2) * window_width))
     fi
     sky=$(count_color '#0000FF')

@@ -6,19 +6,13 @@
 
 #include <SDL.h>
 // Linux's speed-ups, where the build found them (platform/sdl/CMakeLists.txt): the wait polls the
-// X connection itself, and sleeps end without the kernel's timer slack. Without them the backend
-// needs SDL and the C++ library alone.
-#if PLUMMET_HAVE_PPOLL
-#include <SDL_syswm.h>
-#include <poll.h>
-#endif
+// X connection itself (x11_connection.h), and sleeps end without the kernel's timer slack.
+// Without them the backend needs SDL and the C++ library alone.
 #if PLUMMET_HAVE_TIMER_SLACK
 #include <sys/prctl.h>
 #endif
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <clocale>
@@ -32,7 +26,9 @@
 #include "platform/scaling/window_picture.h"
 #include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/window_icon.h"
+#include "platform/sdl/x11_connection.h"
 #include "platform/window_core/window_platform.h"
 #include "platform/window_core/window_size.h"
 
@@ -61,20 +57,6 @@ SDL_Rect sdl_rect(const PixelRect& r) {
     return {r.left_px, r.top_px, r.width_px, r.height_px};
 }
 
-// The file descriptor of the window's X connection; -1 under other video drivers, and where the
-// build has no ppoll.
-int x11_connection_fd(SDL_Window* window) {
-#if PLUMMET_HAVE_PPOLL && defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
-        return ConnectionNumber(info.info.x11.display);
-#else
-    (void)window;
-#endif
-    return -1;
-}
-
 // Linux may end a poll up to a thousandth of its length late, and a core wakes later from a long
 // sleep than from a short one: an event wait wakes a millisecond and that share early.
 constexpr WakeMargin kWakeMargin{.base_ns = kNsPerMs, .per_thousand = 1};
@@ -97,9 +79,7 @@ enum class PicturePath : uint8_t {
     // CPU and only what changed is sent. No GPU and no software rasteriser is involved, so this
     // is cheap everywhere, and by far the cheapest where there is no GPU.
     framebuffer,
-    // SDL's 2D renderer scaling a 640 x 350 texture, where the system gives no framebuffer of
-    // 32-bit pixels (Wayland without XWayland, unusual pixel formats).
-    renderer,
+    renderer,  // where there is no such framebuffer (sdl_renderer.h)
 };
 
 class SdlPlatform final : public WindowPlatform {
@@ -128,12 +108,8 @@ class SdlPlatform final : public WindowPlatform {
     static int note_key_event(void* self, SDL_Event* event);
     bool create_window();
     bool use_framebuffer();
-    bool create_renderer();
-    bool create_texture();
-    void upload_last_frame(DisplayTime& time);
     void redraw();
     void show_framebuffer(const Frame* frame, DisplayTime& time);
-    void show_with_renderer(DisplayTime& time);
     void toggle_fullscreen();
     EventEffect handle_event(const SDL_Event& event, KeySink& keys);
     std::optional<WaitEnd> take_read_events(const SDL_Event* first, WakeOnKey wake, KeySink& keys);
@@ -143,20 +119,14 @@ class SdlPlatform final : public WindowPlatform {
     bool sdl_started_ = false;
     PicturePath path_ = PicturePath::framebuffer;
     SDL_Window* window_ = nullptr;
-    int connection_fd_ = -1;  // the X connection, waited on directly; -1: SDL's wait
+    X11Connection connection_;  // waited on directly where found; else SDL's wait
     // Under X11 without the direct wait, SDL's own event wait is not used either (see
     // poll_connection): the events are looked at every kEventLookNs instead.
     bool looks_for_events_ = false;
     // The framebuffer path: the window's surface, with the picture fitted to it.
     WindowPicture picture_;
     std::vector<SDL_Rect> update_rects_;
-    // The renderer path, with its copy of the last presented frame, for redraws and for a
-    // texture that must be rebuilt.
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    std::vector<ColorIndex> last_pixels_;
-    std::array<uint32_t, 16> last_rgb_{};
-    bool have_frame_ = false;
+    SdlRenderer renderer_;  // the renderer path
     SdlGamepads gamepads_;
     std::string title_ = "plummet";
 };
@@ -196,16 +166,16 @@ bool SdlPlatform::open_display() {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         path_ = PicturePath::renderer;
-        made = create_window() && create_renderer() && create_texture();
+        made = create_window() && renderer_.create(window_);
     }
     if (!made) {
         std::fprintf(stderr, "plummet: no window: %s\n", SDL_GetError());
         close_display();
         return false;
     }
-    connection_fd_ = x11_connection_fd(window_);
+    connection_.find(window_);
     looks_for_events_ =
-        connection_fd_ < 0 && std::string_view(SDL_GetCurrentVideoDriver()) == "x11";
+        !connection_.found() && std::string_view(SDL_GetCurrentVideoDriver()) == "x11";
     trace_.note(WindowTrace::Kind::path, static_cast<int64_t>(path_));
     if (trace_.on()) SDL_AddEventWatch(note_key_event, this);
     // Only key-downs, quit, window events and files dropped concern the program; the rest
@@ -268,32 +238,15 @@ bool SdlPlatform::use_framebuffer() {
     return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
 
-bool SdlPlatform::create_renderer() {
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    return renderer_ != nullptr;
-}
-
-bool SdlPlatform::create_texture() {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 kScreenWidthPx, kScreenHeightPx);
-    return texture_ != nullptr;
-}
-
 void SdlPlatform::close_display() {
     if (sdl_started_ && trace_.on()) SDL_DelEventWatch(note_key_event, this);
     trace_.write();
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    renderer_.destroy();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
-    connection_fd_ = -1;
+    connection_.forget();
     looks_for_events_ = false;
     picture_.forget_output();
-    have_frame_ = false;
     gamepads_.stop();
     if (sdl_started_) SDL_Quit();
     sdl_started_ = false;
@@ -301,16 +254,12 @@ void SdlPlatform::close_display() {
 
 void SdlPlatform::present(const Frame& frame) {
     if (window_ == nullptr || frame.pixels == nullptr) return;
-    have_frame_ = true;
     traced_display(WindowTrace::Kind::present, [&](DisplayTime& time) {
         if (path_ == PicturePath::framebuffer) {
             show_framebuffer(&frame, time);  // the picture keeps the frame for redraws
-            return;
+        } else {
+            renderer_.present(frame, time);
         }
-        last_pixels_.assign(frame.pixels, frame.pixels + kScreenWidthPx * kScreenHeightPx);
-        last_rgb_ = frame.rgb;
-        upload_last_frame(time);
-        show_with_renderer(time);
     });
 }
 
@@ -340,35 +289,6 @@ void SdlPlatform::show_framebuffer(const Frame* frame, DisplayTime& time) {
     });
 }
 
-void SdlPlatform::upload_last_frame(DisplayTime& time) {
-    if (!have_frame_ || texture_ == nullptr) return;
-    void* texels = nullptr;
-    int pitch_bytes = 0;
-    if (SDL_LockTexture(texture_, nullptr, &texels, &pitch_bytes) != 0) return;
-    const Frame copy{last_pixels_.data(), last_rgb_};
-    expand_frame(copy, PixelOrder::xrgb8888, static_cast<uint32_t*>(texels),
-                 pitch_bytes / static_cast<int>(sizeof(uint32_t)));
-    time.measure([this] { SDL_UnlockTexture(texture_); });
-}
-
-void SdlPlatform::show_with_renderer(DisplayTime& time) {
-    if (renderer_ == nullptr) return;
-    time.measure([this] {
-        SDL_SetRenderDrawColor(renderer_, kLetterboxRgb >> 16 & 0xFF, kLetterboxRgb >> 8 & 0xFF,
-                               kLetterboxRgb & 0xFF, SDL_ALPHA_OPAQUE);
-        SDL_RenderClear(renderer_);
-        int width_px = 0;
-        int height_px = 0;
-        // In pixels, not window points, so a high-DPI window is filled at its full resolution.
-        if (have_frame_ && texture_ != nullptr &&
-            SDL_GetRendererOutputSize(renderer_, &width_px, &height_px) == 0) {
-            const SDL_Rect picture = sdl_rect(letterbox(width_px, height_px));
-            SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
-        }
-        SDL_RenderPresent(renderer_);
-    });
-}
-
 // Shows the last frame again in full, after the window was uncovered, resized or reset.
 void SdlPlatform::redraw() {
     if (window_ == nullptr) return;
@@ -377,7 +297,7 @@ void SdlPlatform::redraw() {
         if (path_ == PicturePath::framebuffer) {
             show_framebuffer(nullptr, time);
         } else {
-            show_with_renderer(time);
+            renderer_.show(time);
         }
     });
 }
@@ -425,11 +345,7 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event, KeySink& keys) {
             }
             return EventEffect::none;
         case SDL_RENDER_DEVICE_RESET:  // the texture is lost with the device
-            if (path_ == PicturePath::renderer) {
-                create_texture();
-                DisplayTime time(false, nullptr);
-                upload_last_frame(time);
-            }
+            renderer_.reset_device();
             redraw();
             return EventEffect::none;
         case SDL_RENDER_TARGETS_RESET:
@@ -485,7 +401,7 @@ std::optional<WaitEnd> SdlPlatform::take_read_events(const SDL_Event* first, Wak
 
 std::optional<WaitEnd> SdlPlatform::wait_for_events(int64_t length_ns, WakeOnKey wake,
                                                     KeySink& keys) {
-    if (connection_fd_ >= 0) return poll_connection(length_ns, wake, keys);
+    if (connection_.found()) return poll_connection(length_ns, wake, keys);
     if (looks_for_events_) {
         const std::optional<WaitEnd> end = take_events(wake, keys);
         if (!end)
@@ -505,7 +421,7 @@ std::optional<WaitEnd> SdlPlatform::wait_for_events(int64_t length_ns, WakeOnKey
 
 std::optional<WaitEnd> SdlPlatform::sleep_rest(int64_t /*until_ns*/, int64_t length_ns,
                                                WakeOnKey wake, KeySink& keys) {
-    if (connection_fd_ >= 0) return poll_connection(length_ns, wake, keys);
+    if (connection_.found()) return poll_connection(length_ns, wake, keys);
     std::this_thread::sleep_for(std::chrono::nanoseconds(length_ns));
     return std::nullopt;
 }
@@ -517,27 +433,19 @@ std::optional<WaitEnd> SdlPlatform::sleep_rest(int64_t /*until_ns*/, int64_t len
 // wait goes on looking every kEventLookNs.
 std::optional<WaitEnd> SdlPlatform::poll_connection(int64_t length_ns, WakeOnKey wake,
                                                     KeySink& keys) {
-#if PLUMMET_HAVE_PPOLL
     const int64_t poll_ns = std::min(length_ns, kLongestPollNs);
-    const timespec timeout{static_cast<time_t>(poll_ns / 1'000'000'000),
-                           static_cast<long>(poll_ns % 1'000'000'000)};
-    pollfd connection{connection_fd_, POLLIN, 0};
-    const int ready = ppoll(&connection, 1, &timeout, nullptr);
-    if (ready < 0 && errno != EINTR) {
-        connection_fd_ = -1;
+    const X11Connection::Poll polled = connection_.poll(poll_ns);
+    if (polled == X11Connection::Poll::failed) {
+        connection_.forget();
         looks_for_events_ = true;
         return std::nullopt;
     }
     // A poll that ran out brought nothing to read, except at the end of a longest slice, where
     // the look for a missed signal is due, and while a gamepad needs SDL to pump its events.
-    if (ready == 0 && poll_ns < kLongestPollNs && !gamepads_.need_pumping()) return std::nullopt;
+    if (polled == X11Connection::Poll::ran_out && poll_ns < kLongestPollNs &&
+        !gamepads_.need_pumping())
+        return std::nullopt;
     return take_events(wake, keys);
-#else
-    (void)length_ns, (void)wake, (void)keys;
-    connection_fd_ = -1;
-    looks_for_events_ = true;
-    return std::nullopt;
-#endif
 }
 
 // SDL gives X11 the title through Xlib's conversions, which follow the process's character

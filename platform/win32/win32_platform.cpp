@@ -3,25 +3,25 @@
 // frame on the CPU; turns key and character messages into PC key inputs; and waits on the message
 // queue and a high-resolution waitable timer between frames, reading XInput's gamepads as they go
 // (win32_gamepads.h). Alt+Enter switches to a borderless window over the whole monitor and back.
-// What it shares with the other window backends is platform/window_core/window_platform.h. With
-// win32_gamepads.cpp, the only file of the program that includes Windows' API.
+// What it shares with the other window backends is platform/window_core/window_platform.h. The
+// files of this folder are the only ones of the program that include Windows' API.
 #include "platform/win32/win32_platform.h"
 
 #include <windows.h>
 // After windows.h, whose types they use.
 #include <shellapi.h>
-#include <timeapi.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/scaling/window_picture.h"
+#include "platform/win32/win32_console.h"
+#include "platform/win32/win32_framebuffer.h"
 #include "platform/win32/win32_gamepads.h"
 #include "platform/win32/win32_keys.h"
+#include "platform/win32/win32_timer.h"
 #include "platform/window_core/window_platform.h"
 #include "platform/window_core/window_size.h"
 #include "runtime/keyboard.h"
@@ -34,37 +34,12 @@ constexpr DWORD kWindowedStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kFullscreenStyle = WS_POPUP;
 constexpr UINT kSizeRefused = WM_APP;  // the window's own message: its size is told again
 constexpr UINT kPointsPerInch = USER_DEFAULT_SCREEN_DPI;  // 96: one pixel per point
-constexpr int64_t kNsPer100Ns = 100;
 constexpr int64_t kNsPerMs = 1'000'000;
 // The message wait stops 2 ms before the deadline at most, and that much until it knows how late
 // its timer is, then by the worst lateness seen lately and 0.2 ms; the rest is slept without
 // taking messages.
 constexpr WakeMargin kWakeMargin{
     .base_ns = 2 * kNsPerMs, .learns = true, .allowance_ns = kNsPerMs / 5};
-#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-constexpr DWORD CREATE_WAITABLE_TIMER_HIGH_RESOLUTION = 0x00000002;  // Windows 10 1803
-#endif
-
-// QueryPerformanceCounter in nanoseconds; its frequency is fixed at boot.
-int64_t counter_ns() {
-    static const int64_t counts_per_second = [] {
-        LARGE_INTEGER frequency{};
-        QueryPerformanceFrequency(&frequency);
-        return std::max<int64_t>(frequency.QuadPart, 1);
-    }();
-    LARGE_INTEGER counter{};
-    QueryPerformanceCounter(&counter);
-    const int64_t count = counter.QuadPart;
-    return count / counts_per_second * 1'000'000'000 +
-           count % counts_per_second * 1'000'000'000 / counts_per_second;
-}
-
-// A relative due time of Windows' timers and delays: negative, in units of 100 ns, rounded up.
-LARGE_INTEGER due_in(int64_t length_ns) {
-    LARGE_INTEGER due{};
-    due.QuadPart = -((std::max<int64_t>(length_ns, 0) + kNsPer100Ns - 1) / kNsPer100Ns);
-    return due;
-}
 
 std::wstring wide_of(const std::string& utf8) {
     const int count = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
@@ -84,41 +59,6 @@ std::string utf8_of(const std::wstring& wide) {
     utf8.resize(static_cast<size_t>(bytes) - 1);
     return utf8;
 }
-
-// --- Ctrl+C and the console's close --------------------------------------------------------------
-
-// The event that the console's handler sets; it runs on a thread of its own that the system
-// starts, and knows the backend only through this.
-HANDLE& console_quit_event() {
-    static HANDLE event = nullptr;
-    return event;
-}
-
-// Ctrl+C and Ctrl+Break end the program as closing the window does. When the console is
-// closed (or the user logs off) the system ends the process as soon as the handler returns, so
-// the handler waits instead: the program ends meanwhile, with its normal exit status.
-BOOL WINAPI on_console_event(DWORD event) {
-    if (console_quit_event() != nullptr) SetEvent(console_quit_event());
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
-    Sleep(INFINITE);
-    return TRUE;
-}
-
-// A console that only this process uses was made for it by the system (the program was started
-// from the desktop, not from a command prompt); it would stand empty beside the game, so it is
-// given back.
-void leave_console_of_our_own() {
-    DWORD processes[2] = {};
-    if (GetConsoleProcessList(processes, 2) == 1) FreeConsole();
-}
-
-// How the last stretch of a wait is slept, after the message wait has stopped short of the
-// deadline: by the high-resolution timer alone, which Windows 10 ends within tens of
-// microseconds, or by ntdll's NtDelayExecution, which Wine ends as precisely while its timers
-// end on whole milliseconds of its server's. The first rests try both in turn; the rest use the
-// one that ended closer to its time.
-enum class RestWay : uint8_t { timer, delay };
-using DelayExecution = LONG(NTAPI*)(BOOLEAN alertable, PLARGE_INTEGER interval);
 
 // --- The backend ---------------------------------------------------------------------------------
 
@@ -148,32 +88,21 @@ class Win32Platform final : public WindowPlatform {
     LRESULT handle_message(UINT message, WPARAM w, LPARAM l);
     bool create_window();
     void place_window();
-    void make_framebuffer();
-    void free_framebuffer();
     void paint();
     POINT least_window_size() const;
     void toggle_fullscreen();
     void take_key_down(const MSG& message, KeySink& keys);
     void take_drop(HDROP drop);
-    bool arm_timer(int64_t aim_ns);
 
     WindowStart start_ = WindowStart::windowed;
     HWND window_ = nullptr;
     HDC window_dc_ = nullptr;  // the class's own device context, kept for the window's life
     bool fullscreen_ = false;
     WINDOWPLACEMENT windowed_place_{};
-    // The framebuffer: a DIB of the client area's size, 32-bit 0x00RRGGBB pixels, top row first,
-    // with the picture fitted to it.
-    HDC memory_dc_ = nullptr;
-    HBITMAP dib_ = nullptr;
-    HGDIOBJ old_bitmap_ = nullptr;
-    WindowPicture picture_;
+    Win32Framebuffer framebuffer_;
     // Waiting.
-    HANDLE timer_ = nullptr;
+    Win32Timer timer_;
     HANDLE quit_event_ = nullptr;
-    bool coarse_timer_ = false;  // no high-resolution timer: the system's 1 ms period is asked
-    DelayExecution delay_execution_ = nullptr;
-    std::array<Lateness, 2> rest_lateness_;  // of each way to sleep the rest
     // What the messages taken brought: the window closed, a key-down, a file dropped.
     bool quit_ = false;
     bool key_arrived_ = false;
@@ -186,25 +115,15 @@ bool Win32Platform::open_display() {
     if (window_ != nullptr) return true;
     trace_.start();
     quit_ = false;
-    leave_console_of_our_own();
-    timer_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                    TIMER_ALL_ACCESS);
-    if (timer_ == nullptr) {  // before Windows 10 1803
-        timer_ = CreateWaitableTimerW(nullptr, TRUE, nullptr);
-        coarse_timer_ = timer_ != nullptr && timeBeginPeriod(1) == TIMERR_NOERROR;
-    }
     quit_event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    delay_execution_ = reinterpret_cast<DelayExecution>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDelayExecution")));
-    const bool timed = timer_ != nullptr && quit_event_ != nullptr;
+    const bool timed = timer_.open() && quit_event_ != nullptr;
     if (!timed || !create_window()) {
         std::fprintf(stderr, "plummet: no %s: error %lu\n", timed ? "window" : "timer",
                      GetLastError());
         close_display();
         return false;
     }
-    console_quit_event() = quit_event_;
-    SetConsoleCtrlHandler(on_console_event, TRUE);
+    watch_console(quit_event_);
     gamepads_.start();  // without XInput, no gamepads
     trace_.note(WindowTrace::Kind::path, 0);
     return true;
@@ -263,10 +182,9 @@ void Win32Platform::place_window() {
 
 void Win32Platform::close_display() {
     gamepads_.stop();
-    SetConsoleCtrlHandler(on_console_event, FALSE);
-    console_quit_event() = nullptr;
+    stop_watching_console();
     trace_.write();
-    free_framebuffer();
+    framebuffer_.free();
     if (window_ != nullptr) {
         HWND window = window_;
         window_ = nullptr;  // the messages of its destruction find no backend
@@ -274,64 +192,19 @@ void Win32Platform::close_display() {
         DestroyWindow(window);
     }
     window_dc_ = nullptr;
-    if (timer_ != nullptr) CloseHandle(timer_);
+    timer_.close();
     if (quit_event_ != nullptr) CloseHandle(quit_event_);
-    if (coarse_timer_) timeEndPeriod(1);
-    timer_ = nullptr;
     quit_event_ = nullptr;
-    coarse_timer_ = false;
     fullscreen_ = false;
-}
-
-// Makes the DIB anew at the client area's size, with the last frame rescaled into its picture.
-void Win32Platform::make_framebuffer() {
-    free_framebuffer();
-    RECT client{};
-    GetClientRect(window_, &client);
-    const int width_px = client.right - client.left;
-    const int height_px = client.bottom - client.top;
-    if (width_px <= 0 || height_px <= 0) return;  // minimised
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width_px;
-    info.bmiHeader.biHeight = -height_px;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    dib_ = CreateDIBSection(window_dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (dib_ == nullptr) return;
-    memory_dc_ = CreateCompatibleDC(window_dc_);
-    old_bitmap_ = SelectObject(memory_dc_, dib_);
-    picture_.fit(static_cast<uint32_t*>(bits), width_px, height_px, width_px);
-}
-
-void Win32Platform::free_framebuffer() {
-    if (memory_dc_ != nullptr) {
-        SelectObject(memory_dc_, old_bitmap_);
-        DeleteDC(memory_dc_);
-    }
-    if (dib_ != nullptr) DeleteObject(dib_);
-    memory_dc_ = nullptr;
-    dib_ = nullptr;
-    old_bitmap_ = nullptr;
-    picture_.forget_output();
 }
 
 // Scales the frame into the framebuffer and copies what changed to the window.
 void Win32Platform::present(const Frame& frame) {
     if (window_ == nullptr || frame.pixels == nullptr) return;
-    if (dib_ == nullptr) make_framebuffer();
-    if (dib_ == nullptr) return;
-    traced_display(WindowTrace::Kind::present, [&](DisplayTime& time) {
-        const std::vector<PixelRect>& changed = picture_.write(frame);
-        time.measure([&] {
-            for (const PixelRect& r : changed)
-                BitBlt(window_dc_, r.left_px, r.top_px, r.width_px, r.height_px, memory_dc_,
-                       r.left_px, r.top_px, SRCCOPY);
-            GdiFlush();
-        });
-    });
+    if (!framebuffer_.made()) framebuffer_.make(window_, window_dc_);
+    if (!framebuffer_.made()) return;
+    traced_display(WindowTrace::Kind::present,
+                   [&](DisplayTime& time) { framebuffer_.present(frame, window_dc_, time); });
 }
 
 // Shows the framebuffer in the part of the window that needs painting.
@@ -340,16 +213,7 @@ void Win32Platform::paint() {
         time.measure([this] {
             PAINTSTRUCT paint{};
             const HDC dc = BeginPaint(window_, &paint);
-            const RECT& r = paint.rcPaint;
-            if (memory_dc_ != nullptr) {
-                BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory_dc_, r.left,
-                       r.top, SRCCOPY);
-            } else {
-                const HBRUSH bars = CreateSolidBrush(RGB(
-                    kLetterboxRgb >> 16 & 0xFF, kLetterboxRgb >> 8 & 0xFF, kLetterboxRgb & 0xFF));
-                FillRect(dc, &r, bars);
-                DeleteObject(bars);
-            }
+            framebuffer_.paint(dc, paint.rcPaint);
             EndPaint(window_, &paint);
         });
     });
@@ -405,7 +269,7 @@ LRESULT Win32Platform::handle_message(UINT message, WPARAM w, LPARAM l) {
         case WM_SIZE:  // any new size rescales the picture (window_picture.h)
             if (w == SIZE_MINIMIZED || w == SIZE_RESTORED || w == SIZE_MAXIMIZED)
                 set_minimised(w == SIZE_MINIMIZED);
-            make_framebuffer();
+            framebuffer_.make(window_, window_dc_);
             InvalidateRect(window_, nullptr, FALSE);
             return 0;
         case WM_SHOWWINDOW:  // hidden (SW_HIDE) or shown again
@@ -530,20 +394,14 @@ std::optional<WaitEnd> Win32Platform::take_events(WakeOnKey wake, KeySink& keys)
     return map_events(quit_, std::exchange(drop_arrived_, false), key_arrived_, wake);
 }
 
-// Sets the timer to go off at aim_ns; false when it cannot.
-bool Win32Platform::arm_timer(int64_t aim_ns) {
-    const LARGE_INTEGER due = due_in(aim_ns - now_ns());
-    return SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE) != FALSE;
-}
-
 // Waits for messages (and the console's quit) for at most length_ns: until the timer set for its
 // end, which the margin learns from when it ends the wait, or, while the window is held, a look.
 std::optional<WaitEnd> Win32Platform::wait_for_events(int64_t length_ns, WakeOnKey wake,
                                                       KeySink& keys) {
     const bool timed = length_ns != kNoDeadline;
     const int64_t stop_ns = timed && !held() ? now_ns() + length_ns : kNoDeadline;
-    const HANDLE handles[2] = {quit_event_, timer_};
-    const DWORD count = stop_ns != kNoDeadline && arm_timer(stop_ns) ? 2 : 1;
+    const HANDLE handles[2] = {quit_event_, timer_.handle()};
+    const DWORD count = stop_ns != kNoDeadline && timer_.arm(stop_ns - now_ns()) ? 2 : 1;
     // While held, and should the timer fail, the wait counts whole milliseconds itself.
     DWORD timeout_ms = INFINITE;
     if (count == 1 && timed)
@@ -554,30 +412,11 @@ std::optional<WaitEnd> Win32Platform::wait_for_events(int64_t length_ns, WakeOnK
     return take_events(wake, keys);
 }
 
-// Sleeps until until_ns, at most the wake margin away, without taking messages; a key that
-// comes meanwhile is taken right after.
+// Sleeps until until_ns, at most the wake margin away, without taking messages (win32_timer.h);
+// a key that comes meanwhile is taken right after.
 std::optional<WaitEnd> Win32Platform::sleep_rest(int64_t until_ns, int64_t /*length_ns*/,
                                                  WakeOnKey wake, KeySink& keys) {
-    const std::array<size_t, 2> counts = {rest_lateness_[0].count(), rest_lateness_[1].count()};
-    RestWay way = RestWay::timer;
-    if (delay_execution_ != nullptr) {
-        if (counts[0] < Lateness::kKept || counts[1] < Lateness::kKept) {
-            way = counts[0] <= counts[1] ? RestWay::timer : RestWay::delay;  // trying both
-        } else {
-            way = rest_lateness_[1].median_ns() < rest_lateness_[0].median_ns() ? RestWay::delay
-                                                                                : RestWay::timer;
-        }
-    }
-    const int64_t left_ns = until_ns - now_ns();
-    if (left_ns > 0) {
-        if (way == RestWay::delay) {
-            LARGE_INTEGER interval = due_in(left_ns);
-            delay_execution_(FALSE, &interval);
-        } else if (arm_timer(until_ns)) {
-            WaitForSingleObject(timer_, INFINITE);
-        }
-        rest_lateness_[static_cast<size_t>(way)].add(now_ns() - until_ns);
-    }
+    timer_.sleep(until_ns, until_ns - now_ns(), [this] { return now_ns(); });
     return take_events(wake, keys);
 }
 

@@ -25,6 +25,20 @@ class Lateness {
     size_t count_ = 0;
 };
 
+// Which of two ways to sleep a wait's rest to take, by how late each has ended: the first rests
+// try both in turn, the rest take the one whose median lateness is lower.
+class RestChoice {
+  public:
+    enum class Way : uint8_t { first, second };
+    // The way for the next rest; the first alone when the second is not there.
+    Way next(bool second_there) const;
+    // A rest taken that way ended late_ns after its end.
+    void slept(Way way, int64_t late_ns) { lateness_[static_cast<size_t>(way)].add(late_ns); }
+
+  private:
+    std::array<Lateness, 2> lateness_;
+};
+
 // How early an event wait is set to wake: base_ns plus per_thousand thousandths of its length.
 // A learning margin starts at base_ns and, once it has seen Lateness::kKept event waits that ran
 // out, is their worst lateness plus allowance_ns, never more than base_ns.

@@ -2,8 +2,6 @@
 // SDL's key events to the key translation (sdl_keys.h) and its gamepads to sdl_gamepad.h, and
 // waits on SDL's event queue between frames. What it shares with the other window backends is
 // platform/window_core/window_platform.h. Only the files of this folder include SDL.
-#include "platform/sdl/sdl_platform.h"
-
 #include <SDL.h>
 // Linux's speed-ups, where the build found them (platform/sdl/CMakeLists.txt): the wait polls the
 // X connection itself (x11_connection.h), and sleeps end without the kernel's timer slack.
@@ -29,6 +27,7 @@
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/sdl/x11_connection.h"
+#include "platform/window_core/window_backend.h"
 #include "platform/window_core/window_platform.h"
 #include "platform/window_core/window_size.h"
 
@@ -463,6 +462,6 @@ void SdlPlatform::set_title(const std::string& title) {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_sdl_platform(WindowStart start) {
+std::unique_ptr<Platform> make_window_platform(WindowStart start) {
     return std::make_unique<SdlPlatform>(start);
 }

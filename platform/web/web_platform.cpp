@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/controls/held_controls.h"
+#include "platform/scaling/scaled_frame_writer.h"
 #include "platform/web/web_keys.h"
 #include "platform/window_core/held_clock.h"
 #include "runtime/keyboard.h"
@@ -266,34 +267,9 @@ void WebPlatform::close_display() {
     shown_valid_ = false;
 }
 
-// The first and last byte of a row that differ, compared eight at a time; false when none does.
-bool changed_span(const ColorIndex* row, const ColorIndex* shown, int& left, int& right) {
-    constexpr int kWordBytes = sizeof(uint64_t);
-    static_assert(kScreenWidthPx % kWordBytes == 0);
-    const auto word = [](const ColorIndex* bytes, int at) {
-        uint64_t value = 0;
-        std::memcpy(&value, bytes + at, kWordBytes);
-        return value;
-    };
-    int first = 0;
-    while (first < kScreenWidthPx && word(row, first) == word(shown, first))
-        first += kWordBytes;
-    if (first == kScreenWidthPx) return false;
-    int last = kScreenWidthPx - kWordBytes;
-    while (word(row, last) == word(shown, last))
-        last -= kWordBytes;
-    left = first;
-    while (row[left] == shown[left])
-        ++left;
-    right = last + kWordBytes - 1;
-    while (row[right] == shown[right])
-        --right;
-    return true;
-}
-
 // Puts on the canvas only what differs from what it shows: the changed part of each changed
-// row is turned into RGBA, and the rows are put in a few bands. A frame like the one shown puts
-// nothing.
+// row (changed_span, as the window backends find it) is turned into RGBA, and the rows are put
+// in a few bands. A frame like the one shown puts nothing.
 void WebPlatform::present(const Frame& frame) {
     if (frame.pixels == nullptr) return;
     // A new palette changes every pixel that shows a changed entry: the whole frame is put.

@@ -5,8 +5,6 @@
 // (win32_gamepads.h). Alt+Enter switches to a borderless window over the whole monitor and back.
 // What it shares with the other window backends is platform/window_core/window_platform.h. The
 // files of this folder are the only ones of the program that include Windows' API.
-#include "platform/win32/win32_platform.h"
-
 #include <windows.h>
 // After windows.h, whose types they use.
 #include <shellapi.h>
@@ -22,6 +20,7 @@
 #include "platform/win32/win32_gamepads.h"
 #include "platform/win32/win32_keys.h"
 #include "platform/win32/win32_timer.h"
+#include "platform/window_core/window_backend.h"
 #include "platform/window_core/window_platform.h"
 #include "platform/window_core/window_size.h"
 #include "runtime/keyboard.h"
@@ -422,6 +421,6 @@ std::optional<WaitEnd> Win32Platform::sleep_rest(int64_t until_ns, int64_t /*len
 
 }  // namespace
 
-std::unique_ptr<Platform> make_win32_platform(WindowStart start) {
+std::unique_ptr<Platform> make_window_platform(WindowStart start) {
     return std::make_unique<Win32Platform>(start);
 }

@@ -35,17 +35,13 @@ expect() {
     fi
 }
 
-expect 0 'Space.*canopy' '' -- --help
-expect 0 'Left/Right' '' -- --help
-expect 0 '^  c +cut an open canopy away \(lower case only' '' -- --help
+# What the options mean and which go together is the unit tests' table (command_line_tests.cpp);
+# here, what the program makes of it: the streams and the exit status.
+expect 0 '^Usage: plummet' '' -- --help
 expect 0 '^plummet [0-9]+\.[0-9]+\.[0-9]+$' '' -- --version
 expect 2 '' "unknown option '--bogus'" -- --bogus
-expect 2 '' '--headless needs --script' -- --headless
-expect 2 '' '--script needs a file' -- --headless --script
-expect 2 '' '--replay needs a file' -- --replay
-expect 2 '' '--record needs a file' -- --record
+# The command line is refused before any file it names is looked at.
 expect 2 '' '--replay plays in the window' -- --headless --script "$work/x" --replay "$work/x"
-expect 2 '' '--once has no end screen' -- --headless --script "$work/x" --once
 expect 2 '' "cannot read script '$work/missing.txt'" -- --headless --script "$work/missing.txt"
 expect 2 '' "cannot read replay '$work/missing.txt'" -- --replay "$work/missing.txt"
 
@@ -113,9 +109,7 @@ expect 2 '' "cannot make capture folder '$work/a-file/frames'" -- --headless --s
 [[ ! -e $work/new-recording.txt ]] || fail "a capture folder that cannot be made left a recording"
 
 # A GIF that cannot be written: nothing is run or left behind.
-expect 0 '--gif FILE' '' -- --help
-expect 2 '' '--gif needs a file' -- --headless --script "$work/none.txt" --gif
-expect 2 '' '--gif needs --headless' -- --gif "$work/window.gif"
+expect 0 '--gif FILE' '' -- --help  # this build has giflib
 expect 2 '' "cannot write GIF '$work/no-folder/run.gif': No such file or directory" -- --headless --script "$work/none.txt" --gif "$work/no-folder/run.gif" --capture "$work/not-made"
 [[ ! -e $work/not-made ]] || fail "a GIF that cannot be written let the capture folder be made"
 expect 2 '' "cannot make capture folder '$work/a-file/frames'" -- --headless --script "$work/none.txt" --capture "$work/a-file/frames" --gif "$work/left.gif"

@@ -151,6 +151,16 @@ TEST(CommandLine, HelpNamesTheReplaysFolder) {
     EXPECT_NE(help.find("\n  -h, --help "), std::string::npos) << help;
 }
 
+TEST(CommandLine, HelpNamesTheControls) {
+    const std::string help = help_text(GifOption::offered, "F");
+    for (const char* line :
+         {"\n  Space       open a canopy (you have two)\n",
+          "\n  c           cut an open canopy away (lower case only: Shift+C, or c with\n",
+          "\n  Left/Right  steer\n", "\n  Pause       hold the jump until the next key\n",
+          "\n  Alt+Enter   full screen on or off\n"})
+        EXPECT_NE(help.find(line), std::string::npos) << line << " in\n" << help;
+}
+
 // The values reach the command as given, whatever they look like.
 TEST(CommandLine, ValuesAreTakenAsTheyStand) {
     const ParsedCommand parsed = parse({"--capture", "--once", "--record", "-", "--fullscreen"});

@@ -1,8 +1,8 @@
 // The descent frame by frame from chosen states and keys: the fall and its slow-down, the canopy
-// keys, steering, obstacles and clouds, and the two endings, with the invariants of its state.
+// keys, steering, obstacles and clouds, and the two endings. The invariants of its state under
+// random keys are checked over whole runs (property_tests.cpp).
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 #include "game/descent.h"
@@ -441,42 +441,6 @@ TEST(Descent, CloudsStayAtTheLeftUntilTheyReenter) {
     EXPECT_EQ(run.starts[5].cloud_2.left_x, 0);
     EXPECT_EQ(run.starts[6].cloud_2.y, 350);
     EXPECT_GE(run.starts[6].cloud_2.left_x, 1);
-}
-
-TEST(Descent, InvariantsHoldUnderRandomKeysAndTimes) {
-    const KeyInput keys[] = {space_key(),
-                             c_key(),
-                             left_key(),
-                             right_key(),
-                             key_input(ScanCode::c, 'C', kModShift),
-                             key_input(ScanCode::m, 'M', kModShift),
-                             key_input(ScanCode::up),
-                             key_input(ScanCode::f1),
-                             key_input(ScanCode::enter, 0, kModAlt),
-                             key_input(ScanCode::left_shift, 0, kModShift),
-                             key_input(ScanCode::escape)};
-    std::mt19937 rng(20261222);
-    int frames_checked = 0;
-    for (int run_index = 0; run_index < 200; ++run_index) {
-        std::vector<ScriptedKey> scripted;
-        const int density = static_cast<int>(rng() % 4);
-        int64_t t = 0;
-        while (t < ms(80'000)) {
-            t += density == 0 ? ms(1 + rng() % 20) : ms(1 + rng() % (500 * density));
-            scripted.push_back({t, keys[rng() % std::size(keys)]});
-        }
-        const int hundredths = run_index < 20 ? 8'640'000 - 1 - static_cast<int>(rng() % 3000)
-                                              : static_cast<int>(rng() % 8'640'000);
-        const TimeOfDay start = time_of_day_at(hundredths);
-        const DescentRun run = run_descent(start, scripted, {}, 1300);
-        for (const DescentState& s : run.starts) {
-            const std::string v = invariant_violations(s);
-            ASSERT_TRUE(v.empty()) << "run " << run_index << ": " << v;
-        }
-        frames_checked += run.frames();
-        ASSERT_NE(run.ending, Ending::none) << "run " << run_index << " did not end";
-    }
-    EXPECT_GT(frames_checked, 200);
 }
 
 // The real main program after its title act: the descent starts from the initial state, under

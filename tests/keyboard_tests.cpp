@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "platform/headless/headless_platform.h"
 #include "runtime/keyboard.h"
+#include "tests/pc_keyboard.h"
 
 namespace {
 
@@ -31,16 +34,8 @@ TEST_F(Keyboard, KeysGiveTheirTexts) {
         {"tab", key_input(ScanCode::tab), "\t", Queued::yes},
         {"backspace", key_input(ScanCode::backspace), "\b", Queued::yes},
         {"layout letter", key_input(ScanCode::q, 'a'), "a", Queued::yes},
-        {"up", key_input(ScanCode::up), two(72), Queued::yes},
         {"left", key_input(ScanCode::left), two('K'), Queued::yes},
         {"right", key_input(ScanCode::right), two('M'), Queued::yes},
-        {"down", key_input(ScanCode::down), two(80), Queued::yes},
-        {"home", key_input(ScanCode::home), two(71), Queued::yes},
-        {"page up", key_input(ScanCode::page_up), two(73), Queued::yes},
-        {"end", key_input(ScanCode::end), two(79), Queued::yes},
-        {"page down", key_input(ScanCode::page_down), two(81), Queued::yes},
-        {"insert", key_input(ScanCode::insert), two(82), Queued::yes},
-        {"delete", key_input(ScanCode::delete_key), two(83), Queued::yes},
         {"keypad 4 with Num Lock", key_input(ScanCode::left, '4'), "4", Queued::yes},
         {"Shift+left", key_input(ScanCode::left, 0, kModShift), two('K'), Queued::yes},
         {"F1", key_input(ScanCode::f1), two(';'), Queued::yes},
@@ -61,12 +56,6 @@ TEST_F(Keyboard, KeysGiveTheirTexts) {
         {"Ctrl+page down", key_input(ScanCode::page_down, 0, kModCtrl), two(118), Queued::yes},
         {"Ctrl+home", key_input(ScanCode::home, 0, kModCtrl), two(119), Queued::yes},
         {"Ctrl+page up", key_input(ScanCode::page_up, 0, kModCtrl), two(132), Queued::yes},
-        {"Alt+Q", key_input(ScanCode::q, 'q', kModAlt), two(16), Queued::yes},
-        {"Alt+X", key_input(ScanCode::x, 'x', kModAlt), two(45), Queued::yes},
-        {"Alt+M", key_input(ScanCode::m, 'm', kModAlt), two(50), Queued::yes},
-        {"Alt+1", key_input(ScanCode::digit_1, '1', kModAlt), two(120), Queued::yes},
-        {"Alt+0", key_input(ScanCode::digit_0, '0', kModAlt), two(129), Queued::yes},
-        {"Alt+=", key_input(ScanCode::equals, '=', kModAlt), two(131), Queued::yes},
         {"Shift+Tab", key_input(ScanCode::tab, 0, kModShift), two(15), Queued::yes},
         {"Ctrl+2", key_input(ScanCode::digit_2, '2', kModCtrl), two(3), Queued::yes},
         {"Ctrl+C", key_input(ScanCode::c, 'c', kModCtrl), "\x03", Queued::yes},
@@ -95,6 +84,43 @@ TEST_F(Keyboard, KeysGiveTheirTexts) {
         ASSERT_EQ(key_queue_length(), c.queued == Queued::yes ? 1 : 0);
         EXPECT_EQ(poll_key(), c.text);
         EXPECT_EQ(key_queue_length(), 0);  // consumed, also when the text is empty
+    }
+}
+
+// The text of a key-down, read through the queue.
+Text text_of(const KeyInput& input) {
+    reset_key_queue();
+    queue_key(input);
+    return poll_key();
+}
+
+// The keypad's keys with Num Lock off, and the grey keys that share their codes, type nothing:
+// each reads as NUL and its own make code; 5 and the operators are not extended keys.
+TEST_F(Keyboard, KeypadKeysWithoutACharacterReadAsTheirCode) {
+    for (size_t i = 0; i < std::size(pc_keyboard::kKeypad); ++i) {
+        const auto code = static_cast<uint8_t>(pc_keyboard::kKeypadFirstCode + i);
+        const bool grey = !pc_keyboard::kKeypad[i].grey.empty();
+        EXPECT_EQ(text_of(key_input(static_cast<ScanCode>(code))), grey ? two(code) : "")
+            << pc_keyboard::kKeypad[i].cap;
+    }
+}
+
+// Alt with a letter key gives NUL and the key's make code, whatever the layout types on it;
+// Alt with the keys of the top row from 1 to = gives 120 to 131 in the row's order.
+TEST_F(Keyboard, AltKeysReadAsTheirCodes) {
+    for (const pc_keyboard::KeyRow& row : pc_keyboard::kMainRows) {
+        for (size_t i = 0; i < row.plain.size(); ++i) {
+            const auto code = static_cast<uint8_t>(row.first_code + i);
+            const char cap = row.plain[i];
+            const KeyInput plain = key_input(static_cast<ScanCode>(code), cap, kModAlt);
+            const KeyInput foreign = key_input(static_cast<ScanCode>(code), 0x82, kModAlt);
+            if (cap >= 'a' && cap <= 'z') {
+                EXPECT_EQ(text_of(plain), two(code)) << cap;
+                EXPECT_EQ(text_of(foreign), two(code)) << cap;
+            } else if (row.first_code == 2) {
+                EXPECT_EQ(text_of(plain), two(static_cast<uint8_t>(120 + i))) << cap;
+            }
+        }
     }
 }
 

@@ -71,6 +71,12 @@ HeadlessSetup random_setup(std::mt19937& rng) {
             case 1:
                 t += 5000 + rng() % 60'000;
                 break;  // a long gap
+            case 2: {   // an arrow held: the jumper drifts to the edge of the screen
+                const KeyInput arrow = rng() % 2 ? left_key() : right_key();
+                for (int64_t end = t + 1000 + rng() % 4000; t < end; t += 50 + rng() % 100)
+                    setup.keys.push_back({ms(t), arrow});
+                break;
+            }
             default:
                 setup.keys.push_back({ms(t), random_key(rng)});
                 break;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <deque>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,83 +69,36 @@ std::string blank_rows_text(int width_px, int height_px) {
     return Picture(width_px, height_px).text();
 }
 
-// ---- Lines ----
-
-struct LineCase {
+// A line or a box between two points, and the picture it leaves on a 12 x 8 canvas (none drawn
+// when empty).
+struct TwoPointCase {
     const char* name;
     int x1, y1, x2, y2;
     std::vector<std::string> expected;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) {
+void PrintTo(const TwoPointCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+std::string expected_text(const TwoPointCase& c) {
+    return c.expected.empty() ? blank_rows_text(12, 8) : rows_text(c.expected);
+}
+
+// ---- Lines ----
+
+using LineCase = TwoPointCase;
+
 class RasterLine : public testing::TestWithParam<LineCase> {};
 
+// Lines with an end off the canvas: where the clipping moves each end. Lines wholly on the canvas
+// are checked against the quarter-step formula below.
 TEST_P(RasterLine, SetsExactlyTheExpectedPixels) {
     const LineCase& c = GetParam();
     Picture picture(12, 8);
     raster_line(picture.canvas(), c.x1, c.y1, c.x2, c.y2, 7);
-    // An empty expectation means that nothing is drawn.
-    EXPECT_EQ(picture.text(), c.expected.empty() ? blank_rows_text(12, 8) : rows_text(c.expected));
+    EXPECT_EQ(picture.text(), expected_text(c));
 }
-
-const std::vector<std::string> kShallowFourByOne = {
-    "7...........",  //
-    ".7777.......",  //
-    "............",  //
-    "............",  //
-    "............",  //
-    "............",  //
-    "............",  //
-    "............",  //
-};
-
-const std::vector<std::string> kSteepDown = {
-    ".7..........",  // x = 1 + floor((8 j + 21) / 28)
-    "..7.........",  //
-    "..7.........",  //
-    "..7.........",  //
-    "..7.........",  //
-    "...7........",  //
-    "...7........",  //
-    "...7........",  //
-};
-
-const std::vector<std::string> kSteepUp = {
-    "..7.........",  //
-    "..7.........",  //
-    "..7.........",  //
-    ".7..........",  //
-    ".7..........",  //
-    ".7..........",  //
-    ".7..........",  //
-    "7...........",  //
-};
-
-// Away from the exact line by a quarter step: the minor coordinate moves at x = 2, not 4.
-const std::vector<std::string> kQuarterStepDown = {
-    "77..........",  //
-    "..7777777...",  //
-    "............",  //
-    "............",  //
-    "............",  //
-    "............",  //
-    "............",  //
-    "............",  //
-};
-
-const std::vector<std::string> kQuarterStepUp = {
-    "............",  //
-    "............",  //
-    "............",  //
-    "..7777777...",  //
-    "77..........",  //
-    "............",  //
-    "............",  //
-    "............",  //
-};
 
 // (0, 0)-(11, 5): y = floor((20 i + 33) / 44).
 const std::vector<std::string> kElevenByFive = {
@@ -172,43 +126,6 @@ const std::vector<std::string> kElevenByFiveOneLower = {
 INSTANTIATE_TEST_SUITE_P(
     Raster, RasterLine,
     testing::Values(
-        LineCase{"shallow_left_to_right", 0, 0, 4, 1, kShallowFourByOne},
-        LineCase{"shallow_right_to_left", 4, 1, 0, 0, kShallowFourByOne},
-        LineCase{"steep_downwards", 1, 0, 3, 7, kSteepDown},
-        LineCase{"steep_reversed", 3, 7, 1, 0, kSteepDown},
-        LineCase{"steep_upwards", 0, 7, 2, 0, kSteepUp},
-        LineCase{"steep_upwards_reversed", 2, 0, 0, 7, kSteepUp},
-        LineCase{"quarter_step_downwards", 0, 0, 8, 1, kQuarterStepDown},
-        LineCase{"quarter_step_upwards", 0, 4, 8, 3, kQuarterStepUp},
-        LineCase{"quarter_step_upwards_reversed", 8, 3, 0, 4, kQuarterStepUp},
-        LineCase{"single_point",
-                 5,
-                 3,
-                 5,
-                 3,
-                 {"............", "............", "............", ".....7......", "............",
-                  "............", "............", "............"}},
-        LineCase{"horizontal",
-                 9,
-                 2,
-                 2,
-                 2,
-                 {"............", "............", "..77777777..", "............", "............",
-                  "............", "............", "............"}},
-        LineCase{"vertical",
-                 10,
-                 6,
-                 10,
-                 1,
-                 {"............", "..........7.", "..........7.", "..........7.", "..........7.",
-                  "..........7.", "..........7.", "............"}},
-        LineCase{"diagonal",
-                 0,
-                 0,
-                 7,
-                 7,
-                 {"7...........", ".7..........", "..7.........", "...7........", "....7.......",
-                  ".....7......", "......7.....", ".......7...."}},
         // Clipping. Top edge: (3, -5) moves to (3, 0).
         LineCase{"clipped_at_top",
                  3,
@@ -298,6 +215,31 @@ Picture formula_line(int width_px, int height_px, int x1, int y1, int x2, int y2
     return picture;
 }
 
+// Empty when the drawn line is the formula's; else the line and the two pictures.
+std::string formula_mismatch(int width_px, int height_px, int x1, int y1, int x2, int y2) {
+    Picture drawn(width_px, height_px);
+    raster_line(drawn.canvas(), x1, y1, x2, y2, 7);
+    const std::string wanted = formula_line(width_px, height_px, x1, y1, x2, y2).text();
+    if (drawn.text() == wanted) return "";
+    std::ostringstream out;
+    out << "(" << x1 << ", " << y1 << ")-(" << x2 << ", " << y2 << ") drew\n"
+        << drawn.text() << "instead of\n"
+        << wanted;
+    return out.str();
+}
+
+// Every line between two pixels of a small canvas, both ways round: single points, horizontal,
+// vertical and diagonal lines and every octant.
+TEST(RasterLine, AgreesWithTheQuarterStepFormulaOnEveryLineOfASmallCanvas) {
+    constexpr int kWidthPx = 12;
+    constexpr int kHeightPx = 8;
+    for (int a = 0; a < kWidthPx * kHeightPx; ++a)
+        for (int b = 0; b < kWidthPx * kHeightPx; ++b)
+            ASSERT_EQ(formula_mismatch(kWidthPx, kHeightPx, a % kWidthPx, a / kWidthPx,
+                                       b % kWidthPx, b / kWidthPx),
+                      "");
+}
+
 TEST(RasterLine, AgreesWithTheQuarterStepFormulaOnRandomLines) {
     std::mt19937 random(20261222);
     constexpr int kWidthPx = 64;
@@ -307,24 +249,13 @@ TEST(RasterLine, AgreesWithTheQuarterStepFormulaOnRandomLines) {
         const int y1 = static_cast<int>(random() % kHeightPx);
         const int x2 = static_cast<int>(random() % kWidthPx);
         const int y2 = static_cast<int>(random() % kHeightPx);
-        Picture drawn(kWidthPx, kHeightPx);
-        raster_line(drawn.canvas(), x1, y1, x2, y2, 7);
-        ASSERT_EQ(drawn.text(), formula_line(kWidthPx, kHeightPx, x1, y1, x2, y2).text())
-            << "(" << x1 << ", " << y1 << ")-(" << x2 << ", " << y2 << ")";
+        ASSERT_EQ(formula_mismatch(kWidthPx, kHeightPx, x1, y1, x2, y2), "");
     }
 }
 
 // ---- Boxes ----
 
-struct BoxCase {
-    const char* name;
-    int x1, y1, x2, y2;
-    std::vector<std::string> expected;
-};
-
-void PrintTo(const BoxCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using BoxCase = TwoPointCase;
 
 class RasterBox : public testing::TestWithParam<BoxCase> {};
 
@@ -332,10 +263,7 @@ TEST_P(RasterBox, FillsExactlyTheExpectedPixels) {
     const BoxCase& c = GetParam();
     Picture picture(12, 8);
     raster_box(picture.canvas(), c.x1, c.y1, c.x2, c.y2, 9);
-    if (c.expected.empty())
-        EXPECT_EQ(picture.text(), blank_rows_text(12, 8));
-    else
-        EXPECT_EQ(picture.text(), rows_text(c.expected));
+    EXPECT_EQ(picture.text(), expected_text(c));
 }
 
 const std::vector<std::string> kBoxTwoOneToNineSix = {

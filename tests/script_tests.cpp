@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <thread>
 
 #include "message/printable.h"
@@ -205,27 +207,46 @@ TEST(Script, BadLinesAreNamedByNumber) {
 
 namespace {
 
-// Every base name of the grammar, and every modifier prefix in the writer's order.
-std::vector<std::string> all_base_names() {
-    std::vector<std::string> names = {
-        "space",     "left",       "right",     "up",      "down",      "home",      "end",
-        "pgup",      "pgdn",       "ins",       "del",     "enter",     "esc",       "tab",
-        "backspace", "f11",        "f12",       "shift",   "ctrl",      "alt",       "capslock",
-        "numlock",   "scrolllock", "rshift",    "pause",   "prtsc",     "minus",     "equals",
-        "lbracket",  "rbracket",   "semicolon", "quote",   "backquote", "backslash", "comma",
-        "period",    "slash",      "kpmul",     "kpminus", "kpplus",    "kp5",       "iso",
-        "é",         "ü",          "ß",         "£",       "½",         "░",         "π"};
-    for (char c = 'a'; c <= 'z'; ++c)
-        names.emplace_back(1, c);
-    for (char c = 'A'; c <= 'Z'; ++c)
-        names.emplace_back(1, c);
-    for (char c = '0'; c <= '9'; ++c)
-        names.emplace_back(1, c);
-    for (char f = '1'; f <= '9'; ++f)
-        names.push_back(std::string{'f', f});
-    names.emplace_back("f10");
+// The key names that the guide to the script (docs/formats.md) gives: each `name` of the
+// paragraph that opens "NAME is", a range such as `a`…`z` or `f1`…`f12` spelled out. The
+// modifier prefixes (`shift+`) are left out; the names written with one stand as they are.
+std::vector<std::string> documented_key_names() {
+    std::ifstream file(PLUMMET_SOURCE_DIR "/docs/formats.md", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    const size_t start = text.find("\nNAME is ");
+    const size_t end = text.find("\n\n", start + 1);
+    if (start == std::string::npos || end == std::string::npos) return {};
+    const std::string paragraph = text.substr(start, end - start);
+    const std::string range = "\xE2\x80\xA6`";  // an ellipsis and the last name's backquote
+    std::vector<std::string> names;
+    for (size_t at = paragraph.find('`'); at != std::string::npos; at = paragraph.find('`', at)) {
+        const size_t close = paragraph.find('`', at + 1);
+        if (close == std::string::npos) break;
+        const std::string first = paragraph.substr(at + 1, close - at - 1);
+        at = close + 1;
+        if (paragraph.compare(at, range.size(), range) != 0) {
+            if (!first.ends_with('+')) names.push_back(first);
+            continue;
+        }
+        const size_t last_open = at + range.size() - 1;
+        const size_t last_close = paragraph.find('`', last_open + 1);
+        const std::string last = paragraph.substr(last_open + 1, last_close - last_open - 1);
+        at = last_close + 1;
+        if (first.size() == 1 && last.size() == 1) {
+            for (char c = first[0]; c <= last[0]; ++c)
+                names.emplace_back(1, c);
+            continue;
+        }
+        const size_t digits = first.find_first_of("0123456789");
+        const std::string prefix = first.substr(0, digits);
+        for (int n = std::stoi(first.substr(digits)); n <= std::stoi(last.substr(digits)); ++n)
+            names.push_back(prefix + std::to_string(n));
+    }
     return names;
 }
+
+// A few more characters of code page 437 beyond ASCII, each typed by some layout's key.
+constexpr const char* kMoreCharacterNames[] = {"ü", "½", "░", "π"};
 
 constexpr const char* kPrefixes[] = {
     "", "shift+", "ctrl+", "alt+", "shift+ctrl+", "shift+alt+", "ctrl+alt+", "shift+ctrl+alt+"};
@@ -243,11 +264,19 @@ Effect effect_of(const KeyInput& input) {
 
 }  // namespace
 
-TEST(ScriptWriter, EveryNameReadsBackAsTheSameKey) {
-    std::vector<std::string> names = {"ctrl+break", "ctrl+numlock"};
-    for (const char* prefix : kPrefixes)
-        for (const std::string& base : all_base_names())
+TEST(ScriptWriter, EveryDocumentedNameReadsBackAsTheSameKey) {
+    std::vector<std::string> bases = documented_key_names();
+    ASSERT_GT(bases.size(), 100u) << "the key names of docs/formats.md were not found";
+    bases.insert(bases.end(), std::begin(kMoreCharacterNames), std::end(kMoreCharacterNames));
+    std::vector<std::string> names;
+    for (const std::string& base : bases) {
+        if (base.find('+') != std::string::npos) {
+            names.push_back(base);  // a name that holds its modifier
+            continue;
+        }
+        for (const char* prefix : kPrefixes)
             names.push_back(prefix + base);
+    }
     for (const std::string& name : names) {
         const std::optional<KeyInput> key = key_from_name(name);
         ASSERT_TRUE(key.has_value()) << name;
@@ -311,6 +340,8 @@ TEST(ScriptWriter, EveryKeyInputHasANameWithItsEffect) {
                 inputs.push_back({static_cast<ScanCode>(scan), mods, t});
     for (int t = 0; t < 256; ++t)
         inputs.push_back({ScanCode::none, 0, static_cast<uint8_t>(t)});
+    const std::vector<std::string> names = documented_key_names();
+    const std::set<std::string> documented(names.begin(), names.end());
     for (const KeyInput& input : inputs) {
         const std::optional<std::string> name = key_name(input);
         ASSERT_TRUE(name.has_value()) << int(code_of(input.scan_code)) << " "
@@ -318,6 +349,14 @@ TEST(ScriptWriter, EveryKeyInputHasANameWithItsEffect) {
         const std::optional<KeyInput> read = key_from_name(*name);
         ASSERT_TRUE(read.has_value()) << *name;
         EXPECT_EQ(effect_of(*read), effect_of(input)) << *name;
+        // The writer writes only what the guide names: a name after its modifier prefixes, or a
+        // character beyond ASCII.
+        std::string_view base = *name;
+        if (documented.count(std::string(base)) == 0)
+            for (std::string_view prefix : {"shift+", "ctrl+", "alt+"})
+                if (base.starts_with(prefix)) base.remove_prefix(prefix.size());
+        const bool beyond_ascii = static_cast<uint8_t>(base.front()) >= 0x80;
+        EXPECT_TRUE(documented.count(std::string(base)) == 1 || beyond_ascii) << *name;
     }
 }
 

@@ -6,9 +6,12 @@
 
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/sdl/sdl_keys.h"
 #include "runtime/keyboard.h"
+#include "tests/pc_keyboard.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -43,122 +46,57 @@ std::optional<Text> text_of(const SDL_Keysym& key) {
     return queued_text(sdl_key_input(key));
 }
 
-// Every physical key of the PC keyboard, by the SDL scan codes that stand for it, with its PC
-// set-1 make code (0xB7 and 0xC5 for Print Screen and Pause, which have none of their own).
-const struct {
-    SDL_Scancode sdl;
-    uint8_t pc;
-} kPhysicalKeys[] = {
-    {SDL_SCANCODE_ESCAPE, 1},
-    {SDL_SCANCODE_1, 2},
-    {SDL_SCANCODE_2, 3},
-    {SDL_SCANCODE_3, 4},
-    {SDL_SCANCODE_4, 5},
-    {SDL_SCANCODE_5, 6},
-    {SDL_SCANCODE_6, 7},
-    {SDL_SCANCODE_7, 8},
-    {SDL_SCANCODE_8, 9},
-    {SDL_SCANCODE_9, 10},
-    {SDL_SCANCODE_0, 11},
-    {SDL_SCANCODE_MINUS, 12},
-    {SDL_SCANCODE_EQUALS, 13},
-    {SDL_SCANCODE_BACKSPACE, 14},
-    {SDL_SCANCODE_TAB, 15},
-    {SDL_SCANCODE_Q, 16},
-    {SDL_SCANCODE_W, 17},
-    {SDL_SCANCODE_E, 18},
-    {SDL_SCANCODE_R, 19},
-    {SDL_SCANCODE_T, 20},
-    {SDL_SCANCODE_Y, 21},
-    {SDL_SCANCODE_U, 22},
-    {SDL_SCANCODE_I, 23},
-    {SDL_SCANCODE_O, 24},
-    {SDL_SCANCODE_P, 25},
-    {SDL_SCANCODE_LEFTBRACKET, 26},
-    {SDL_SCANCODE_RIGHTBRACKET, 27},
-    {SDL_SCANCODE_RETURN, 28},
-    {SDL_SCANCODE_KP_ENTER, 28},
-    {SDL_SCANCODE_LCTRL, 29},
-    {SDL_SCANCODE_RCTRL, 29},
-    {SDL_SCANCODE_A, 30},
-    {SDL_SCANCODE_S, 31},
-    {SDL_SCANCODE_D, 32},
-    {SDL_SCANCODE_F, 33},
-    {SDL_SCANCODE_G, 34},
-    {SDL_SCANCODE_H, 35},
-    {SDL_SCANCODE_J, 36},
-    {SDL_SCANCODE_K, 37},
-    {SDL_SCANCODE_L, 38},
-    {SDL_SCANCODE_SEMICOLON, 39},
-    {SDL_SCANCODE_APOSTROPHE, 40},
-    {SDL_SCANCODE_GRAVE, 41},
-    {SDL_SCANCODE_LSHIFT, 42},
-    {SDL_SCANCODE_BACKSLASH, 43},
-    {SDL_SCANCODE_NONUSHASH, 43},
-    {SDL_SCANCODE_Z, 44},
-    {SDL_SCANCODE_X, 45},
-    {SDL_SCANCODE_C, 46},
-    {SDL_SCANCODE_V, 47},
-    {SDL_SCANCODE_B, 48},
-    {SDL_SCANCODE_N, 49},
-    {SDL_SCANCODE_M, 50},
-    {SDL_SCANCODE_COMMA, 51},
-    {SDL_SCANCODE_PERIOD, 52},
-    {SDL_SCANCODE_SLASH, 53},
-    {SDL_SCANCODE_KP_DIVIDE, 53},
-    {SDL_SCANCODE_RSHIFT, 54},
-    {SDL_SCANCODE_KP_MULTIPLY, 55},
-    {SDL_SCANCODE_LALT, 56},
-    {SDL_SCANCODE_RALT, 56},
-    {SDL_SCANCODE_SPACE, 57},
-    {SDL_SCANCODE_CAPSLOCK, 58},
-    {SDL_SCANCODE_F1, 59},
-    {SDL_SCANCODE_F2, 60},
-    {SDL_SCANCODE_F3, 61},
-    {SDL_SCANCODE_F4, 62},
-    {SDL_SCANCODE_F5, 63},
-    {SDL_SCANCODE_F6, 64},
-    {SDL_SCANCODE_F7, 65},
-    {SDL_SCANCODE_F8, 66},
-    {SDL_SCANCODE_F9, 67},
-    {SDL_SCANCODE_F10, 68},
-    {SDL_SCANCODE_NUMLOCKCLEAR, 69},
-    {SDL_SCANCODE_SCROLLLOCK, 70},
-    {SDL_SCANCODE_KP_7, 71},
-    {SDL_SCANCODE_HOME, 71},
-    {SDL_SCANCODE_KP_8, 72},
-    {SDL_SCANCODE_UP, 72},
-    {SDL_SCANCODE_KP_9, 73},
-    {SDL_SCANCODE_PAGEUP, 73},
-    {SDL_SCANCODE_KP_MINUS, 74},
-    {SDL_SCANCODE_KP_4, 75},
-    {SDL_SCANCODE_LEFT, 75},
-    {SDL_SCANCODE_KP_5, 76},
-    {SDL_SCANCODE_KP_6, 77},
-    {SDL_SCANCODE_RIGHT, 77},
-    {SDL_SCANCODE_KP_PLUS, 78},
-    {SDL_SCANCODE_KP_1, 79},
-    {SDL_SCANCODE_END, 79},
-    {SDL_SCANCODE_KP_2, 80},
-    {SDL_SCANCODE_DOWN, 80},
-    {SDL_SCANCODE_KP_3, 81},
-    {SDL_SCANCODE_PAGEDOWN, 81},
-    {SDL_SCANCODE_KP_0, 82},
-    {SDL_SCANCODE_INSERT, 82},
-    {SDL_SCANCODE_KP_PERIOD, 83},
-    {SDL_SCANCODE_DELETE, 83},
-    {SDL_SCANCODE_NONUSBACKSLASH, 86},
-    {SDL_SCANCODE_F11, 87},
-    {SDL_SCANCODE_F12, 88},
-    {SDL_SCANCODE_PAUSE, 0xC5},
-    {SDL_SCANCODE_PRINTSCREEN, 0xB7},
+// A key of the PC keyboard as SDL names it, with its PC make code.
+struct SdlKey {
+    std::string name;
+    SDL_Scancode sdl = SDL_SCANCODE_UNKNOWN;
+    uint8_t pc = 0;
 };
 
+// The caps of the PC keyboard whose SDL name is another word.
+std::string sdl_name_of(std::string_view cap) {
+    const std::pair<std::string_view, std::string_view> kOtherWords[] = {
+        {"Esc", "Escape"},
+        {"Enter", "Return"},
+        {"Ctrl", "Left Ctrl"},
+        {"Alt", "Left Alt"},
+        {"Caps Lock", "CapsLock"},
+        {"Num Lock", "Numlock"},
+        {"Scroll Lock", "ScrollLock"},
+        {"Print Screen", "PrintScreen"},
+        {"ISO \\", ""},
+    };
+    for (const auto& [pc, sdl] : kOtherWords)
+        if (cap == pc) return std::string(sdl);
+    if (cap.size() == 1 && cap[0] >= 'a' && cap[0] <= 'z')
+        return std::string(1, static_cast<char>(cap[0] - 'a' + 'A'));
+    return std::string(cap);
+}
+
+SdlKey sdl_key(std::string_view cap, uint8_t pc) {
+    const std::string name = sdl_name_of(cap);
+    // SDL gives the ISO key left of Z no name.
+    const SDL_Scancode code =
+        name.empty() ? SDL_SCANCODE_NONUSBACKSLASH : SDL_GetScancodeFromName(name.c_str());
+    return {std::string(cap), code, pc};
+}
+
+// Every physical key of the PC keyboard (tests/pc_keyboard.h), found by SDL's own name for it.
+std::vector<SdlKey> pc_keys() {
+    std::vector<SdlKey> keys;
+    for (const pc_keyboard::Key& key : pc_keyboard::every_key())
+        keys.push_back(sdl_key(key.cap, key.code));
+    // The ISO key beside Enter sits where the US backslash does and sends its code.
+    keys.push_back({"#", SDL_SCANCODE_NONUSHASH, pc_keyboard::kMainRows[3].first_code});
+    return keys;
+}
+
 TEST(SdlKeys, PhysicalKeysGiveTheirPcScanCodes) {
-    for (const auto& key : kPhysicalKeys) {
-        EXPECT_EQ(code_of(sdl_scan_code(key.sdl)), key.pc) << SDL_GetScancodeName(key.sdl);
-        EXPECT_EQ(code_of(sdl_key_input(named_key(key.sdl)).scan_code), key.pc)
-            << SDL_GetScancodeName(key.sdl);
+    for (const SdlKey& key : pc_keys()) {
+        ASSERT_NE(key.sdl, SDL_SCANCODE_UNKNOWN) << "SDL has no key named " << key.name;
+        ASSERT_NE(key.pc, 0) << key.name;
+        EXPECT_EQ(code_of(sdl_scan_code(key.sdl)), key.pc) << key.name;
+        EXPECT_EQ(code_of(sdl_key_input(named_key(key.sdl)).scan_code), key.pc) << key.name;
     }
 }
 
@@ -179,12 +117,12 @@ TEST(SdlKeys, EveryPcScanCodeHasAKey) {
 }
 
 TEST(SdlKeys, KeysThePcLacksHaveNoScanCode) {
-    std::set<SDL_Scancode> pc_keys;
-    for (const auto& key : kPhysicalKeys)
-        pc_keys.insert(key.sdl);
+    std::set<SDL_Scancode> pc;
+    for (const SdlKey& key : pc_keys())
+        pc.insert(key.sdl);
     for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
         const auto scancode = static_cast<SDL_Scancode>(code);
-        if (pc_keys.count(scancode) == 0) {
+        if (pc.count(scancode) == 0) {
             EXPECT_EQ(sdl_scan_code(scancode), ScanCode::none) << code;
         }
     }
@@ -221,35 +159,21 @@ TEST(SdlKeys, LettersTakeShiftAndCapsLock) {
 }
 
 TEST(SdlKeys, DigitsAndPunctuationTypeTheUsPcSymbols) {
-    const struct {
-        SDL_Scancode code;
-        uint8_t plain;
-        uint8_t shifted;
-    } cases[] = {
-        {SDL_SCANCODE_1, '1', '!'},
-        {SDL_SCANCODE_2, '2', '@'},
-        {SDL_SCANCODE_3, '3', '#'},
-        {SDL_SCANCODE_4, '4', '$'},
-        {SDL_SCANCODE_5, '5', '%'},
-        {SDL_SCANCODE_6, '6', '^'},
-        {SDL_SCANCODE_7, '7', '&'},
-        {SDL_SCANCODE_8, '8', '*'},
-        {SDL_SCANCODE_9, '9', '('},
-        {SDL_SCANCODE_0, '0', ')'},
-        {SDL_SCANCODE_MINUS, '-', '_'},
-        {SDL_SCANCODE_EQUALS, '=', '+'},
-        {SDL_SCANCODE_LEFTBRACKET, '[', '{'},
-        {SDL_SCANCODE_RIGHTBRACKET, ']', '}'},
-        {SDL_SCANCODE_BACKSLASH, '\\', '|'},
-        {SDL_SCANCODE_NONUSHASH, '\\', '|'},
-        {SDL_SCANCODE_SEMICOLON, ';', ':'},
-        {SDL_SCANCODE_APOSTROPHE, '\'', '"'},
-        {SDL_SCANCODE_GRAVE, '`', '~'},
-        {SDL_SCANCODE_COMMA, ',', '<'},
-        {SDL_SCANCODE_PERIOD, '.', '>'},
-        {SDL_SCANCODE_SLASH, '/', '?'},
-        {SDL_SCANCODE_NONUSBACKSLASH, '\\', '|'},
+    struct Case {
+        SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
+        uint8_t plain = 0;
+        uint8_t shifted = 0;
     };
+    std::vector<Case> cases;
+    for (const pc_keyboard::KeyRow& row : pc_keyboard::kMainRows)
+        for (size_t i = 0; i < row.plain.size(); ++i)
+            if (row.plain[i] < 'a' || row.plain[i] > 'z')
+                cases.push_back({sdl_key(row.plain.substr(i, 1), 0).sdl,
+                                 static_cast<uint8_t>(row.plain[i]),
+                                 static_cast<uint8_t>(row.shifted[i])});
+    // The two ISO keys print the US backslash's characters.
+    cases.push_back({SDL_SCANCODE_NONUSHASH, '\\', '|'});
+    cases.push_back({SDL_SCANCODE_NONUSBACKSLASH, '\\', '|'});
     for (const auto& c : cases) {
         const SDL_Keycode us_sym = c.plain;  // a US layout names each of these keys by its char
         const char* name = SDL_GetScancodeName(c.code);

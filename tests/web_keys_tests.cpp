@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/web/web_keys.h"
 #include "runtime/keyboard.h"
+#include "tests/pc_keyboard.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -25,29 +30,77 @@ std::optional<Text> text_of(std::string_view code, std::string_view key, WebModi
     return queued_text(web_key_input(code, key, modifiers));
 }
 
-TEST(WebKeys, PhysicalKeysGiveTheirPcScanCodes) {
-    // PC set-1 make codes (0xB7 and 0xC5 for Print Screen and Pause, which have none of their own).
-    const struct {
-        const char* code;
-        uint8_t scan;
-    } cases[] = {
-        {"Escape", 1},         {"Digit1", 2},        {"Digit0", 11},      {"Equal", 13},
-        {"Backspace", 14},     {"Tab", 15},          {"KeyQ", 16},        {"KeyP", 25},
-        {"Enter", 28},         {"NumpadEnter", 28},  {"ControlLeft", 29}, {"ControlRight", 29},
-        {"KeyA", 30},          {"Quote", 40},        {"Backquote", 41},   {"ShiftLeft", 42},
-        {"Backslash", 43},     {"KeyZ", 44},         {"KeyC", 46},        {"KeyM", 50},
-        {"Slash", 53},         {"NumpadDivide", 53}, {"ShiftRight", 54},  {"AltLeft", 56},
-        {"AltRight", 56},      {"Space", 57},        {"CapsLock", 58},    {"F1", 59},
-        {"F10", 68},           {"NumLock", 69},      {"ScrollLock", 70},  {"Home", 71},
-        {"Numpad7", 71},       {"ArrowUp", 72},      {"PageUp", 73},      {"NumpadSubtract", 74},
-        {"ArrowLeft", 75},     {"Numpad4", 75},      {"Numpad5", 76},     {"ArrowRight", 77},
-        {"NumpadAdd", 78},     {"End", 79},          {"ArrowDown", 80},   {"PageDown", 81},
-        {"Insert", 82},        {"Numpad0", 82},      {"Delete", 83},      {"NumpadDecimal", 83},
-        {"IntlBackslash", 86}, {"F11", 87},          {"F12", 88},         {"Pause", 0xC5},
-        {"PrintScreen", 0xB7},
+// KeyboardEvent.code of a key of the PC keyboard, by its cap (tests/pc_keyboard.h): the names
+// of the UI Events standard, which names a key by its place on a US keyboard.
+std::string web_code_of(std::string_view cap) {
+    const std::pair<std::string_view, std::string_view> kNames[] = {
+        {"-", "Minus"},
+        {"=", "Equal"},
+        {"[", "BracketLeft"},
+        {"]", "BracketRight"},
+        {";", "Semicolon"},
+        {"'", "Quote"},
+        {"`", "Backquote"},
+        {"\\", "Backslash"},
+        {",", "Comma"},
+        {".", "Period"},
+        {"/", "Slash"},
+        {"Keypad -", "NumpadSubtract"},
+        {"Keypad +", "NumpadAdd"},
+        {"Keypad .", "NumpadDecimal"},
+        {"Keypad *", "NumpadMultiply"},
+        {"Keypad /", "NumpadDivide"},
+        {"Keypad Enter", "NumpadEnter"},
+        {"Up", "ArrowUp"},
+        {"Down", "ArrowDown"},
+        {"Left", "ArrowLeft"},
+        {"Right", "ArrowRight"},
+        {"Esc", "Escape"},
+        {"Ctrl", "ControlLeft"},
+        {"Right Ctrl", "ControlRight"},
+        {"Alt", "AltLeft"},
+        {"Right Alt", "AltRight"},
+        {"Left Shift", "ShiftLeft"},
+        {"Right Shift", "ShiftRight"},
+        {"Caps Lock", "CapsLock"},
+        {"Num Lock", "NumLock"},
+        {"Scroll Lock", "ScrollLock"},
+        {"Print Screen", "PrintScreen"},
+        {"ISO \\", "IntlBackslash"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(code_of(web_scan_code(c.code)), c.scan) << c.code;
+    for (const auto& [pc, web] : kNames)
+        if (cap == pc) return std::string(web);
+    std::string code;
+    if (cap.size() == 1 && cap[0] >= 'a' && cap[0] <= 'z') {
+        code = "Key";
+        code += static_cast<char>(cap[0] - 'a' + 'A');
+    } else if (cap.size() == 1 && cap[0] >= '0' && cap[0] <= '9') {
+        code = "Digit";
+        code += cap[0];
+    } else if (cap.size() == 8 && cap.starts_with("Keypad ")) {
+        code = "Numpad";
+        code += cap[7];
+    } else {
+        code = cap;  // Backspace, Tab, Enter, Space, F1, Home, PageUp, Insert, Delete, ...
+    }
+    return code;
+}
+
+// Every physical key of the PC keyboard, by its KeyboardEvent.code, with its make code.
+std::vector<std::pair<std::string, uint8_t>> pc_keys() {
+    std::vector<std::pair<std::string, uint8_t>> keys;
+    for (const pc_keyboard::Key& key : pc_keyboard::every_key())
+        keys.emplace_back(web_code_of(key.cap), key.code);
+    return keys;
+}
+
+TEST(WebKeys, PhysicalKeysGiveTheirPcScanCodes) {
+    const std::vector<std::pair<std::string, uint8_t>> keys = pc_keys();
+    std::set<std::string> codes;
+    for (const auto& [code, pc] : keys) {
+        EXPECT_TRUE(codes.insert(code).second) << code << " names two keys";
+        EXPECT_EQ(code_of(web_scan_code(code)), pc) << code;
+    }
 }
 
 TEST(WebKeys, KeysThePcLacksHaveNoScanCode) {

@@ -4,24 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 
 #include "platform/win32/win32_keys.h"
 #include "runtime/keyboard.h"
+#include "tests/pc_keyboard.h"
 #include "tests/test_support.h"
 
 namespace {
 
 // Windows' virtual keys of the cases below.
-constexpr uint16_t kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkShift = 0x10,
-                   kVkControl = 0x11, kVkMenu = 0x12, kVkPause = 0x13, kVkCapital = 0x14,
-                   kVkEscape = 0x1B, kVkSpace = 0x20, kVkPrior = 0x21, kVkNext = 0x22,
-                   kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27,
-                   kVkDown = 0x28, kVkSnapshot = 0x2C, kVkInsert = 0x2D, kVkDelete = 0x2E,
-                   kVkLwin = 0x5B, kVkApps = 0x5D, kVkNumpad0 = 0x60, kVkNumpad6 = 0x66,
-                   kVkMultiply = 0x6A, kVkAdd = 0x6B, kVkSubtract = 0x6D, kVkDecimal = 0x6E,
-                   kVkDivide = 0x6F, kVkF1 = 0x70, kVkF10 = 0x79, kVkF11 = 0x7A, kVkF12 = 0x7B,
-                   kVkNumLock = 0x90, kVkScroll = 0x91, kVkOem1 = 0xBA, kVkOem102 = 0xE2,
-                   kVkCancel = 0x03, kVkVolumeUp = 0xAF;
+constexpr uint16_t kVkCancel = 0x03, kVkReturn = 0x0D, kVkShift = 0x10, kVkPause = 0x13,
+                   kVkSpace = 0x20, kVkLeft = 0x25, kVkRight = 0x27, kVkSnapshot = 0x2C,
+                   kVkLwin = 0x5B, kVkApps = 0x5D, kVkNumpad6 = 0x66, kVkF1 = 0x70,
+                   kVkNumLock = 0x90, kVkScroll = 0x91, kVkVolumeUp = 0xAF, kVkOem1 = 0xBA,
+                   kVkOem102 = 0xE2;
 
 constexpr bool kExtended = true;
 constexpr bool kRepeat = true;
@@ -50,61 +47,46 @@ Text two(uint8_t scan) {
     return Text{'\0', static_cast<char>(scan)};
 }
 
+// The make codes of the PC keyboard (tests/pc_keyboard.h) that a key sends without E0, or with
+// it (the enhanced keyboard's grey keys and right-hand twins).
+std::set<uint8_t> pc_make_codes(bool after_e0) {
+    std::set<uint8_t> codes;
+    for (const pc_keyboard::Key& key : pc_keyboard::every_key())
+        if (key.after_e0 == after_e0 && key.code < 0x80) codes.insert(key.code);
+    return codes;
+}
+
+// Windows reports the keyboard's make code: a key without E0 is the PC key of that code; a
+// grey key or a right-hand twin with E0 is the key whose code it sends.
 TEST(Win32Keys, MakeCodesGiveTheirPcScanCodes) {
+    const std::set<uint8_t> plain = pc_make_codes(false);
+    const std::set<uint8_t> extended = pc_make_codes(true);
+    for (int make = 0; make < 256; ++make) {
+        const auto code = static_cast<uint8_t>(make);
+        const ScanCode wanted = plain.count(code) ? static_cast<ScanCode>(code) : ScanCode::none;
+        EXPECT_EQ(win32_scan_code(0, key_data(code)), wanted) << "make " << make;
+        if (code == 0x37) continue;  // E0 0x37 is Print Screen, below
+        const ScanCode twin = extended.count(code) ? static_cast<ScanCode>(code) : ScanCode::none;
+        EXPECT_EQ(win32_scan_code(0, key_data(code, kExtended)), twin) << "make E0 " << make;
+    }
+    // The keys that Windows reports otherwise are told apart by their virtual key.
     const struct {
         uint16_t vk;
         uint32_t data;
         ScanCode scan;
     } cases[] = {
-        {kVkEscape, key_data(0x01), ScanCode::escape},
-        {'1', key_data(0x02), ScanCode::digit_1},
-        {'0', key_data(0x0B), ScanCode::digit_0},
-        {kVkBack, key_data(0x0E), ScanCode::backspace},
-        {kVkTab, key_data(0x0F), ScanCode::tab},
-        {'Q', key_data(0x10), ScanCode::q},
-        {kVkReturn, key_data(0x1C), ScanCode::enter},
-        {kVkReturn, key_data(0x1C, kExtended), ScanCode::enter},  // keypad Enter
-        {kVkControl, key_data(0x1D), ScanCode::ctrl},
-        {kVkControl, key_data(0x1D, kExtended), ScanCode::ctrl},  // right Ctrl
-        {'A', key_data(0x1E), ScanCode::a},
-        {kVkShift, key_data(0x2A), ScanCode::left_shift},
-        {kVkShift, key_data(0x36), ScanCode::right_shift},
-        {'C', key_data(0x2E), ScanCode::c},
-        {kVkOem1, key_data(0x27), ScanCode::semicolon},
-        {kVkDivide, key_data(0x35, kExtended), ScanCode::slash},
-        {kVkMultiply, key_data(0x37), ScanCode::keypad_multiply},
-        {kVkMenu, key_data(0x38), ScanCode::alt},
-        {kVkMenu, key_data(0x38, kExtended), ScanCode::alt},  // AltGr
-        {kVkSpace, key_data(0x39), ScanCode::space},
-        {kVkCapital, key_data(0x3A), ScanCode::caps_lock},
-        {kVkF1, key_data(0x3B), ScanCode::f1},
-        {kVkF10, key_data(0x44), ScanCode::f10},
         {kVkNumLock, key_data(0x45, kExtended), ScanCode::num_lock},
         {kVkPause, key_data(0x45), ScanCode::pause},
         {kVkCancel, key_data(0x46, kExtended), ScanCode::pause},  // Ctrl+Break
         {kVkScroll, key_data(0x46), ScanCode::scroll_lock},
-        {kVkHome, key_data(0x47), ScanCode::home},  // keypad 7, Num Lock off
-        {kVkHome, key_data(0x47, kExtended), ScanCode::home},
-        {kVkUp, key_data(0x48, kExtended), ScanCode::up},
-        {kVkPrior, key_data(0x49, kExtended), ScanCode::page_up},
-        {kVkSubtract, key_data(0x4A), ScanCode::keypad_minus},
-        {kVkLeft, key_data(0x4B, kExtended), ScanCode::left},
-        {kVkLeft, key_data(0x4B), ScanCode::left},  // keypad 4
-        {kVkNumpad6, key_data(0x4D), ScanCode::right},
-        {kVkRight, key_data(0x4D, kExtended), ScanCode::right},
-        {kVkAdd, key_data(0x4E), ScanCode::keypad_plus},
-        {kVkEnd, key_data(0x4F, kExtended), ScanCode::end},
-        {kVkDown, key_data(0x50, kExtended), ScanCode::down},
-        {kVkNext, key_data(0x51, kExtended), ScanCode::page_down},
-        {kVkInsert, key_data(0x52, kExtended), ScanCode::insert},
-        {kVkNumpad0, key_data(0x52), ScanCode::insert},
-        {kVkDelete, key_data(0x53, kExtended), ScanCode::delete_key},
-        {kVkDecimal, key_data(0x53), ScanCode::delete_key},
-        {kVkOem102, key_data(0x56), ScanCode::iso_backslash},
-        {kVkF11, key_data(0x57), ScanCode::f11},
-        {kVkF12, key_data(0x58), ScanCode::f12},
         {kVkSnapshot, key_data(0x37, kExtended), ScanCode::print_screen},
         {kVkSnapshot, key_data(0x54), ScanCode::print_screen},  // Alt+Print Screen
+        // Keys as Windows names them: the virtual key does not change the make code's key.
+        {'Q', key_data(0x10), ScanCode::q},
+        {kVkOem1, key_data(0x27), ScanCode::semicolon},
+        {kVkNumpad6, key_data(0x4D), ScanCode::right},
+        {kVkRight, key_data(0x4D, kExtended), ScanCode::right},
+        {kVkOem102, key_data(0x56), ScanCode::iso_backslash},
     };
     for (const auto& c : cases)
         EXPECT_EQ(win32_scan_code(c.vk, c.data), c.scan)
@@ -116,9 +98,6 @@ TEST(Win32Keys, KeysThePcLacksHaveNoScanCode) {
     EXPECT_EQ(win32_scan_code(kVkApps, key_data(0x5D, kExtended)), ScanCode::none);
     EXPECT_EQ(win32_scan_code(kVkVolumeUp, key_data(0x30, kExtended)), ScanCode::none);
     EXPECT_EQ(win32_scan_code('A', key_data(0x00)), ScanCode::none);  // no make code given
-    EXPECT_EQ(win32_scan_code(0, key_data(0x54)), ScanCode::none);    // between Del and F11
-    EXPECT_EQ(win32_scan_code(0, key_data(0x59)), ScanCode::none);    // past F12
-    EXPECT_EQ(win32_scan_code(0, key_data(0x1E, kExtended)), ScanCode::none);
 }
 
 TEST(Win32Keys, TheKeyDataFieldsAreRead) {

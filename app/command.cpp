@@ -12,7 +12,9 @@
 #include "app/observers.h"
 #include "app/outputs.h"
 #include "app/recording.h"
+#include "app/replay_control.h"
 #include "app/replays.h"
+#include "app/verify.h"
 #ifdef PLUMMET_GIF_EXPORT  // giflib; the Windows build has none
 #include "app/gif_export.h"
 #endif
@@ -48,11 +50,13 @@ std::string shown_replays_folder() {
     return folder.empty() ? "no folder (" + error + ")" : printable(folder, kPrintablePathChars);
 }
 
-// The length of a kept jump's recording; nothing for one that does not read.
+// The length of a kept jump's recording: as its last line gives it, or from a replay of one
+// without; nothing for one that does not read.
 std::optional<int64_t> recording_length_ns(const std::string& path) {
-    RunScript script;
-    if (!read_script(path, "replay", script).empty()) return std::nullopt;
-    return replay_length_ns(script);
+    ScriptFile file = read_script_file(path);
+    if (!file.cannot_read.empty() || file.parsed.error) return std::nullopt;
+    if (file.parsed.check.end) return file.parsed.check.end->end_ns;
+    return replay_length_ns(file.parsed.script);
 }
 
 // --replays: the kept jumps, newest first, with the lengths of those that ended.
@@ -97,22 +101,34 @@ std::string kept_replay_path(int number) {
     return folder + "/" + jumps[static_cast<size_t>(number - 1)].file_name;
 }
 
-}  // namespace
-
-int64_t replay_length_ns(const RunScript& script) {
-    // The end of the run: the time of the last wait, the program's end.
-    class EndTime final : public RunObserver {
-      public:
-        void wait_started(const WaitStart& wait) override { time_ns = wait.time_ns; }
-        int64_t time_ns = 0;
-    } end_time;
-    HeadlessPlatform platform;
-    RunSetup setup{&end_time, &script};
-    setup.drawing = Drawing::when_read;  // nobody looks at its frames
-    run_program(
-        platform, [] { play_plummet(); }, setup);
-    return end_time.time_ns;
+// --verify: a line for each recording on the standard output (or, for one that cannot be read,
+// its message); 2 when one could not be read, else 1 when one plays differently.
+int verify_files(const std::vector<std::string>& paths) {
+    bool departs = false;
+    bool unreadable = false;
+    for (const std::string& path : paths) {
+        ScriptFile file = read_script_file(path);
+        const std::string shown = printable(path, kPrintablePathChars);
+        if (!file.cannot_read.empty()) {
+            report("cannot read recording '" + shown + "': " + file.cannot_read);
+            unreadable = true;
+            continue;
+        }
+        if (const std::optional<ScriptError>& error = file.parsed.error) {
+            report(shown + (error->line > 0 ? ":" + std::to_string(error->line) : "") + ": " +
+                   error->message);
+            unreadable = true;
+            continue;
+        }
+        const Verification verification = verify_recording(file.parsed);
+        departs = departs || verification.verdict == Verdict::departs;
+        if (write_out(shown + ": " + verification.text + "\n", "the verdict") != kExitNormal)
+            return kExitUsage;
+    }
+    return unreadable ? kExitUsage : departs ? kExitDeparts : kExitNormal;
 }
+
+}  // namespace
 
 namespace {
 
@@ -144,9 +160,15 @@ int run_headless(const Command& command, const RunScript& script) {
         observers.add(&*gif);
     }
 #endif
-    if (record) observers.add(&recording);
+    Outcome outcome;
+    if (record) {
+        observers.add(&recording);
+        observers.add(static_cast<RunObserver*>(&outcome));
+        observers.add(static_cast<PlayObserver*>(&outcome));
+    }
     const int status = run_program(
         platform, [&observers] { play_plummet(&observers); }, RunSetup{&observers, &script});
+    recording.end(outcome.word());
     recording.finish();
     std::string error = record ? record->finish() : "";
     if (capture) {
@@ -202,6 +224,8 @@ int run_command(const Command& command, const WindowMaker& make_window, const ch
             return write_out(std::string("plummet ") + version_text + "\n", "the version");
         case CommandKind::list_replays:
             return list_replays();
+        case CommandKind::verify:
+            return verify_files(command.verify);
         case CommandKind::window:
         case CommandKind::headless:
             break;

@@ -23,7 +23,3 @@ void report(const std::string& message);
 // Reads and parses a script (what names it: "script", "replay"); empty, or the message that
 // says why it cannot be run.
 std::string read_script(const std::string& path, const char* what, RunScript& script);
-
-// How long a script's replay lasts: the virtual time at its program's end, run headless with
-// only the drawing that the run itself reads.
-int64_t replay_length_ns(const RunScript& script);

@@ -25,6 +25,7 @@ constexpr std::string_view kHelp = "--help";
 constexpr std::string_view kVersion = "--version";
 constexpr std::string_view kReplays = "--replays";
 constexpr std::string_view kReplay = "--replay";
+constexpr std::string_view kVerify = "--verify";
 // The kept jumps that --replay names by their place in the list: the newest, and so many more;
 // more than create_replay_file ever keeps, fewer than an int's digits.
 constexpr std::string_view kLast = "last";
@@ -86,8 +87,21 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments, GifO
         static_cast<size_t>(std::find_if(kOptions.begin(), kOptions.end(),
                                          [](const OptionSpec& o) { return o.name == kReplay; }) -
                             kOptions.begin());
+    // --verify FILE...: every argument after it is a recording, whatever its name.
+    if (!arguments.empty() && arguments[0] == kVerify) {
+        command.kind = CommandKind::verify;
+        command.verify.assign(arguments.begin() + 1, arguments.end());
+        if (command.verify.empty()) parsed.error = "--verify needs a file";
+        if (std::find(command.verify.begin(), command.verify.end(), "") != command.verify.end())
+            parsed.error = "--verify needs a file, not an empty name";
+        return parsed;
+    }
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
+        if (arg == kVerify) {
+            parsed.error = "--verify comes first and takes only files";
+            return parsed;
+        }
         // A file by itself: the replay to watch.
         if (!arg.empty() && arg[0] != '-') {
             if (given[replay_index]) {
@@ -174,7 +188,8 @@ std::string help_text(GifOption gif, const std::string& replays_folder) {
     std::string text =
         "Usage: plummet [--fullscreen] [--once] [--record FILE] [--capture DIR]\n"
         "       plummet [--replay] FILE|last|N [--fullscreen] [--once] [--capture DIR]\n"
-        "       plummet --replays\n";
+        "       plummet --replays\n"
+        "       plummet --verify FILE...\n";
     text += with_gif ? "       plummet --headless --script FILE [--capture DIR] [--gif FILE] "
                        "[--record FILE]\n"
                      : "       plummet --headless --script FILE [--capture DIR] [--record FILE]\n";
@@ -203,6 +218,8 @@ std::string help_text(GifOption gif, const std::string& replays_folder) {
         "                   stops it); a FILE alone, or dropped on the window, does too\n"
         "  --replay last    watch the newest kept jump; --replay N, the Nth newest\n"
         "  --replays        list the kept jumps, newest first, with their numbers\n"
+        "  --verify FILE... replay each recording headless and say whether it shows what\n"
+        "                   it says it does (status 1 when one departs)\n"
         "  --headless       run without a window, on virtual time, as fast as possible\n"
         "  --script FILE    key-downs and the time of day for a headless run\n"
         "  --capture DIR    write every shown frame of the first run to DIR as PNG, and\n"

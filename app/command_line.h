@@ -9,8 +9,10 @@
 // Exit status after wrong usage, a script that cannot be read or an output that cannot be
 // written.
 inline constexpr int kExitUsage = 2;
+// Exit status of --verify when a recording plays differently from what it says.
+inline constexpr int kExitDeparts = 1;
 
-enum class CommandKind : uint8_t { help, version, list_replays, window, headless };
+enum class CommandKind : uint8_t { help, version, list_replays, verify, window, headless };
 
 struct Command {
     CommandKind kind = CommandKind::window;
@@ -22,6 +24,7 @@ struct Command {
     std::string record;   // the first run's recording
     std::string capture;  // the first run's frames
     std::string gif;      // the headless run as an animated GIF
+    std::vector<std::string> verify;  // --verify: the recordings to hold against their replays
 };
 
 // Whether the build has the GIF export (giflib).

@@ -1,6 +1,7 @@
 #include "app/front_end.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/observers.h"
 #include "app/outputs.h"
 #include "app/recording.h"
+#include "app/replay_control.h"
 #include "app/replays.h"
 #include "app/window_titles.h"
 #include "game/descent.h"
@@ -39,6 +41,37 @@ class TitleKeeper final : public RunObserver {
     Platform& platform_;
     bool replay_;
     const std::string& path_;
+};
+
+// The window's title through a replay under the player's keys: where it stands, its pace, and
+// "paused" while it is paused or the Pause key holds it; set only when the text changes.
+class ReplayTitle final : public RunObserver {
+  public:
+    ReplayTitle(Platform& platform, const std::string& path) : platform_(platform), path_(path) {}
+    void hold_changed(Hold hold) override {
+        holding_ = hold == Hold::began;
+        show();
+    }
+    void moved(const ReplayPosition& position) {
+        position_ = position;
+        show();
+    }
+
+  private:
+    void show() {
+        ReplayPosition shown = position_;
+        shown.paused = shown.paused || holding_;
+        std::string title = replay_position_title(path_, shown);
+        if (title == shown_) return;
+        shown_ = std::move(title);
+        platform_.set_title(shown_);
+    }
+
+    Platform& platform_;
+    const std::string& path_;
+    ReplayPosition position_;
+    bool holding_ = false;
+    std::string shown_;
 };
 
 Choice wait_for_choice(Platform& platform) {
@@ -140,14 +173,35 @@ int run_window_session(Platform& platform, WindowSession session) {
             observers.add(&keeper);
             observers.add(&recording);
         }
-        TitleKeeper title(platform, watch, watched_path);
-        observers.add(&title);
+        // A replay is under the player's keys (pace, pause, steps, moves), unless its frames
+        // are being captured, which takes them all in their order.
+        const bool controlled = watch && capture == nullptr;
+        std::optional<TitleKeeper> title;
+        ReplayTitle replay_title(platform, watched_path);
+        if (controlled) {
+            observers.add(&replay_title);
+        } else {
+            title.emplace(platform, watch, watched_path);
+            observers.add(&*title);
+        }
 
         RunSetup setup{&observers, watch ? &watched : nullptr,
                        session.once ? DisplayAtEnd::close : DisplayAtEnd::keep};
         setup.escape = watch ? EscapeInReplay::stops : EscapeInReplay::ignored;
-        const int status = run_program(
-            platform, [&observers] { play_plummet(&observers); }, setup);
+        const auto game = [&observers] { play_plummet(&observers); };
+        int status = 0;
+        if (controlled) {
+            const ReplayEnd end = play_replay(
+                platform, watched, replay_length_ns(watched), game, setup,
+                [&replay_title](const ReplayPosition& position) { replay_title.moved(position); });
+            if (end.quit) {  // the window was closed while the replay was held at its end
+                platform.close_display();
+                return failure != 0 ? failure : end.status;
+            }
+            status = end.status;
+        } else {
+            status = run_program(platform, game, setup);
+        }
 
         if (capture) {
             capture->finish();
@@ -156,6 +210,7 @@ int run_window_session(Platform& platform, WindowSession session) {
                 failure = kExitUsage;
             }
         }
+        if (!watch) recording.end(outcome.word());
         recording.finish();
         std::string record_error = record ? record->finish() : "";
         if (record_error.empty()) record_error = recording.error();  // a key-down without a name

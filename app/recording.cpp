@@ -4,6 +4,14 @@
 
 #include "script/script.h"
 
+#ifndef PLUMMET_VERSION
+#define PLUMMET_VERSION "unknown"
+#endif
+
+std::string recording_program() {
+    return "plummet " PLUMMET_VERSION;
+}
+
 Recording::~Recording() {
     finish();
 }
@@ -45,8 +53,38 @@ const std::string& Recording::error_of(const std::string& path) const {
 
 void Recording::run_started(const TimeOfDay& start_time) {
     script_ = {start_time, {}};
+    frames_ = {};
+    frames_written_ = 0;
+    ended_ = false;
     lines_.clear();
+    write(recorded_by_line(recording_program()));
     write(script_start_line(start_time));
+}
+
+void Recording::wait_started(const WaitStart& wait) {
+    frames_.add(wait.frame, wait.time_ns);
+    // The codes go out a line at a time, so that a run cut short leaves them up to there.
+    if (frames_.frames() - frames_written_ == kFrameCodesPerLine) {
+        write(
+            frame_codes_line(frames_written_ + 1,
+                             std::string_view(frames_.codes())
+                                 .substr(static_cast<size_t>(frames_written_) * kFrameCodeChars)));
+        frames_written_ = frames_.frames();
+    }
+}
+
+void Recording::end(std::string_view outcome) {
+    if (ended_ || frames_.frames() == 0) return;
+    ended_ = true;
+    if (frames_.frames() > frames_written_) {
+        write(
+            frame_codes_line(frames_written_ + 1,
+                             std::string_view(frames_.codes())
+                                 .substr(static_cast<size_t>(frames_written_) * kFrameCodeChars)));
+        frames_written_ = frames_.frames();
+    }
+    write(recorded_end_line(
+        {std::string(outcome), frames_.frames(), frames_.last_time_ns(), frames_.digest()}));
 }
 
 void Recording::key_taken(const TakenKey& key) {

@@ -11,6 +11,7 @@
 
 #include "runtime/run_observer.h"
 #include "runtime/timeline.h"
+#include "script/recording_check.h"
 
 // Where a recording's lines go as they are taken, besides memory.
 class RecordingOutput {
@@ -22,6 +23,9 @@ class RecordingOutput {
     // What messages name it by.
     virtual const std::string& path() const = 0;
 };
+
+// The program that makes the recordings, as their first line names it: "plummet 1.0.0".
+std::string recording_program();
 
 class Recording final : public RunObserver {
   public:
@@ -37,8 +41,12 @@ class Recording final : public RunObserver {
     void add_file(std::FILE* file, std::string path);
 
     void run_started(const TimeOfDay& start_time) override;
+    void wait_started(const WaitStart& wait) override;
     void key_taken(const TakenKey& key) override;
 
+    // Writes the last line, which says how the run ended (landed, crashed, quit, error) and
+    // what it showed; once the run has ended.
+    void end(std::string_view outcome);
     // Closes the outputs.
     void finish();
     // The run as recorded, to watch it again, and as the script's text.
@@ -61,6 +69,9 @@ class Recording final : public RunObserver {
 
     std::vector<Output> outputs_;
     RunScript script_;
+    FrameDigests frames_;
+    int frames_written_ = 0;  // frames whose codes are written
+    bool ended_ = false;
     std::string lines_;  // everything written so far
     std::string error_;
     std::string unnamed_error_;  // a key-down that could not be written

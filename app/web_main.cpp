@@ -17,6 +17,8 @@
 #include "app/end_texts.h"
 #include "app/observers.h"
 #include "app/recording.h"
+#include "app/replay_control.h"
+#include "app/verify.h"
 #include "game/descent.h"
 #include "platform/web/web_platform.h"
 #include "runtime/program.h"
@@ -52,6 +54,18 @@ std::string& replay_error() {
     return message;
 }
 
+// What the check of the last shared jump found when it departs from its recording, else "".
+std::string& replay_check() {
+    static std::string message;
+    return message;
+}
+
+// The replay playing now, for the page's controls; null between replays.
+ReplayPlatform*& active_replay() {
+    static ReplayPlatform* replay = nullptr;
+    return replay;
+}
+
 void play(const RunScript* script) {
     if (g_running) return;
     g_running = true;
@@ -62,9 +76,23 @@ void play(const RunScript* script) {
     observers.add(static_cast<RunObserver*>(&outcome));
     observers.add(static_cast<PlayObserver*>(&outcome));
     observers.add(&recording);
-    run_program(
-        platform, [&observers] { play_plummet(&observers); },
-        RunSetup{&observers, script, DisplayAtEnd::keep});
+    const auto game = [&observers] { play_plummet(&observers); };
+    const RunSetup setup{&observers, script, DisplayAtEnd::keep};
+    if (script != nullptr) {
+        // A shared jump is under the player's keys and the page's replay controls.
+        play_replay(
+            platform, *script, replay_length_ns(*script), game, setup,
+            [](const ReplayPosition& p) {
+                report_replay_position(static_cast<double>(p.at_ns) / 1e6,
+                                       static_cast<double>(p.length_ns) / 1e6, p.frame,
+                                       p.speed_log2, p.paused);
+            },
+            [](ReplayPlatform& replay) { active_replay() = &replay; });
+        active_replay() = nullptr;
+    } else {
+        run_program(platform, game, setup);
+    }
+    recording.end(outcome.word());
     last_outcome().clear();
     if (outcome.end() == RunEnd::normal) {
         const JumpResult result =
@@ -103,8 +131,34 @@ extern "C" __attribute__((used)) void plummet_start_replay(const char* text) {
         replay_error() = parsed.error->message;  // of the script as a whole
         return;
     }
+    // A recording that says what it shows is held against its replay first.
+    replay_check().clear();
+    if (const Verification check = verify_recording(parsed); check.verdict == Verdict::departs)
+        replay_check() = check.text;
     const RunScript script = parsed.script;
     play(&script);
+}
+
+// What the check of the shared jump found when its replay departs from its recording ("plays
+// differently from frame 213: ..."), "" when it shows what it says or carries no check.
+extern "C" __attribute__((used)) const char* plummet_replay_check() {
+    return replay_check().c_str();
+}
+
+// The page's replay controls: a command (ReplayCommand's number), or a move to a moment in
+// milliseconds (the position slider). Nothing between replays.
+extern "C" __attribute__((used)) void plummet_replay_command(int command) {
+    if (active_replay() == nullptr || command < 0 ||
+        command > static_cast<int>(ReplayCommand::last_frame))
+        return;
+    active_replay()->command(static_cast<ReplayCommand>(command));
+    wake_wait();
+}
+
+extern "C" __attribute__((used)) void plummet_replay_seek(double at_ms) {
+    if (active_replay() == nullptr || !(at_ms >= 0)) return;
+    active_replay()->seek_to(static_cast<int64_t>(at_ms * 1e6));
+    wake_wait();
 }
 
 // Why the script last given to plummet_start_replay started nothing ("line N: message", which

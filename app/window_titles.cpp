@@ -47,3 +47,12 @@ std::string paused_title(bool replay, std::string_view path) {
     if (!replay) return std::string(kName) + std::string(kDash) + "paused";
     return std::string(kName) + std::string(kDash) + replay_of(path) + std::string(kDot) + "paused";
 }
+
+std::string replay_position_title(std::string_view path, const ReplayPosition& position) {
+    std::string title = std::string(kName) + std::string(kDash) + replay_of(path) +
+                        std::string(kDot) + replay_seconds_text(position.at_ns) + " / " +
+                        replay_seconds_text(position.length_ns) + std::string(kDot) +
+                        speed_text(position.speed_log2);
+    if (position.paused) title += std::string(kDot) + "paused";
+    return title + std::string(kDot) + "Esc: stop";
+}

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/replay_control.h"
+
 // "plummet", between jumps.
 std::string idle_title();
 // "plummet — Space: canopy · ← →: steer · c: cut away".
@@ -17,3 +19,6 @@ std::string replay_title(std::string_view path);
 // The title while the Pause key holds: "plummet — paused", or for a replay "plummet — replay
 // of 2026-12-25 14:03, landed · paused".
 std::string paused_title(bool replay, std::string_view path);
+// A replay where it stands: "plummet — replay of 2026-12-25 14:03, landed · 12.4 s / 27.9 s ·
+// ×2 · paused · Esc: stop" ("paused" only while it is).
+std::string replay_position_title(std::string_view path, const ReplayPosition& position);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "runtime/display.h"
 #include "runtime/program_end.h"
@@ -50,7 +51,10 @@ struct Timeline {
     bool running = false;
     Platform* platform = nullptr;
     RunObserver* observer = nullptr;
-    std::vector<ScriptedKey> script_keys;  // sorted by time
+    // The script's keys sorted by time: the script's own when they already are (a recording's
+    // always are), else a sorted copy kept in sorted_keys.
+    std::span<const ScriptedKey> script_keys;
+    std::vector<ScriptedKey> sorted_keys;
     bool scripted = false;
     EscapeInReplay escape = EscapeInReplay::ignored;
     bool stop_requested = false;  // by Esc in a scripted run
@@ -222,10 +226,15 @@ void start_timeline(Platform& platform, const RunScript* script, RunObserver* ob
     t.scripted = script != nullptr;
     t.escape = escape;
     if (script != nullptr) {
+        const auto earlier = [](const ScriptedKey& a, const ScriptedKey& b) {
+            return a.time_ns < b.time_ns;
+        };
         t.script_keys = script->keys;
-        std::stable_sort(
-            t.script_keys.begin(), t.script_keys.end(),
-            [](const ScriptedKey& a, const ScriptedKey& b) { return a.time_ns < b.time_ns; });
+        if (!std::is_sorted(script->keys.begin(), script->keys.end(), earlier)) {
+            t.sorted_keys = script->keys;
+            std::stable_sort(t.sorted_keys.begin(), t.sorted_keys.end(), earlier);
+            t.script_keys = t.sorted_keys;
+        }
         t.start_time = script->start_time;
     } else {
         t.start_time = platform.time_of_day();
@@ -238,6 +247,7 @@ void stop_timeline() {
     g_timeline.running = false;
     g_timeline.wait = {};
     g_timeline.script_keys = {};
+    g_timeline.sorted_keys = {};
     g_front_end_keys.clear();
 }
 

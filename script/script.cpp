@@ -519,11 +519,16 @@ bool ScriptParser::directive(std::string_view line) {
                             " (milliseconds with at most " + std::to_string(kScriptTimeDecimals) +
                             " decimals" + (what == "step" ? ", more than 0)" : ")"));
     };
+    if (is_check_line(line)) {
+        std::string error = take_check_line(line, at == 1, result_.check);
+        return error.empty() || fail(at, std::move(error));
+    }
     if (const size_t hash = line.find('#'); hash != std::string_view::npos) {
         line = line.substr(0, hash);
     }
     const std::vector<std::string_view> words = split_words(line);
     if (words.empty()) return true;
+    if (result_.check.end) return fail(at, "a line after the recording's last line");
 
     const std::string_view directive = words[0];
     if (directive == "start") {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "runtime/timeline.h"
+#include "script/recording_check.h"
 
 struct ScriptError {
     int line = 0;  // 1-based; 0 for the script as a whole
@@ -16,6 +17,7 @@ struct ScriptError {
 
 struct ParsedScript {
     RunScript script;
+    RecordingCheck check;  // what a recording says of its run (nothing for a hand-written script)
     std::optional<ScriptError> error;
 };
 

@@ -165,6 +165,16 @@ grep -q ' c$' "$work/recorded.txt" && fail "the recording holds a key past the r
 "$plummet" --headless --script "$work/recorded.txt" --capture "$work/replayed" || fail "replaying the recording"
 diff -r "$work/played" "$work/replayed" >/dev/null || fail "the recording does not replay the same frames"
 
+# --verify: a line for each file on standard output; 0 when each shows what it says, 1 when one
+# departs (from the frame named), 2 when one cannot be read.
+expect 0 'recorded.txt: plays as recorded: crashed after [0-9.]+ s, [0-9]+ frames' '' -- --verify "$work/recorded.txt"
+expect 0 'played.txt: carries no check' '' -- --verify "$work/played.txt"
+sed 's/^key 300.5 space$/key 310.5 space/' "$work/recorded.txt" >"$work/moved.txt"
+expect 1 'moved.txt: plays differently from frame [0-9]+: recorded by plummet [0-9.]+ as crashed' '' -- --verify "$work/recorded.txt" "$work/moved.txt"
+expect 2 'recorded.txt: plays as recorded' "cannot read recording '$work/missing.txt'" -- --verify "$work/recorded.txt" "$work/missing.txt"
+expect 2 '' '--verify needs a file' -- --verify
+expect 2 '' '--verify comes first' -- --once --verify "$work/recorded.txt"
+
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null || fail "cmake --install"
 for f in games/plummet share/applications/plummet.desktop share/icons/hicolor/scalable/apps/plummet.svg \
     share/icons/hicolor/48x48/apps/plummet.png share/man/man6/plummet.6.gz \

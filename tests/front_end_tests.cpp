@@ -96,15 +96,16 @@ TEST(Recording, EveryLineIsInTheFileAsItIsTaken) {
     Recording recording;
     recording.add_file(std::fopen(path.string().c_str(), "wb"), path.string());
     recording.run_started({7, 5, 0, 3});
-    EXPECT_EQ(read_all(path), "start 07:05:00.03\n");
+    const std::string head = recorded_by_line(recording_program()) + "start 07:05:00.03\n";
+    EXPECT_EQ(read_all(path), head);
     recording.key_taken({4'338'512'731, key_input(ScanCode::space, ' ')});
-    EXPECT_EQ(read_all(path), "start 07:05:00.03\nkey 4338.512731 space\n");
+    EXPECT_EQ(read_all(path), head + "key 4338.512731 space\n");
     // A file added later gets what was recorded before it.
     const std::filesystem::path later = folder.path / "later.txt";
     recording.add_file(std::fopen(later.string().c_str(), "wb"), later.string());
     recording.key_taken({5'000'000'000, key_input(ScanCode::q, 'a', kModAlt)});
     recording.finish();
-    const std::string whole = "start 07:05:00.03\nkey 4338.512731 space\nkey 5000 alt+q\n";
+    const std::string whole = head + "key 4338.512731 space\nkey 5000 alt+q\n";
     EXPECT_EQ(read_all(path), whole);
     EXPECT_EQ(read_all(later), whole);
     EXPECT_EQ(recording.error(), "");

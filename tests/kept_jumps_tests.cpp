@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command.h"
+#include "app/replay_control.h"
 #include "app/end_texts.h"
 #include "app/kept_jumps.h"
 #include "game/descent.h"

@@ -310,7 +310,7 @@ TEST(RecordFile, ARunRecordedReplacesTheOldFileWhole) {
     const ino_t old_inode = inode_of(folder / "rec.txt");
     const Ran ran = run_headless_command(headless_command(folder / "jump.txt", folder / "rec.txt"));
     EXPECT_EQ(ran.status, 0) << ran.errors;
-    EXPECT_EQ(read_all(folder / "rec.txt"), "start 08:30:00.00\nkey 300 space\n");
+    EXPECT_EQ(script_lines_of(read_all(folder / "rec.txt")), "start 08:30:00.00\nkey 300 space\n");
     EXPECT_NE(inode_of(folder / "rec.txt"), old_inode);
     EXPECT_EQ(names_in(folder.path), (std::set<std::string>{"jump.txt", "rec.txt"}));
 }

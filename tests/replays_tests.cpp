@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/recording.h"
 #include "app/replays.h"
 #include "runtime/keyboard.h"
 #include "script/script.h"
@@ -111,9 +112,9 @@ void play_run(ReplayKeeper& keeper, const char* outcome, bool shows_a_frame = tr
     keeper.end_run(outcome);
 }
 
-const std::string kRunScript = script_start_line({7, 5, 0, 3}) +
-                               script_key_line(1'000'000, "space") +
-                               script_key_line(3'500'000, "left");
+const std::string kRunScript =
+    recorded_by_line(recording_program()) + script_start_line({7, 5, 0, 3}) +
+    script_key_line(1'000'000, "space") + script_key_line(3'500'000, "left");
 
 #ifndef _WIN32
 // An environment variable set for the test, as it was afterwards.

@@ -1,5 +1,7 @@
 #include "tests/test_support.h"
 
+#include <algorithm>
+
 #include "app/observers.h"
 #include "runtime/font.h"
 #include "runtime/keyboard.h"
@@ -143,4 +145,16 @@ WholeRun play_whole_run(HeadlessSetup setup) {
     run.display_left_open = platform.display_open();
     run.exit_status = result.exit_status;
     return run;
+}
+
+std::string script_lines_of(const std::string& recording) {
+    std::string lines;
+    size_t at = 0;
+    while (at < recording.size()) {
+        const size_t end = std::min(recording.find('\n', at), recording.size() - 1);
+        const std::string_view line(recording.data() + at, end + 1 - at);
+        if (!line.starts_with("#!")) lines += line;
+        at = end + 1;
+    }
+    return lines;
 }

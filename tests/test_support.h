@@ -30,6 +30,10 @@ inline int64_t ms(int64_t milliseconds) {
     return milliseconds * 1'000'000;
 }
 
+// A recording's text without the lines that check its replay (#!): its script as a hand would
+// write it.
+std::string script_lines_of(const std::string& recording);
+
 // The text poll_key reads for one key-down, or nullopt when the key-down queues nothing.
 std::optional<Text> queued_text(const KeyInput& input);
 

@@ -55,6 +55,14 @@ expect_title() {
     echo "ok: $why: '$wanted'"
 }
 
+# Waits for the title to match the extended regular expression (a replay's moves on).
+expect_title_like() {
+    local pattern=$1 why=$2
+    title_like() { [[ $(window_title) =~ ^$pattern$ ]]; }
+    poll 10 title_like || fail "$why: the title is '$(window_title)', not like '$pattern'"
+    echo "ok: $why: '$(window_title)'"
+}
+
 # Waits for the window to show the act.
 expect_shown() {
     local act=$1 why=$2
@@ -99,18 +107,32 @@ echo "ok: the kept jumps newest first, with lengths $landed_length and $crashed_
 
 echo "--- plummet --replay last: the title names it; Pause; Esc ends it at the end screen, from a pause too"
 start_game --replay last
-replay_title="plummet $dash replay of 2026-12-25 14:03, landed $dot Esc: stop"
-expect_title "$replay_title" "the newest kept jump"
+# Where the replay stands, its pace, and "paused" while it is.
+at() { echo "plummet $dash replay of 2026-12-25 14:03, landed $dot $1 s / 27\.9 s $dot $2$3 $dot Esc: stop"; }
+replay_title=$(at '[0-9]+\.[0-9]' ×1 '')
+paused_title=$(at '[0-9]+\.[0-9]' ×1 " $dot paused")
+expect_title_like "$replay_title" "the newest kept jump"
 xprop -id "$window_id" WM_NORMAL_HINTS | grep -q 'program specified minimum size: 640 by 480' ||
     fail "the window's least size is not 640 x 480: $(xprop -id "$window_id" WM_NORMAL_HINTS)"
 echo "ok: the window's size hints hold it at 640 x 480 at least"
 expect_shown descent "the replay plays"
 send_key Pause
-expect_title "plummet $dash replay of 2026-12-25 14:03, landed $dot paused" "Pause in a replay"
+expect_title_like "$paused_title" "Pause in a replay"
 send_key x
-expect_title "$replay_title" "the hold let go"
+expect_title_like "$replay_title" "the hold let go"
+# The replay keys: the first frame, paused; frames forward; faster; the pause let go.
+send_key Home
+expect_title_like "$(at 0\.0 ×1 " $dot paused")" "Home: the first frame, paused"
+for _ in 1 2 3; do send_key period; done
+expect_title_like "$(at 1\.0 ×1 " $dot paused")" "three frames forward: the aircraft's third step"
+send_key bracketright
+send_key bracketright
+expect_title_like "$(at 1\.0 ×4 " $dot paused")" "twice faster"
+send_key space
+expect_title_like "$(at '[0-9]+\.[0-9]' ×4 '')" "Space plays"
+expect_shown descent "the replay plays on, four times as fast"
 send_key Pause
-expect_title "plummet $dash replay of 2026-12-25 14:03, landed $dot paused" "Pause again"
+expect_title_like "$(at '[0-9]+\.[0-9]' ×4 " $dot paused")" "Pause again"
 send_key Escape
 expect_shown end "Esc in the replay's hold"
 expect_title "plummet" "the end screen"
@@ -121,11 +143,11 @@ wait_exit
 echo "ok: Esc at the end screen quits"
 
 echo "--- plummet --replay 2 and a replay file alone"
-crash_title="plummet $dash replay of 2026-12-24 10:00, crashed $dot Esc: stop"
+crash_title="plummet $dash replay of 2026-12-24 10:00, crashed $dot [0-9]+\.[0-9] s / [0-9]+\.[0-9] s $dot ×1 $dot Esc: stop"
 for how in "--replay 2" "$replays/2026-12-24_10-00-00_crashed.txt"; do
     # shellcheck disable=SC2086
     start_game $how
-    expect_title "$crash_title" "plummet $how"
+    expect_title_like "$crash_title" "plummet $how"
     send_key Escape
     expect_shown end "Esc in the replay of plummet $how"
     sleep 0.6
@@ -143,7 +165,7 @@ expect_title "plummet $dash paused" "Pause in a jump"
 send_key x
 expect_title "$jump_title" "the hold let go"
 "$drop_file" "$window_id" "$landing" || fail "the window did not take the drop"
-expect_title "plummet $dash replay of demo.txt $dot Esc: stop" "the file dropped during the jump"
+expect_title_like "plummet $dash replay of demo\.txt $dot [0-9]+\.[0-9] s / 27\.9 s $dot ×1 $dot Esc: stop" "the file dropped during the jump"
 expect_shown descent "the dropped file's replay plays"
 quit_kept=$(find "$replays" -name '*_quit.txt' | wc -l)
 ((quit_kept == 1)) || fail "the jump left for the drop is not kept as quit ($(ls "$replays"))"
@@ -159,7 +181,7 @@ expect_shown end "a file that cannot be watched"
 expect_title "plummet" "still the end screen"
 cp "$landing" "$work_dir/2026-01-02_03-04-05_crashed.txt"
 "$drop_file" "$window_id" "$work_dir/2026-01-02_03-04-05_crashed.txt" || fail "the third drop"
-expect_title "plummet $dash replay of 2026-01-02 03:04, crashed $dot Esc: stop" "a file dropped on the end screen"
+expect_title_like "plummet $dash replay of 2026-01-02 03:04, crashed $dot [0-9]+\.[0-9] s / 27\.9 s $dot ×1 $dot Esc: stop" "a file dropped on the end screen"
 send_key Escape
 expect_shown end "Esc in the replay of the file dropped on the end screen"
 sleep 0.6

@@ -19,6 +19,10 @@
 //   { type: 'repaint' }                the page's own canvas lost its pixels: the next frame whole
 //   { type: 'hidden', hidden, at }     the page hidden or shown, frozen or resumed, at the time
 //   { type: 'frozen', frozen, at }     at (ms since the epoch, as performance.timeOrigin counts)
+//   { type: 'replay', command }        a replay control: 1 play or pause, 2 a frame forward,
+//                                      3 a frame back, 4 5 s forward, 5 5 s back, 6 faster,
+//                                      7 slower, 8 the first frame, 9 the end
+//   { type: 'seek', at }               a replay moved to the moment, in ms (the slider)
 // Worker to page:
 //   { type: 'noCanvas' }               the canvas cannot be drawn on here: no run starts
 //   { type: 'draw', parts }            what to draw on the page's own canvas: [{ x, y, width,
@@ -27,6 +31,9 @@
 //   { type: 'frame', pixels }          a frame as the canvas holds it (RGBA), when traced
 //   { type: 'refused', error }         the script does not read; a new game starts instead
 //   { type: 'ended', outcome, tally, tallyText, recording }  a run has ended
+//   { type: 'replayPosition', at, length, frame, speed, paused }  where a replay stands (ms;
+//                                      speed: the pace as a power of two)
+//   { type: 'departs', text }          a shared jump's replay does not show what it says
 //   { type: 'abort', what }            the game stopped on an error
 const plummetWorker = (() => {
   let loaded = false;
@@ -106,7 +113,11 @@ const plummetWorker = (() => {
         // A replay that starts returns here at its first wait, with no error.
         withText(script, (text) => Module._plummet_start_replay(text));
         const error = Module.UTF8ToString(Module._plummet_replay_error());
-        if (error === '') return;
+        if (error === '') {
+          const departs = Module.UTF8ToString(Module._plummet_replay_check());
+          if (departs !== '') post({ type: 'departs', text: departs });
+          return;
+        }
         post({ type: 'refused', error });
       }
       Module._plummet_start();
@@ -117,6 +128,8 @@ const plummetWorker = (() => {
     touch: ({ held }) => Module._plummet_touch(held | 0),
     pad: ({ slot, buttons, stickX }) => Module._plummet_pad(slot | 0, buttons | 0, Number(stickX) || 0),
     pause: () => Module._plummet_pause(),
+    replay: ({ command }) => Module._plummet_replay_command(command | 0),
+    seek: ({ at }) => Module._plummet_replay_seek(Number(at)),
     repaint: () => { Module.plummetRepaint = true; },
     hidden: ({ hidden, at }) => Module._plummet_page_hidden(hidden ? 1 : 0, workerMs(at)),
     frozen: ({ frozen, at }) => Module._plummet_page_frozen(frozen ? 1 : 0, workerMs(at)),
@@ -158,10 +171,13 @@ const plummetWorker = (() => {
       recording: Module.UTF8ToString(Module._plummet_recording()),
     }),
     abort: (what) => post({ type: 'abort', what: String(what) }),
+    replayPosition: (at, length, frame, speed, paused) =>
+      post({ type: 'replayPosition', at, length, frame, speed, paused }),
   };
 })();
 
 Module.onRuntimeInitialized = plummetWorker.loaded;
 Module.onFrameShown = plummetWorker.frameShown;
 Module.onRunEnded = plummetWorker.runEnded;
+Module.onReplayPosition = plummetWorker.replayPosition;
 Module.onAbort = plummetWorker.abort;

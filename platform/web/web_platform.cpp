@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/controls/held_controls.h"
@@ -124,6 +125,12 @@ EM_JS(void, js_run_ended, (), {
     if (Module.onRunEnded) Module.onRunEnded();
 });
 
+EM_JS(void, js_replay_position,
+      (double at_ms, double length_ms, int frame, int speed_log2, int paused), {
+          if (Module.onReplayPosition)
+              Module.onReplayPosition(at_ms, length_ms, frame, speed_log2, paused != 0);
+      });
+
 // --- The backend ------------------------------------------------------------------------------
 
 class WebPlatform final : public Platform {
@@ -146,6 +153,11 @@ class WebPlatform final : public Platform {
     // Holds the clock, or lets it go on, for one reason, as of the page's time at_ns (a message
     // may come late: a frozen page's worker takes it only after the page has resumed); the
     // clock runs while nothing holds it.
+    // Ends the running wait at once, as if a key-down had come.
+    void poke() {
+        poked_ = true;
+        js_wake();
+    }
     void set_held(HeldBy reason, bool held, int64_t at_ns);
 
   private:
@@ -177,6 +189,7 @@ class WebPlatform final : public Platform {
     // Set by every key-down; a wait that is woken by keys clears it as it begins.
     bool key_arrived_ = false;
     bool waiting_for_key_ = false;
+    bool poked_ = false;  // wake_wait: the running wait returns at once
     ControlSet touch_;
     std::array<std::optional<PadReading>, kMaxPads> pad_readings_{};
     std::array<PadControls, kMaxPads> pads_{};
@@ -316,6 +329,10 @@ WaitEnd WebPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& ke
     for (;;) {
         take_controls();
         if (waiting_for_key_ && key_arrived_) break;
+        if (std::exchange(poked_, false)) {
+            key_arrived_ = true;  // woken to look afresh, as by a key-down
+            break;
+        }
         const int64_t now = now_ns();
         if (now >= deadline_ns) break;
         // Until the deadline or the next repeat of a held steer, and gamepads are read often.
@@ -378,4 +395,13 @@ void set_waiting_for_player(bool waiting) {
 
 void report_run_ended() {
     js_run_ended();
+}
+
+void report_replay_position(double at_ms, double length_ms, int frame, int speed_log2,
+                            bool paused) {
+    js_replay_position(at_ms, length_ms, frame, speed_log2, paused ? 1 : 0);
+}
+
+void wake_wait() {
+    the_platform().poke();
 }

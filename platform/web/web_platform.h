@@ -40,3 +40,11 @@ void set_waiting_for_player(bool waiting);
 
 // Tells the worker's glue that a run has ended (Module.onRunEnded).
 void report_run_ended();
+
+// Tells the worker's glue where a replay stands (Module.onReplayPosition): the time reached and
+// the whole length in milliseconds, the frame shown, the pace as a power of two, and whether it
+// is paused.
+void report_replay_position(double at_ms, double length_ms, int frame, int speed_log2, bool paused);
+
+// Ends the running wait at once, so that it looks afresh at what changed (a replay moved).
+void wake_wait();

@@ -89,7 +89,7 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       link = await page.getAttribute('#jump-link', 'href');
       assert.ok(link.startsWith(server.url + '#replay='), link);
       const script = scriptOfLink(link);
-      assert.match(script, /^start \d\d:\d\d:\d\d\.\d\d\n/);
+      assert.match(script, /^#! recorded by plummet \S+, format 2\nstart \d\d:\d\d:\d\d\.\d\d\n/);
       const keys = script.split('\n').filter((line) => line.startsWith('key '));
       assert.ok(keys.length >= 6, `keys recorded: ${JSON.stringify(script)}`);
       t.diagnostic(`the link: ${link.length} characters for a script of ${script.length} bytes, ${keys.length} keys`);
@@ -140,10 +140,10 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await page.keyboard.press('Enter');
       const started = Date.now();
       assert.equal(await page.textContent('#status'), 'Playing the replay of a shared jump.');
-      // The player's keys do not steer a replay.
+      // The player's keys do not steer a replay (those that move it are tested on their own).
       await until('the descent', () => seeDescent(page), 60);
       await page.click('#screen');
-      for (const key of ['Space', 'ArrowRight', 'ArrowRight', 'c']) await page.keyboard.press(key);
+      for (const key of ['c', 'ArrowUp', 'ArrowDown', 'KeyX']) await page.keyboard.press(key);
       // Full screen works in a replay.
       const fullscreen = () => page.evaluate(() => document.fullscreenElement?.id ?? null);
       await page.keyboard.press('Alt+Enter');
@@ -170,6 +170,30 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await until('the new run', async () => (await frameCount(page)) > before + 1, 30);
       assert.equal(await shown(page, '#replay-label'), false);
       assert.equal(new URL(page.url()).hash, '');
+      await page.close();
+    });
+
+    await t.test('the replay keys: Home, frames forward and back, the end, each frame the capture\'s', async () => {
+      assert.ok(link, 'no link from the run');
+      const reference = nativeCapture(scriptOfLink(link));
+      const page = await openPage(browser, problems, link);
+      await until('the replay\'s start prompt', () => shown(page, '#start'), 30);
+      await page.keyboard.press('Enter');
+      await until('the descent', () => seeDescent(page), 60);
+      await page.click('#screen');
+      const last = () => page.evaluate(() => window.__plummet.frames.at(-1));
+      const showsFrame = (n) => async () => ({ ok: (await last()) === reference.hashes[n - 1] });
+      await page.keyboard.press('Home');
+      await until('Home: frame 1', showsFrame(1), 10);
+      const n = 75;  // into the descent
+      for (let i = 1; i < n; ++i) await page.keyboard.press('Period');
+      await until(`Home and ${n - 1} frames forward: frame ${n}`, showsFrame(n), 20);
+      await page.keyboard.press('Comma');
+      await until(`a frame back: frame ${n - 1}`, showsFrame(n - 1), 10);
+      await page.keyboard.press('Period');
+      await until(`a frame forward again: frame ${n}`, showsFrame(n), 10);
+      await page.keyboard.press('End');
+      await until('End: the end of the replay', () => shown(page, '#again'), 20);
       await page.close();
     });
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/command.h"
-#include "app/replay_control.h"
 #include "app/end_texts.h"
 #include "app/kept_jumps.h"
+#include "app/replay_control.h"
 #include "game/descent.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/program.h"

@@ -115,8 +115,12 @@ int verify_files(const std::vector<std::string>& paths) {
             continue;
         }
         if (const std::optional<ScriptError>& error = file.parsed.error) {
-            report(shown + (error->line > 0 ? ":" + std::to_string(error->line) : "") + ": " +
-                   error->message);
+            std::string message = shown;
+            if (error->line > 0) {
+                message += ':';
+                message += std::to_string(error->line);
+            }
+            report(message + ": " + error->message);
             unreadable = true;
             continue;
         }

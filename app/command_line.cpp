@@ -8,7 +8,7 @@
 
 namespace {
 
-enum class Takes : uint8_t { nothing, file, folder };
+enum class Takes : uint8_t { nothing, file, folder, scale };
 
 // An option, the field of the command it sets and what its value names.
 struct OptionSpec {
@@ -31,11 +31,22 @@ constexpr std::string_view kVerify = "--verify";
 constexpr std::string_view kLast = "last";
 constexpr size_t kMostKeptDigits = 6;
 
-constexpr std::array<OptionSpec, 11> kOptions = {{
+// The values of --scale and the scaling each names.
+struct ScaleName {
+    std::string_view name;
+    ScaleMode mode;
+};
+constexpr std::array<ScaleName, 2> kScaleNames = {{
+    {"sharp", ScaleMode::sharp},
+    {"nearest", ScaleMode::nearest},
+}};
+
+constexpr std::array<OptionSpec, 12> kOptions = {{
     {kHelp, "-h", Takes::nothing, nullptr, nullptr},
     {kVersion, "", Takes::nothing, nullptr, nullptr},
     {kReplays, "", Takes::nothing, nullptr, nullptr},
     {"--fullscreen", "", Takes::nothing, &Command::fullscreen, nullptr},
+    {"--scale", "", Takes::scale, nullptr, nullptr},
     {"--once", "", Takes::nothing, &Command::once, nullptr},
     {"--headless", "", Takes::nothing, nullptr, nullptr},
     {"--script", "", Takes::file, nullptr, &Command::script},
@@ -58,7 +69,7 @@ int kept_number(std::string_view value) {
 }
 
 // The rules between options, checked in this order once every argument was read.
-std::string check_combination(const Command& c, bool headless) {
+std::string check_combination(const Command& c, bool headless, bool scale_given) {
     if (headless && c.script.empty()) return "--headless needs --script FILE";
     if (!headless && !c.script.empty()) return "--script needs --headless";
     if (!headless && !c.gif.empty()) return "--gif needs --headless";
@@ -67,6 +78,7 @@ std::string check_combination(const Command& c, bool headless) {
     if (headless && c.replay_kept > 0)
         return "--replay plays in the window; a headless run takes --script";
     if (headless && c.fullscreen) return "--fullscreen has no window to fill in --headless";
+    if (headless && scale_given) return "--scale has no window to scale to in --headless";
     if (headless && c.once) return "--once has no end screen to skip in --headless";
     if ((!c.replay.empty() || c.replay_kept > 0) && !c.record.empty())
         return "--record writes a jump of your own; a replay (--replay) is one already recorded";
@@ -83,6 +95,10 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments, GifO
     bool list_replays = false;
     bool other_than_list = false;  // any argument but --replays, --help and --version
     Special special = Special::none;
+    const size_t scale_index =
+        static_cast<size_t>(std::find_if(kOptions.begin(), kOptions.end(),
+                                         [](const OptionSpec& o) { return o.name == "--scale"; }) -
+                            kOptions.begin());
     const size_t replay_index =
         static_cast<size_t>(std::find_if(kOptions.begin(), kOptions.end(),
                                          [](const OptionSpec& o) { return o.name == kReplay; }) -
@@ -139,7 +155,22 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments, GifO
         seen = true;
         if (spec->name != kReplays && spec->name != kHelp && spec->name != kVersion)
             other_than_list = true;
-        if (spec->takes != Takes::nothing) {
+        if (spec->takes == Takes::scale) {
+            const auto named =
+                i + 1 < arguments.size()
+                    ? std::find_if(kScaleNames.begin(), kScaleNames.end(),
+                                   [&](const ScaleName& n) { return n.name == arguments[i + 1]; })
+                    : kScaleNames.end();
+            if (named == kScaleNames.end()) {
+                parsed.error = i + 1 < arguments.size()
+                                   ? name + " takes sharp or nearest, not " +
+                                         quote(arguments[i + 1], kPrintablePathChars)
+                                   : name + " needs sharp or nearest";
+                return parsed;
+            }
+            command.scale = named->mode;
+            ++i;
+        } else if (spec->takes != Takes::nothing) {
             const char* what = spec->takes == Takes::folder ? "a folder" : "a file";
             if (i + 1 >= arguments.size()) {
                 parsed.error = name + " needs " + std::string(what);
@@ -179,15 +210,18 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments, GifO
         return parsed;
     }
     command.kind = headless ? CommandKind::headless : CommandKind::window;
-    parsed.error = check_combination(command, headless);
+    const bool scale_given = given[static_cast<size_t>(scale_index)];
+    parsed.error = check_combination(command, headless, scale_given);
     return parsed;
 }
 
 std::string help_text(GifOption gif, const std::string& replays_folder) {
     const bool with_gif = gif == GifOption::offered;
     std::string text =
-        "Usage: plummet [--fullscreen] [--once] [--record FILE] [--capture DIR]\n"
-        "       plummet [--replay] FILE|last|N [--fullscreen] [--once] [--capture DIR]\n"
+        "Usage: plummet [--fullscreen] [--scale sharp|nearest] [--once] [--record FILE]\n"
+        "               [--capture DIR]\n"
+        "       plummet [--replay] FILE|last|N [--fullscreen] [--scale sharp|nearest]\n"
+        "               [--once] [--capture DIR]\n"
         "       plummet --replays\n"
         "       plummet --verify FILE...\n";
     text += with_gif ? "       plummet --headless --script FILE [--capture DIR] [--gif FILE] "
@@ -212,6 +246,10 @@ std::string help_text(GifOption gif, const std::string& replays_folder) {
         "\n"
         "Options:\n"
         "  --fullscreen     start in full screen\n"
+        "  --scale sharp    each window pixel the mean of the game's pixels under it (the\n"
+        "                   default): every pixel keeps its share of the picture\n"
+        "  --scale nearest  each window pixel the game pixel under its centre: hard\n"
+        "                   edges, some rows and columns shown wider than others\n"
         "  --once           end with the first run, as soon as it ends\n"
         "  --record FILE    write the first run's keys to FILE as a script\n"
         "  --replay FILE    watch the script's run in the window at its real pace (Esc\n"

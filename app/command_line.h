@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scaling/scale_mode.h"
+
 // Exit status after wrong usage, a script that cannot be read or an output that cannot be
 // written.
 inline constexpr int kExitUsage = 2;
@@ -17,6 +19,7 @@ enum class CommandKind : uint8_t { help, version, list_replays, verify, window, 
 struct Command {
     CommandKind kind = CommandKind::window;
     bool fullscreen = false;
+    ScaleMode scale = ScaleMode::sharp;  // how the window scales the picture
     bool once = false;
     std::string script;   // a headless run's key-downs and time of day
     std::string replay;   // the window's first run watches it

@@ -1,6 +1,8 @@
 // The headless program around a benchmark loop, and the recorded descent frames.
 #include "bench/bench_support.h"
 
+#include <algorithm>
+
 #include "game/descent.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/program.h"
@@ -21,9 +23,12 @@ class DescentFrames final : public PlayObserver {
     explicit DescentFrames(HeadlessPlatform& platform) {
         platform.on_present = [this](const Frame& frame) {
             if (act_ != Act::descent) return;
-            kept_.push_back({std::vector<ColorIndex>(
-                                 frame.pixels, frame.pixels + kScreenWidthPx * kScreenHeightPx),
-                             frame.rgb});
+            KeptFrame kept{std::vector<ColorIndex>(frame.pixels,
+                                                   frame.pixels + kScreenWidthPx * kScreenHeightPx),
+                           frame.rgb, frame.change};
+            std::copy(frame.row_changes, frame.row_changes + kScreenHeightPx,
+                      kept.row_changes.begin());
+            kept_.push_back(std::move(kept));
         };
     }
     void act_started(Act act) override { act_ = act; }

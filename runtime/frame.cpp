@@ -12,6 +12,26 @@ uint32_t color_value_rgb(ColorValue value) {
     return channel(2, 5) << 16 | channel(1, 4) << 8 | channel(0, 3);
 }
 
+RowSpan FrameChanges::follow(const Frame& frame) {
+    // A frame numbered before the one followed is no later picture of the same screen.
+    all_rows_ =
+        change_ == 0 || frame.change < change_ || frame.row_changes == nullptr || frame.rgb != rgb_;
+    since_ = change_;
+    row_changes_ = frame.row_changes;
+    change_ = frame.row_changes != nullptr ? frame.change : 0;
+    rgb_ = frame.rgb;
+    if (all_rows_) return kAllRows;
+    if (frame.change == since_) return {};
+    int first = 0;
+    while (first < kScreenHeightPx && row_changes_[static_cast<size_t>(first)] <= since_)
+        ++first;
+    int end = kScreenHeightPx;
+    if (first == kScreenHeightPx) return {};
+    while (row_changes_[static_cast<size_t>(end - 1)] <= since_)
+        --end;
+    return {first, end};
+}
+
 uint32_t output_word(uint32_t rgb, PixelOrder order) {
     if (order == PixelOrder::xrgb8888) return 0xFF000000u | rgb;
     // Byte order in memory, whatever the machine's word order.

@@ -12,6 +12,8 @@ struct Canvas {
     ColorIndex* pixels = nullptr;  // height_px rows of width_px, row-major
     int width_px = 0;
     int height_px = 0;
+    // When set, each rasteriser widens it to take in every row it may have written.
+    RowSpan* rows_written = nullptr;
 };
 
 // Vertical scaling of the mode's aspect: S(v) = floor((187 v + 128) / 256).

@@ -1,7 +1,9 @@
 #include "runtime/screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +16,93 @@ namespace {
 
 ScreenState g_screen;
 
+// Sets of the screen's rows, one bit a row.
+class RowSet {
+  public:
+    bool has(int y) const { return (words_[word(y)] >> bit(y) & 1u) != 0; }
+    void add(int y) { words_[word(y)] |= uint64_t{1} << bit(y); }
+    void remove(int y) { words_[word(y)] &= ~(uint64_t{1} << bit(y)); }
+    // Adds rows [first, end), a word at a time.
+    void add(RowSpan rows) {
+        for (int y = rows.first_row; y < rows.end_row;) {
+            const int count = std::min(kWordBits - bit(y), rows.end_row - y);
+            const uint64_t ones = count == kWordBits ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+            words_[word(y)] |= ones << bit(y);
+            y += count;
+        }
+    }
+    void add(const RowSet& other) {
+        for (size_t i = 0; i < words_.size(); ++i)
+            words_[i] |= other.words_[i];
+    }
+    void clear() { words_.fill(0); }
+    bool empty() const {
+        return std::all_of(words_.begin(), words_.end(), [](uint64_t w) { return w == 0; });
+    }
+    // Calls f(first, end) for every run of consecutive rows [first, end) in the set, in order.
+    template <typename F>
+    void for_each_run(F f) const {
+        int first = -1;
+        for (int y = 0; y <= kScreenHeightPx; ++y) {
+            const bool in = y < kScreenHeightPx && has(y);
+            if (in && first < 0) first = y;
+            if (!in && first >= 0) {
+                f(first, y);
+                first = -1;
+            }
+        }
+    }
+    // Calls f(y) for every row in the set, in order.
+    template <typename F>
+    void for_each(F f) const {
+        for (size_t i = 0; i < words_.size(); ++i)
+            for (uint64_t w = words_[i]; w != 0; w &= w - 1) {
+                const int y = static_cast<int>(i) * kWordBits + std::countr_zero(w);
+                if (y < kScreenHeightPx) f(y);
+            }
+    }
+
+  private:
+    static constexpr int kWordBits = 64;
+    static size_t word(int y) { return static_cast<size_t>(y / kWordBits); }
+    static int bit(int y) { return y % kWordBits; }
+    std::array<uint64_t, (kScreenHeightPx + kWordBits - 1) / kWordBits> words_{};
+};
+
+// What the screen's changes wrote, so that a display is told the rows that changed and a clear
+// blanks only the rows that were drawn in. A drawing call only adds its rows to a set; the
+// rows' numbers are brought up to date when a frame is taken.
+struct RowChanges {
+    uint64_t latest = 1;                           // the number of the latest frame's changes
+    std::array<uint64_t, kScreenHeightPx> rows{};  // the number under which each row last changed
+    RowSet drawn;                                  // rows drawn in since the latest number
+    RowSet written;  // rows otherwise changed since then (blanked, scrolled)
+    RowSet inked;    // with drawn, the rows that may hold another index than 0
+};
+RowChanges g_changes;
+
+// Notes a drawing call that wrote in the rows.
+void note_change(RowSpan rows) {
+    g_changes.drawn.add(rows);
+}
+
+// Moves the rows drawn in to the rows changed and inked.
+void settle_drawn() {
+    g_changes.inked.add(g_changes.drawn);
+    g_changes.written.add(g_changes.drawn);
+    g_changes.drawn.clear();
+}
+
+// Gives the rows changed since the last frame was taken a new number.
+void number_changes() {
+    settle_drawn();
+    if (g_changes.written.empty()) return;
+    const uint64_t change = ++g_changes.latest;
+    g_changes.written.for_each(
+        [change](int y) { g_changes.rows[static_cast<size_t>(y)] = change; });
+    g_changes.written.clear();
+}
+
 // Pending runs of paint. A fill of a region whose rows are each one stretch (the whole
 // screen, a box, the inside of an ellipse outline, anything convex) paints each row once and
 // never has more than four runs waiting; the game's fills of its thin figures need fewer than
@@ -24,8 +113,9 @@ FillRun g_paint_queue[kPaintQueueRuns];
 
 constexpr int kTextWindowRows = 24;
 
-Canvas screen_canvas() {
-    return Canvas{g_screen.pixels.data(), kScreenWidthPx, kScreenHeightPx};
+// The screen as the rasterisers' canvas, noting the rows they write in.
+Canvas screen_canvas(RowSpan& rows_written) {
+    return Canvas{g_screen.pixels.data(), kScreenWidthPx, kScreenHeightPx, &rows_written};
 }
 
 // A drawing call held back under Drawing::when_read: its rasteriser and arguments.
@@ -44,20 +134,23 @@ size_t g_held_count = 0;
 Drawing g_drawing = Drawing::every_call;
 
 void draw_now(const HeldDraw& draw) {
+    RowSpan written;
+    const Canvas canvas = screen_canvas(written);
     switch (draw.kind) {
         case HeldDraw::Kind::line:
-            raster_line(screen_canvas(), draw.a, draw.b, draw.c, draw.d, draw.color);
+            raster_line(canvas, draw.a, draw.b, draw.c, draw.d, draw.color);
             break;
         case HeldDraw::Kind::box:
-            raster_box(screen_canvas(), draw.a, draw.b, draw.c, draw.d, draw.color);
+            raster_box(canvas, draw.a, draw.b, draw.c, draw.d, draw.color);
             break;
         case HeldDraw::Kind::ellipse:
-            raster_ellipse(screen_canvas(), draw.a, draw.b, draw.c, draw.color);
+            raster_ellipse(canvas, draw.a, draw.b, draw.c, draw.color);
             break;
         case HeldDraw::Kind::glyph:
-            raster_glyph(screen_canvas(), draw.a, draw.b, static_cast<uint8_t>(draw.c), draw.color);
+            raster_glyph(canvas, draw.a, draw.b, static_cast<uint8_t>(draw.c), draw.color);
             break;
     }
+    note_change(written);
 }
 
 // The calls held back, drawn in their order: before anything reads the pixels.
@@ -76,10 +169,17 @@ void draw(const HeldDraw& call) {
     g_held[g_held_count++] = call;
 }
 
-// Every pixel to 0: what is held back would never be seen.
+// Every pixel to 0, writing only the rows that were drawn in: what is held back would never be
+// seen.
 void blank_screen() {
     g_held_count = 0;
-    g_screen.pixels.fill(0);
+    settle_drawn();
+    g_changes.inked.for_each_run([](int first, int end) {
+        std::memset(g_screen.pixels.data() + static_cast<ptrdiff_t>(first) * kScreenWidthPx, 0,
+                    static_cast<size_t>(end - first) * kScreenWidthPx);
+    });
+    g_changes.written.add(g_changes.inked);
+    g_changes.inked.clear();
 }
 
 void require_graphics_mode() {
@@ -112,6 +212,19 @@ void scroll_text_window() {
     const size_t row_bytes = static_cast<size_t>(kCellHeightPx) * kScreenWidthPx;
     std::memmove(pixels, pixels + row_bytes, (kTextWindowRows - 1) * row_bytes);
     std::memset(pixels + (kTextWindowRows - 1) * row_bytes, 0, row_bytes);
+    // A row changed when it or the row that moved into it may have held ink.
+    settle_drawn();
+    constexpr int kMovedRows = (kTextWindowRows - 1) * kCellHeightPx;
+    constexpr int kWindowRows = kTextWindowRows * kCellHeightPx;
+    for (int y = 0; y < kWindowRows; ++y) {
+        const bool ink_in = y < kMovedRows && g_changes.inked.has(y + kCellHeightPx);
+        if (ink_in || g_changes.inked.has(y)) g_changes.written.add(y);
+        if (ink_in) {
+            g_changes.inked.add(y);
+        } else {
+            g_changes.inked.remove(y);
+        }
+    }
 }
 
 void line_end() {
@@ -147,6 +260,7 @@ const ScreenState& screen_state() {
 
 void reset_screen_state() {
     g_drawing = Drawing::every_call;
+    g_changes.inked.add(kAllRows);  // the whole screen, whatever was drawn before
     blank_screen();
     g_screen.palette = kDefaultPalette;
     g_screen.foreground = 15;
@@ -162,6 +276,9 @@ void set_drawing(Drawing drawing) {
 Frame current_frame() {
     Frame frame;
     frame.pixels = g_screen.pixels.data();
+    number_changes();
+    frame.change = g_changes.latest;
+    frame.row_changes = g_changes.rows.data();
     for (size_t i = 0; i < frame.rgb.size(); ++i)
         frame.rgb[i] = color_value_rgb(g_screen.palette[i]);
     return frame;
@@ -236,8 +353,10 @@ void draw_circle(int16_t cx, int16_t cy, float radius, int16_t color) {
 void paint(int16_t x, int16_t y, int16_t color) {
     require_graphics_mode();
     draw_held();
-    if (raster_paint(screen_canvas(), x, y, drawing_color(color), g_paint_queue) ==
-        FillResult::out_of_queue)
-        fatal_error(RunError::out_of_memory);
+    RowSpan written;
+    const FillResult result =
+        raster_paint(screen_canvas(written), x, y, drawing_color(color), g_paint_queue);
+    note_change(written);
+    if (result == FillResult::out_of_queue) fatal_error(RunError::out_of_memory);
     move_last_point(x, y);
 }

@@ -43,7 +43,8 @@ void reset_screen_state();
 // read. Each call's checks and run-time errors stay where the call is.
 enum class Drawing : uint8_t { every_call, when_read };
 void set_drawing(Drawing drawing);
-// The screen as the display shows it now.
+// The screen as the display shows it now, with the number of each row's latest change
+// (Frame::row_changes), so that a display learns which rows changed since a frame it showed.
 Frame current_frame();
 
 void set_screen_mode();

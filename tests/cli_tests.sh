@@ -172,6 +172,13 @@ expect 0 'played.txt: carries no check' '' -- --verify "$work/played.txt"
 sed 's/^key 300.5 space$/key 310.5 space/' "$work/recorded.txt" >"$work/moved.txt"
 expect 1 'moved.txt: plays differently from frame [0-9]+: recorded by plummet [0-9.]+ as crashed' '' -- --verify "$work/recorded.txt" "$work/moved.txt"
 expect 2 'recorded.txt: plays as recorded' "cannot read recording '$work/missing.txt'" -- --verify "$work/recorded.txt" "$work/missing.txt"
+# --replays takes a jump's length from its recording's last line, without replaying it.
+mkdir -p "$work/data/plummet/replays"
+sed 's/^#! crashed after [0-9.]* ms/#! crashed after 754000.000 ms/' "$work/recorded.txt" \
+    >"$work/data/plummet/replays/2026-12-25_14-03-10_crashed.txt"
+XDG_DATA_HOME=$work/data "$plummet" --replays >"$work/out" 2>&1 || fail "--replays: $(cat "$work/out")"
+grep -qE '^ +1  2026-12-25 14:03:10  crashed +12:34  ' "$work/out" ||
+    fail "--replays does not take the length from the last line: $(cat "$work/out")"
 expect 2 '' '--verify needs a file' -- --verify
 expect 2 '' '--verify comes first' -- --once --verify "$work/recorded.txt"
 

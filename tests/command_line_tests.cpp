@@ -70,6 +70,17 @@ TEST(CommandLine, RefusedWithOneMessage) {
          "--replay plays in the window; a headless run takes --script"},
         {{"--headless", "--script", "s", "--replay", "1"},
          "--replay plays in the window; a headless run takes --script"},
+        // --scale names one of the two scalings, for the window.
+        {{"--scale"}, "--scale needs sharp or nearest"},
+        {{"--scale", "smooth"}, "--scale takes sharp or nearest, not 'smooth'"},
+        {{"--scale", ""}, "--scale takes sharp or nearest, not ''"},
+        {{"--scale", "Sharp"}, "--scale takes sharp or nearest, not 'Sharp'"},
+        {{"--scale", "sharp\x1b[2J"}, "--scale takes sharp or nearest, not 'sharp\\x1b[2J'"},
+        {{"--scale", "sharp", "--scale", "nearest"}, "--scale is given twice"},
+        {{"--headless", "--script", "s", "--scale", "nearest"},
+         "--scale has no window to scale to in --headless"},
+        {{"--replays", "--scale", "sharp"},
+         "--replays lists the kept jumps and takes no other option"},
         // --replays lists, and does nothing else.
         {{"--replays", "--once"}, "--replays lists the kept jumps and takes no other option"},
         {{"--replays", "a.txt"}, "--replays lists the kept jumps and takes no other option"},
@@ -169,6 +180,28 @@ TEST(CommandLine, ValuesAreTakenAsTheyStand) {
     EXPECT_EQ(parsed.command.record, "-");
     EXPECT_FALSE(parsed.command.once);
     EXPECT_TRUE(parsed.command.fullscreen);
+}
+
+// The window scales by area weighting unless told to keep hard edges.
+TEST(CommandLine, ScaleIsSharpUnlessNearestIsAsked) {
+    const struct {
+        Args args;
+        ScaleMode scale;
+    } cases[] = {
+        {{}, ScaleMode::sharp},
+        {{"--scale", "sharp"}, ScaleMode::sharp},
+        {{"--scale", "nearest"}, ScaleMode::nearest},
+        {{"--fullscreen", "--scale", "nearest", "--once"}, ScaleMode::nearest},
+        {{"--replay", "last", "--scale", "nearest"}, ScaleMode::nearest},
+        {{"r.txt", "--scale", "sharp"}, ScaleMode::sharp},
+    };
+    for (const auto& c : cases) {
+        const ParsedCommand parsed = parse(c.args);
+        ASSERT_EQ(parsed.error, "") << c.args.size();
+        EXPECT_EQ(parsed.command.kind, CommandKind::window);
+        EXPECT_EQ(parsed.command.scale, c.scale) << c.args.size();
+    }
+    EXPECT_NE(help_text(GifOption::offered, "F").find("--scale nearest"), std::string::npos);
 }
 
 // Every combination of the options, each in two orders, against the rules between them: a

@@ -2,6 +2,7 @@
 // that keeps the invariants, and every run ends in the crash ending or the landing act.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <string>
@@ -154,6 +155,39 @@ TEST(Property, RandomRunsDrawnOnlyWhereReadGoAlike) {
         const HeadlessSetup setup = random_setup(rng);
         const std::vector<std::string> drawn = trace_of(setup, Drawing::every_call);
         ASSERT_EQ(trace_of(setup, Drawing::when_read), drawn) << "run " << i;
+    }
+}
+
+// Every row of a shown frame that differs from the frame shown before is one that the screen
+// reports as changed, in runs drawn call by call and drawn only where read.
+TEST(Property, RandomRunsReportEveryRowThatChanged) {
+    std::mt19937 rng(5);
+    for (int i = 0; i < 60; ++i) {
+        HeadlessRun run(random_setup(rng));
+        std::vector<ColorIndex> shown;
+        FrameChanges changes;
+        int frames = 0;
+        std::string fault;
+        run.platform.on_present = [&](const Frame& frame) {
+            const RowSpan rows = changes.follow(frame);
+            ++frames;
+            if (!shown.empty())
+                for (int y = 0; y < kScreenHeightPx && fault.empty(); ++y) {
+                    const size_t at = static_cast<size_t>(y) * kScreenWidthPx;
+                    if (std::memcmp(shown.data() + at, frame.pixels + at, kScreenWidthPx) == 0)
+                        continue;
+                    if (!changes.row_changed(y) || y < rows.first_row || y >= rows.end_row)
+                        fault = "row " + std::to_string(y) + " of frame " + std::to_string(frames) +
+                                " changed unreported";
+                }
+            shown.assign(frame.pixels, frame.pixels + kScreenWidthPx * kScreenHeightPx);
+        };
+        RunSetup run_setup{nullptr, &run.script};
+        run_setup.drawing = i % 3 == 2 ? Drawing::when_read : Drawing::every_call;
+        run_program(
+            run.platform, [] { play_plummet(nullptr); }, run_setup);
+        ASSERT_EQ(fault, "") << "run " << i;
+        ASSERT_GT(frames, 1) << "run " << i;
     }
 }
 

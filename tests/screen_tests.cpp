@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/font.h"
@@ -701,3 +702,99 @@ TEST(SetColors, AcceptsTheWholeRanges) {
 }
 
 }  // namespace
+
+// ---- The rows a frame changed ----
+
+// The span of rows in which two screens differ.
+RowSpan differing_rows(const ScreenState& a, const ScreenState& b) {
+    RowSpan rows;
+    for (int y = 0; y < kScreenHeightPx; ++y) {
+        const size_t at = static_cast<size_t>(y) * kScreenWidthPx;
+        if (std::memcmp(a.pixels.data() + at, b.pixels.data() + at, kScreenWidthPx) != 0)
+            rows = widened(rows, y, y + 1);
+    }
+    return rows;
+}
+
+struct ChangeCase {
+    const char* name;
+    std::function<void()> before;  // drawn before the first frame
+    std::function<void()> call;    // drawn between the two frames
+};
+
+// Each call reports exactly the rows in which it changed a pixel, and a clear only the rows
+// that were drawn in.
+TEST(RowChanges, EachCallReportsTheRowsItChanged) {
+    const auto none = [] {};
+    const ChangeCase cases[] = {
+        {"line", none, [] { draw_line(10, 20, 300, 40, 5); }},
+        {"line clipped", none, [] { draw_line(-100, 300, 700, 400, 5); }},
+        {"box clamped", none, [] { fill_box(-5, 340, 700, 400, 3); }},
+        {"circle", none, [] { draw_circle(320, 175, 100.0f, 4); }},
+        {"circle off the screen", none, [] { draw_circle(320, -200, 10.0f, 4); }},
+        {"circle cut by the top", none, [] { draw_circle(100, 5, 40.0f, 4); }},
+        {"paint inside an outline", [] { draw_circle(320, 175, 50.0f, 6); },
+         [] { paint(320, 175, 6); }},
+        {"text on a coloured row",
+         [] {
+             fill_box(0, 2 * 14, 639, 3 * 14 - 1, 9);
+             set_text_cursor(3, 5);
+         },
+         [] { print_line("Hi"); }},
+        {"clear after a line", [] { draw_line(10, 20, 300, 40, 5); }, [] { clear_screen(); }},
+        {"clear of a blank screen", none, [] { clear_screen(); }},
+        {"scroll of the text window",
+         [] {
+             fill_box(0, 23 * 14, 639, 24 * 14 - 1, 9);
+             set_text_cursor(24, 1);
+         },
+         [] { print_line(""); }},
+    };
+    for (const ChangeCase& c : cases) {
+        run([&c] {
+            set_screen_mode();
+            clear_screen();
+            c.before();
+            FrameChanges changes;
+            changes.follow(current_frame());
+            const ScreenState before = screen_state();
+            c.call();
+            const RowSpan reported = changes.follow(current_frame());
+            const RowSpan differing = differing_rows(before, screen_state());
+            const bool unchanged =
+                std::string_view(c.name).find("off the screen") != std::string_view::npos ||
+                std::string_view(c.name).find("blank") != std::string_view::npos;
+            EXPECT_EQ(differing.empty(), unchanged) << c.name;
+            EXPECT_EQ(reported.first_row, differing.first_row) << c.name;
+            EXPECT_EQ(reported.end_row, differing.end_row) << c.name;
+            for (int y = 0; y < kScreenHeightPx; ++y) {
+                if (y < differing.first_row || y >= differing.end_row) {
+                    EXPECT_FALSE(changes.row_changed(y)) << c.name << ", row " << y;
+                }
+            }
+        });
+    }
+}
+
+// A frame after a change of colours, and the first frame, are new in every row; the same frame
+// again changes none, and a picture that is not the screen's makes the next frame new.
+TEST(RowChanges, NewColoursAndOtherPicturesChangeEveryRow) {
+    run([] {
+        set_screen_mode();
+        FrameChanges changes;
+        EXPECT_EQ(changes.follow(current_frame()), kAllRows);
+        EXPECT_TRUE(changes.follow(current_frame()).empty());
+        set_colors(7, 9);
+        EXPECT_EQ(changes.follow(current_frame()), kAllRows);
+        const std::vector<ColorIndex> other(kScreenWidthPx * kScreenHeightPx, 3);
+        EXPECT_EQ(changes.follow(Frame{other.data(), current_frame().rgb}), kAllRows);
+        EXPECT_EQ(changes.follow(current_frame()), kAllRows);
+        draw_line(0, 7, 5, 7, 2);
+        EXPECT_EQ(changes.follow(current_frame()), (RowSpan{7, 8}));
+        Frame earlier = current_frame();
+        --earlier.change;  // a picture numbered before the one followed
+        EXPECT_EQ(changes.follow(earlier), kAllRows);
+        changes.forget();
+        EXPECT_EQ(changes.follow(current_frame()), kAllRows);
+    });
+}

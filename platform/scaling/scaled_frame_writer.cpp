@@ -1,4 +1,5 @@
 #include "platform/scaling/scaled_frame_writer.h"
+#include "platform/scaling/row_compare.h"
 
 #include <algorithm>
 #include <bit>
@@ -35,7 +36,7 @@ uint64_t load_word(const ColorIndex* p) {
 
 // Most rows are equal, which memcmp finds fastest; in the others eight bytes are compared at a
 // time, the differing byte found from the XOR of the words.
-bool changed_span(const ColorIndex* a, const ColorIndex* b, int& first, int& last) {
+bool differing_span(const ColorIndex* a, const ColorIndex* b, int& first, int& last) {
     static_assert(kScreenWidthPx % 8 == 0);
     constexpr bool kLittleEndian = std::endian::native == std::endian::little;
     if (std::memcmp(a, b, kScreenWidthPx) == 0) return false;
@@ -64,7 +65,22 @@ bool changed_span(const ColorIndex* a, const ColorIndex* b, int& first, int& las
     return true;
 }
 
+void ScaledFrameWriter::set_scale(ScaleMode mode) {
+    mode_ = mode;
+    // The area weights are made only for the mode that uses them.
+    if (mode_ == ScaleMode::sharp) area_.set_picture_size(width_px_, height_px_);
+    invalidate();
+}
+
+void ScaledFrameWriter::invalidate() {
+    have_previous_ = false;
+    changes_.forget();
+    area_.invalidate();
+}
+
 void ScaledFrameWriter::set_picture_size(int width_px, int height_px) {
+    if (mode_ == ScaleMode::sharp) area_.set_picture_size(width_px, height_px);
+    changes_.forget();
     width_px_ = std::max(width_px, 0);
     height_px_ = std::max(height_px, 0);
     source_x_.resize(static_cast<size_t>(width_px_));
@@ -78,8 +94,11 @@ void ScaledFrameWriter::set_picture_size(int width_px, int height_px) {
 
 const std::vector<PixelRect>& ScaledFrameWriter::write(const Frame& frame, PixelOrder order,
                                                        uint32_t* dst, int dst_pitch_px) {
+    if (mode_ == ScaleMode::sharp) return area_.write(frame, order, dst, dst_pitch_px);
     changed_.clear();
     if (width_px_ == 0 || height_px_ == 0) return changed_;
+    // Rows the screen reports unchanged show what they showed.
+    const RowSpan touched = changes_.follow(frame);
     uint32_t words[16] = {};
     for (int i = 0; i < 16; ++i)
         words[i] = output_word(frame.rgb[i], order);
@@ -91,12 +110,17 @@ const std::vector<PixelRect>& ScaledFrameWriter::write(const Frame& frame, Pixel
 
     bool band_open = false;  // whether the last rectangle ends at the row before this one
     const bool same_width = width_px_ == kScreenWidthPx;
-    for (int sy = 0; sy < kScreenHeightPx; ++sy) {
+    const RowSpan rows = whole ? kAllRows : touched;
+    for (int sy = rows.first_row; sy < rows.end_row; ++sy) {
+        if (!whole && !changes_.row_changed(sy)) {
+            band_open = false;
+            continue;
+        }
         const ColorIndex* row = frame.pixels + static_cast<ptrdiff_t>(sy) * kScreenWidthPx;
         ColorIndex* old_row = previous_.data() + static_cast<ptrdiff_t>(sy) * kScreenWidthPx;
         int first = 0;
         int last = kScreenWidthPx - 1;
-        if (!whole && !changed_span(row, old_row, first, last)) {
+        if (!whole && !differing_span(row, old_row, first, last)) {
             band_open = false;
             continue;
         }
@@ -141,8 +165,17 @@ const std::vector<PixelRect>& ScaledFrameWriter::write(const Frame& frame, Pixel
 
 const std::vector<PixelRect>& ScaledFrameWriter::write_again(PixelOrder order, uint32_t* dst,
                                                              int dst_pitch_px) {
+    // The frame written last, whichever mode wrote it.
+    if (mode_ == ScaleMode::sharp) {
+        if (area_.kept_frame().pixels == nullptr && !previous_.empty())
+            return area_.write(Frame{previous_.data(), previous_rgb_}, order, dst, dst_pitch_px);
+        return area_.write_again(order, dst, dst_pitch_px);
+    }
     changed_.clear();
-    if (previous_.empty()) return changed_;
+    if (previous_.empty()) {
+        const Frame kept = area_.kept_frame();
+        return kept.pixels != nullptr ? write(kept, order, dst, dst_pitch_px) : changed_;
+    }
     return write(Frame{previous_.data(), previous_rgb_}, order, dst, dst_pitch_px);
 }
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/controls/held_controls.h"
-#include "platform/scaling/scaled_frame_writer.h"
+#include "platform/scaling/row_compare.h"
 #include "platform/web/web_keys.h"
 #include "platform/window_core/held_clock.h"
 #include "runtime/keyboard.h"
@@ -281,7 +281,7 @@ void WebPlatform::close_display() {
 }
 
 // Puts on the canvas only what differs from what it shows: the changed part of each changed
-// row (changed_span, as the window backends find it) is turned into RGBA, and the rows are put
+// row (differing_span, as the window backends find it) is turned into RGBA, and the rows are put
 // in a few bands. A frame like the one shown puts nothing.
 void WebPlatform::present(const Frame& frame) {
     if (frame.pixels == nullptr) return;
@@ -296,7 +296,7 @@ void WebPlatform::present(const Frame& frame) {
         const ColorIndex* row = frame.pixels + at;
         int left = 0;
         int right = kScreenWidthPx - 1;
-        if (!whole && !changed_span(row, shown_pixels_.data() + at, left, right)) continue;
+        if (!whole && !differing_span(row, shown_pixels_.data() + at, left, right)) continue;
         for (int x = left; x <= right; ++x)
             shown_rgba_[at + x] = words[row[x] & 15];
         std::memcpy(shown_pixels_.data() + at + left, row + left, right - left + 1);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "runtime/font.h"
+#include "runtime/raster.h"
 
 namespace {
 
@@ -61,20 +61,14 @@ namespace {
 
 constexpr size_t kWidestLine = kTextColumns - 2;
 
-// Draws one line of text from the cell at (row, column), both 1-based.
-void draw_text(EndScreen& end, std::string_view text, int row, int column, ColorIndex ink,
-               ColorIndex paper) {
+// Draws one line of text in ink on black from the cell at (row, column), both 1-based; what
+// falls outside the screen is left out.
+void draw_text(EndScreen& end, std::string_view text, int row, int column, ColorIndex ink) {
+    const Canvas canvas{end.pixels.data(), kScreenWidthPx, kScreenHeightPx};
     const int top_px = (row - 1) * kCellHeightPx;
-    if (top_px < 0 || top_px + kCellHeightPx > kScreenHeightPx) return;
-    for (size_t i = 0; i < text.size() && column + static_cast<int>(i) <= kTextColumns; ++i) {
-        const uint8_t c = static_cast<uint8_t>(text[i]);
+    for (size_t i = 0; i < text.size(); ++i) {
         const int left_px = (column - 1 + static_cast<int>(i)) * kCellWidthPx;
-        for (int y = 0; y < kCellHeightPx; ++y) {
-            for (int x = 0; x < kCellWidthPx; ++x) {
-                const bool on = (kGlyphRows[c][y] >> (7 - x)) & 1;
-                end.pixels[(top_px + y) * kScreenWidthPx + left_px + x] = on ? ink : paper;
-            }
-        }
+        raster_glyph(canvas, left_px, top_px, static_cast<uint8_t>(text[i]), ink);
     }
 }
 
@@ -83,7 +77,8 @@ void draw_text(EndScreen& end, std::string_view text, int row, int column, Color
 EndScreen compose_end_screen(const ScreenState& screen, const EndText& text, int first_row) {
     EndScreen end;
     Colours colours;
-    // The text's two colours first, so that they always have an index of their own.
+    // The text's two colours first, so that they always have an index of their own: black
+    // takes index 0, which the glyphs leave around their strokes.
     const ColorIndex black = colours.index_of(kBlack);
     const ColorIndex white = colours.index_of(kBrightWhite);
     std::array<ColorIndex, 16> dim_index{};
@@ -113,10 +108,9 @@ EndScreen compose_end_screen(const ScreenState& screen, const EndText& text, int
     const int block_column = (kTextColumns - static_cast<int>(widest)) / 2 + 1;
     if (!title.empty()) {
         const int title_column = (kTextColumns - static_cast<int>(title.size())) / 2 + 1;
-        draw_text(end, title, row++, title_column, white, black);
+        draw_text(end, title, row++, title_column, white);
     }
     for (const std::string& line : text.lines)
-        draw_text(end, std::string_view(line).substr(0, kWidestLine), row++, block_column, white,
-                  black);
+        draw_text(end, std::string_view(line).substr(0, kWidestLine), row++, block_column, white);
     return end;
 }

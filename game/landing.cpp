@@ -1,5 +1,7 @@
 #include "game/landing.h"
 
+#include <array>
+
 #include "game/figures.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
@@ -12,7 +14,12 @@ constexpr int16_t kLastY = 210;
 constexpr int16_t kStepPx = 5;
 constexpr float kStartPauseCount = 200000;
 constexpr float kStepPauseCount = 3000;
-constexpr float kEraseRadius = 25;
+
+// Erasing stops at the circle's outline: the jumper's lower body stays, and the next step covers
+// or clears what is left (the foot edges linger for two steps).
+constexpr std::array<FigureStep, 1> kEraser = {{
+    {FigureStep::Op::disc, 0, 0, 25, 0, PaletteColor::background},
+}};
 }  // namespace
 
 void draw_landing_figures(int16_t landing_y) {
@@ -21,10 +28,7 @@ void draw_landing_figures(int16_t landing_y) {
 }
 
 void erase_landing_figures(int16_t landing_y) {
-    // Erasing stops at the circle's outline: the jumper's lower body stays, and the next
-    // step covers or clears what is left (the foot edges linger for two steps).
-    draw_circle(kLandingX, landing_y, kEraseRadius, 0);
-    paint(kLandingX, landing_y, 0);
+    draw_figure(kEraser, kLandingX, landing_y);
 }
 
 void play_landing() {
@@ -33,7 +37,7 @@ void play_landing() {
     set_screen_mode();
     clear_screen();
     set_colors(0, 9);
-    fill_box(0, 250, 640, 350, 2);  // the ground
+    fill_box(0, 250, 640, 350, color_index(PaletteColor::green));  // the ground
     counted_pause(kStartPauseCount);
 
     for (landing_y = kFirstY; landing_y <= kLastY; landing_y += kStepPx) {

@@ -2,35 +2,28 @@
 
 #include <array>
 
+#include "game/figures.h"
 #include "runtime/screen.h"
 #include "runtime/timing.h"
 
 namespace {
 
-enum class Element : uint8_t { disc, box, line };
+using Op = FigureStep::Op;
+using enum PaletteColor;
 
-// One element of the title picture: a disc (centre, radius), a box or a line (two corners).
-struct PictureElement {
-    Element kind;
-    int16_t x1, y1, x2, y2;  // for a disc: the centre, and x2 the radius
-    int16_t color;
-};
-
-constexpr int16_t kBrown = 6, kYellow = 14, kBlack = 0, kRed = 4, kCyan = 3;
-
-// The face: hair, dark glasses with red lenses, nose and mouth.
-constexpr std::array<PictureElement, 11> kTitlePicture = {{
-    {Element::disc, 320, 146, 202, 0, kBrown},    // hair, showing as a crescent
-    {Element::disc, 320, 160, 200, 0, kYellow},   // face
-    {Element::disc, 210, 130, 40, 0, kBlack},     // left glass
-    {Element::disc, 420, 130, 40, 0, kBlack},     // right glass
-    {Element::box, 120, 120, 520, 140, kBlack},   // bar across the face
-    {Element::box, 210, 100, 420, 160, kBlack},   // bridge joining the glasses
-    {Element::disc, 240, 130, 30, 0, kRed},       // left lens
-    {Element::disc, 400, 130, 30, 0, kRed},       // right lens
-    {Element::line, 315, 200, 300, 190, kBlack},  // nose, upper stroke
-    {Element::line, 300, 190, 320, 170, kBlack},  // nose, lower stroke
-    {Element::line, 290, 250, 350, 250, kBlack},  // mouth
+// The face: hair, dark glasses with red lenses, nose and mouth, drawn at the screen's origin.
+constexpr std::array<FigureStep, 11> kTitlePicture = {{
+    {Op::disc, 320, 146, 202, 0, brown},    // hair, showing as a crescent
+    {Op::disc, 320, 160, 200, 0, yellow},   // face
+    {Op::disc, 210, 130, 40, 0, black},     // left glass
+    {Op::disc, 420, 130, 40, 0, black},     // right glass
+    {Op::box, 120, 120, 520, 140, black},   // bar across the face
+    {Op::box, 210, 100, 420, 160, black},   // bridge joining the glasses
+    {Op::disc, 240, 130, 30, 0, red},       // left lens
+    {Op::disc, 400, 130, 30, 0, red},       // right lens
+    {Op::line, 315, 200, 300, 190, black},  // nose, upper stroke
+    {Op::line, 300, 190, 320, 170, black},  // nose, lower stroke
+    {Op::line, 290, 250, 350, 250, black},  // mouth
 }};
 
 constexpr int16_t kAircraftStepPx = 10;
@@ -43,21 +36,7 @@ constexpr float kStepPauseCount = 5000;
 }  // namespace
 
 void draw_title_picture() {
-    for (const PictureElement& e : kTitlePicture) {
-        switch (e.kind) {
-            case Element::disc:
-                // Outline, then a fill from the centre up to it.
-                draw_circle(e.x1, e.y1, static_cast<float>(e.x2), e.color);
-                paint(e.x1, e.y1, e.color);
-                break;
-            case Element::box:
-                fill_box(e.x1, e.y1, e.x2, e.y2, e.color);
-                break;
-            case Element::line:
-                draw_line(e.x1, e.y1, e.x2, e.y2, e.color);
-                break;
-        }
-    }
+    draw_figure(kTitlePicture, 0, 0);
 }
 
 void draw_aircraft(int16_t x, int16_t color) {
@@ -71,25 +50,25 @@ void play_title() {
 
     set_screen_mode();
     clear_screen();
-    fill_box(0, 0, 640, 350, 15);
+    fill_box(0, 0, 640, 350, color_index(white));
     draw_title_picture();
     sleep_seconds(1);
     clear_screen();
     set_colors(7, 9);
 
     for (int16_t aircraft_x = 0; aircraft_x <= kLastAircraftX; aircraft_x += kAircraftStepPx) {
-        draw_aircraft(aircraft_x, 15);
-        fill_box(320, figure_y, 325, static_cast<int16_t>(figure_y + 10), kCyan);
+        draw_aircraft(aircraft_x, color_index(white));
+        fill_box(320, figure_y, 325, static_cast<int16_t>(figure_y + 10), color_index(cyan));
         if (aircraft_x == kReleaseX) {
             figure_released = true;
             figure_y = kFigureYAtRelease;
         }
         if (figure_released) figure_y += kFigureStepPx;
         counted_pause(kStepPauseCount);
-        draw_aircraft(aircraft_x, 0);
+        draw_aircraft(aircraft_x, color_index(background));
         // The erasing box lies 5 rows above the one just drawn, so the figure leaves a trail
         // of 5 rows that the next step's erasing clears.
         fill_box(320, static_cast<int16_t>(figure_y - 15), 325, static_cast<int16_t>(figure_y - 5),
-                 0);
+                 color_index(background));
     }
 }

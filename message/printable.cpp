@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "runtime/utf8.h"
+
 namespace {
 
 constexpr std::string_view kCut = "…";
@@ -30,41 +32,6 @@ bool is_invisible(uint32_t point) {
     return false;
 }
 
-// The length of the well-formed UTF-8 sequence at the start of text and its code point; 0 when
-// the first byte starts none (a stray continuation byte, an overlong form, a surrogate, a code
-// point past U+10FFFF, or a sequence cut short).
-size_t utf8_sequence(std::string_view text, uint32_t& point) {
-    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-    const uint8_t lead = byte(0);
-    size_t length = 0;
-    uint32_t min = 0;
-    if (lead < 0x80) {
-        point = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        point = lead & 0x1Fu;
-        min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        point = lead & 0x0Fu;
-        min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        point = lead & 0x07u;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        point = point << 6 | (byte(i) & 0x3Fu);
-    }
-    if (point < min || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
-    return length;
-}
-
 // One piece of the text as it is written: a character as it stands, or its escape.
 struct Piece {
     std::array<char, 16> bytes{};
@@ -85,8 +52,9 @@ struct Piece {
 // The piece for the text's first character, and how many bytes of the text it stands for.
 Piece next_piece(std::string_view text, size_t& length) {
     Piece piece;
-    uint32_t point = 0;
-    length = utf8_sequence(text, point);
+    const Utf8Char c = decode_utf8(text);
+    const uint32_t point = c.code_point;
+    length = c.length;
     if (length == 0) {
         length = 1;
         piece.add_byte_escape(static_cast<uint8_t>(text[0]));

@@ -1,5 +1,6 @@
 // Code page 437, the PC's character set, as Unicode: the font tool finds each character's glyph
-// through it, and the backends turn a typed character into the PC's code with it.
+// through it, and the backends and the script's key names turn a typed character into the PC's
+// code with it.
 #pragma once
 
 #include <array>
@@ -49,4 +50,14 @@ constexpr uint8_t cp437_from_unicode(uint32_t code_point) {
         if (kCp437Unicode[i] == code_point) return static_cast<uint8_t>(i);
     }
     return 0;
+}
+
+// The character a key puts in the key queue when it types the code point: the printable ASCII
+// characters as themselves and the upper half of code page 437 (128 to 255) by its code. 0, no
+// character, for a control character (C0, DEL, C1) and for a code point that code page 437 lacks
+// or has only as the picture of a control code (the smiling face of 1, the house of 127).
+constexpr uint8_t cp437_typed_char(uint32_t code_point) {
+    if (code_point >= 0x20 && code_point <= 0x7E) return static_cast<uint8_t>(code_point);
+    const uint8_t code = cp437_from_unicode(code_point);
+    return code >= 0x80 ? code : 0;
 }

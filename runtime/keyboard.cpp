@@ -2,15 +2,12 @@
 
 #include <array>
 
+#include "runtime/ring_buffer.h"
+
 namespace {
 
 // The PC's type-ahead buffer: a ring of at most kKeyQueueCapacity pending events.
-struct KeyQueue {
-    std::array<KeyEvent, kKeyQueueCapacity> events{};
-    int head = 0;
-    int length = 0;
-};
-KeyQueue g_keys;
+RingBuffer<KeyEvent, kKeyQueueCapacity> g_keys;
 
 // Letters of the US layout by scan code, for Ctrl and Alt combinations whose character the
 // layout does not give.
@@ -203,21 +200,19 @@ TranslatedKey translate_key(const KeyInput& in) {
 void queue_key(const KeyInput& input) {
     const TranslatedKey key = translate_key(input);
     if (key.queued == Queued::no) return;
-    if (g_keys.length == kKeyQueueCapacity) return;  // a full buffer drops it, as the PC's does
-    g_keys.events[(g_keys.head + g_keys.length) % kKeyQueueCapacity] = key.event;
-    ++g_keys.length;
+    g_keys.push(key.event);  // a full buffer drops it, as the PC's does
 }
 
 void reset_key_queue() {
-    g_keys = {};
+    g_keys.clear();
 }
 
 int key_queue_length() {
-    return g_keys.length;
+    return static_cast<int>(g_keys.size());
 }
 
 void discard_queued_keys() {
-    g_keys.length = 0;
+    g_keys.clear();
 }
 
 namespace {
@@ -249,11 +244,9 @@ constexpr std::array<bool, 256> kExtendedKey = make_extended_table();
 }  // namespace
 
 Text poll_key() {
-    if (g_keys.length == 0) return {};
-    const KeyEvent event = g_keys.events[g_keys.head];
-    g_keys.head = (g_keys.head + 1) % kKeyQueueCapacity;
-    --g_keys.length;
-    return key_text(event);
+    const std::optional<KeyEvent> event = g_keys.pop();
+    if (!event) return {};
+    return key_text(*event);
 }
 
 Text key_text(const KeyEvent& event) {

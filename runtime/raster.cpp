@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "runtime/font.h"
+#include "runtime/ring_buffer.h"
 
 namespace {
 
@@ -223,35 +224,6 @@ void raster_ellipse(Canvas canvas, int cx, int cy, int r, ColorIndex color) {
     }
 }
 
-namespace {
-
-// The fill's first-in, first-out queue of pending runs in the caller's storage.
-class RunQueue {
-  public:
-    explicit RunQueue(std::span<FillRun> storage) : storage_(storage) {}
-
-    bool push(const FillRun& run) {
-        if (count_ == storage_.size()) return false;
-        storage_[(head_ + count_) % storage_.size()] = run;
-        ++count_;
-        return true;
-    }
-    bool empty() const { return count_ == 0; }
-    FillRun pop() {
-        const FillRun run = storage_[head_];
-        head_ = (head_ + 1) % storage_.size();
-        --count_;
-        return run;
-    }
-
-  private:
-    std::span<FillRun> storage_;
-    size_t head_ = 0;
-    size_t count_ = 0;
-};
-
-}  // namespace
-
 FillResult raster_paint(Canvas canvas, int x, int y, ColorIndex color, std::span<FillRun> queue) {
     if (!on_canvas(canvas, x, y)) return FillResult::done;
     const auto row_of = [&](int row_y) {
@@ -277,7 +249,8 @@ FillResult raster_paint(Canvas canvas, int x, int y, ColorIndex color, std::span
                        static_cast<int16_t>(right_x - left_x + 1), static_cast<int8_t>(dy)};
     };
 
-    RunQueue pending(queue);
+    // The pending runs, first in first out.
+    RingView<FillRun> pending(queue);
     int left_x = 0;
     int right_x = 0;
     paint_stretch(y, x, left_x, right_x);
@@ -285,8 +258,10 @@ FillResult raster_paint(Canvas canvas, int x, int y, ColorIndex color, std::span
         !pending.push(make_run(y, left_x, right_x, +1)))
         return FillResult::out_of_queue;
 
+    // (Tested for emptiness apart: taking an optional in the loop's condition made the fill
+    // half as fast again.)
     while (!pending.empty()) {
-        const FillRun run = pending.pop();
+        const FillRun run = *pending.pop();
         const int next_y = run.y + run.dy;
         if (next_y < 0 || next_y >= canvas.height_px) continue;
         const ColorIndex* next_row = row_of(next_y);

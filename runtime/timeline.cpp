@@ -6,6 +6,7 @@
 
 #include "runtime/display.h"
 #include "runtime/program_end.h"
+#include "runtime/ring_buffer.h"
 #include "runtime/screen.h"
 
 namespace {
@@ -14,28 +15,8 @@ constexpr int64_t kNsPerHundredth = 10'000'000;
 // Key-downs that come while the run is in no wait, kept for the next one; and key-downs kept
 // for the front end between runs. Either is bounded, like the key queue that follows it.
 constexpr size_t kMaxKeptKeys = 64;
-
-// A bounded first-in first-out list of key-downs; one that finds it full is dropped.
-class KeptKeys {
-  public:
-    bool empty() const { return length_ == 0; }
-    void clear() { length_ = 0; }
-    void push(const KeyInput& input) {
-        if (length_ == kMaxKeptKeys) return;
-        keys_[(head_ + length_++) % kMaxKeptKeys] = input;
-    }
-    KeyInput pop() {
-        const KeyInput input = keys_[head_];
-        head_ = (head_ + 1) % kMaxKeptKeys;
-        --length_;
-        return input;
-    }
-
-  private:
-    std::array<KeyInput, kMaxKeptKeys> keys_{};
-    size_t head_ = 0;
-    size_t length_ = 0;
-};
+// A key-down that finds them full is dropped.
+using KeptKeys = RingBuffer<KeyInput, kMaxKeptKeys>;
 
 // The wait in progress.
 struct Wait {
@@ -295,8 +276,11 @@ void timeline_wait(int64_t length_ns, WakeOnKey wake) {
 
     // A wait of no length takes no events: what comes meanwhile is for the next wait.
     if (length_ns > 0) {
-        while (!t.outside_wait.empty() && !t.wait.ended_ns)
-            give_in_wait(t.outside_wait.pop());
+        while (!t.wait.ended_ns) {
+            const std::optional<KeyInput> kept = t.outside_wait.pop();
+            if (!kept) break;
+            give_in_wait(*kept);
+        }
         pace(length_ns);
     }
     t.virtual_ns = start_ns + current_length_ns(t.wait);
@@ -309,8 +293,8 @@ bool is_hold_key(const KeyInput& input) {
 
 WaitEnd wait_for_key(Platform& platform, KeyInput& key) {
     for (;;) {
-        if (!g_front_end_keys.empty()) {
-            key = g_front_end_keys.pop();
+        if (const std::optional<KeyInput> kept = g_front_end_keys.pop()) {
+            key = *kept;
             return WaitEnd::key_down;
         }
         const WaitEnd end = platform.wait_until(kNoDeadline, WakeOnKey::yes, g_keys);

@@ -9,6 +9,7 @@
 
 #include "message/printable.h"
 #include "runtime/cp437.h"
+#include "runtime/utf8.h"
 
 namespace {
 
@@ -87,53 +88,12 @@ constexpr std::array<ScanCode, 10> kDigitScan = {
     ScanCode::digit_5, ScanCode::digit_6, ScanCode::digit_7, ScanCode::digit_8, ScanCode::digit_9};
 constexpr std::string_view kShiftedDigits = ")!@#$%^&*(";
 
-// The one code point a UTF-8 word holds, if it holds exactly one.
-std::optional<uint32_t> single_code_point(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-    size_t length = 0;
-    uint32_t point = 0;
-    if (byte(0) < 0x80) {
-        length = 1;
-        point = byte(0);
-    } else if ((byte(0) & 0xE0) == 0xC0) {
-        length = 2;
-        point = byte(0) & 0x1Fu;
-    } else if ((byte(0) & 0xF0) == 0xE0) {
-        length = 3;
-        point = byte(0) & 0x0Fu;
-    } else {
-        return std::nullopt;  // code page 437 has nothing beyond the first plane
-    }
-    if (text.size() != length) return std::nullopt;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-        point = point << 6 | (byte(i) & 0x3Fu);
-    }
-    return point;
-}
-
-std::string utf8_of(uint32_t point) {
-    std::string text;
-    if (point < 0x80) {
-        text += static_cast<char>(point);
-    } else if (point < 0x800) {
-        text += static_cast<char>(0xC0 | (point >> 6));
-        text += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        text += static_cast<char>(0xE0 | (point >> 12));
-        text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (point & 0x3F));
-    }
-    return text;
-}
-
 // A character of code page 437 beyond ASCII, named by itself: a key that types it.
 std::optional<uint8_t> cp437_character(std::string_view name) {
     const std::optional<uint32_t> point = single_code_point(name);
-    if (!point || *point < 0x80) return std::nullopt;
-    const uint8_t code = cp437_from_unicode(*point);
-    if (code < 0x80) return std::nullopt;
+    if (!point) return std::nullopt;
+    const uint8_t code = cp437_typed_char(*point);
+    if (code < 0x80) return std::nullopt;  // ASCII keys have names of their own
     return code;
 }
 

@@ -10,6 +10,7 @@
 #include "app/end_screen.h"
 #include "app/recording.h"
 #include "game/descent.h"
+#include "runtime/font.h"
 #include "runtime/program.h"
 #include "script/script.h"
 #include "tests/temp_folder.h"
@@ -88,6 +89,59 @@ TEST(EndScreen, APictureOfSixteenColoursStillGetsItsText) {
     EXPECT_EQ(row_text(end, 3, white, black).find("Hello"), 37u);
     // The picture's dimmed colours keep their pixels apart where they differ in the display.
     EXPECT_NE(end.pixels[0], end.pixels[15]);  // black and bright white
+}
+
+// Whether the cell at (row, column), both 1-based, shows character c of the font in ink on
+// paper, pixel for pixel.
+bool cell_shows(const EndScreen& end, int row, int column, uint8_t c, ColorIndex ink,
+                ColorIndex paper) {
+    for (int y = 0; y < kCellHeightPx; ++y) {
+        for (int x = 0; x < kCellWidthPx; ++x) {
+            const int px = (column - 1) * kCellWidthPx + x;
+            const int py = (row - 1) * kCellHeightPx + y;
+            const bool lit = (kGlyphRows[c][y] >> (7 - x)) & 1;
+            if (end.pixels[py * kScreenWidthPx + px] != (lit ? ink : paper)) return false;
+        }
+    }
+    return true;
+}
+
+TEST(EndScreen, EveryCharacterIsItsGlyphInWhiteOnBlack) {
+    // All 256 characters of code page 437 in lines of the widest length, 78, and one longer
+    // line cut to it.
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+        all += static_cast<char>(c);
+    const std::vector<std::string> lines = {all.substr(0, 78), all.substr(78, 78),
+                                            all.substr(156, 78), all.substr(234) + all};
+    ScreenState screen;
+    const EndScreen end = compose_end_screen(screen, {"", lines}, 5);
+    const ColorIndex white = index_showing(end, 0xFFFFFF);
+    const ColorIndex black = index_showing(end, 0x000000);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int row = 5 + static_cast<int>(i);
+        for (int column = 2; column <= 79; ++column) {
+            const uint8_t c = static_cast<uint8_t>(lines[i][static_cast<size_t>(column - 2)]);
+            EXPECT_TRUE(cell_shows(end, row, column, c, white, black))
+                << "row " << row << ", column " << column << ", character " << int(c);
+        }
+        // The band's margin: one blank cell either side.
+        EXPECT_TRUE(cell_shows(end, row, 1, ' ', white, black)) << row;
+        EXPECT_TRUE(cell_shows(end, row, 80, ' ', white, black)) << row;
+    }
+}
+
+TEST(EndScreen, RowsBeyondTheScreenAreLeftOut) {
+    ScreenState screen;
+    screen.pixels.fill(15);  // dimmed to grey, apart from the band
+    const EndScreen low = compose_end_screen(screen, {"Last", {"below", "further"}}, 25);
+    const ColorIndex white = index_showing(low, 0xFFFFFF);
+    const ColorIndex black = index_showing(low, 0x000000);
+    EXPECT_EQ(row_text(low, 25, white, black).find("Last"), 38u);
+    EXPECT_EQ(row_text(low, 24, white, black).find_first_not_of('?'), 35u);  // the band's top
+    const EndScreen high = compose_end_screen(screen, {"Gone", {"first", "second"}}, 0);
+    EXPECT_EQ(row_text(high, 1, white, black).find("first"), 37u);
+    EXPECT_EQ(row_text(high, 2, white, black).find("second"), 37u);
 }
 
 TEST(Recording, EveryLineIsInTheFileAsItIsTaken) {

@@ -106,7 +106,8 @@ TEST(Script, KeyNamesGiveTheirKeyTexts) {
     for (const char* name :
          {"", "Space", "F1", "f0", "f13", "f01", "shift+", "meta+a", "aa", "-", "ctrl+",
           "left+right", "\xE2\x82\xAC" /* the euro sign, not in code page 437 */, "\xC3",
-          "\xC3\xA9\xC3\xA9", "shift+break", "minus5"}) {
+          "\xC3\xA9\xC3\xA9", "shift+break", "minus5", "\xE0\x83\xA9" /* é in an overlong form */,
+          "\xE2\x98\xBA" /* the face that pictures character 1 */}) {
         EXPECT_FALSE(key_from_name(name).has_value()) << name;
     }
 }

@@ -131,6 +131,8 @@ TEST(WebKeys, NamedKeysAndOtherTextsTypeNothing) {
     EXPECT_EQ(web_typed_char("\xC3"), 0);              // a cut-off sequence
     EXPECT_EQ(web_typed_char("\xA9"), 0);              // a stray continuation byte
     EXPECT_EQ(web_typed_char("e\xCC\x81"), 0);         // e and a combining accent: two
+    EXPECT_EQ(web_typed_char("\xE0\x83\xA9"), 0);      // é in an overlong form
+    EXPECT_EQ(web_typed_char("\xE2\x98\xBA"), 0);      // the face that pictures character 1
 }
 
 TEST(WebKeys, ModifierFlagsBecomeModifierBits) {

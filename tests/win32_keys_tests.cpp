@@ -138,6 +138,8 @@ TEST(Win32Keys, CharacterMessagesGiveTheTypedCharacter) {
     for (const auto& c : cases)
         EXPECT_EQ(win32_typed_char(key('X', key_data(0x2D), c.typed)), c.pc)
             << "U+" << std::hex << int(c.typed);
+    // The face that pictures character 1 would queue a control code: it types nothing.
+    EXPECT_EQ(win32_typed_char(key('X', key_data(0x2D), u'\u263A')), 0);
 }
 
 TEST(Win32Keys, CtrlWithALetterTypesTheLayoutsLetter) {

@@ -200,9 +200,9 @@ poll 10 title_is "$jump_title" || fail "the title is '$(window_title)', not '$ju
 echo "title: '$(window_title)'"
 "$drop_file" "$window_id" "$(cd "$(dirname "$0")/.." && pwd)/docs/pictures/demo.txt" ||
     fail "the window did not take the drop"
-# The replay's title shows its position and speed, which move on.
-title_like() { [[ $(window_title) =~ ^$1$ ]]; }
+# The replay's title says where it stands and at what pace.
 replay_title="plummet $dash replay of demo\.txt $dot [0-9]+\.[0-9] s / 27\.9 s $dot ×1 $dot Esc: stop"
+title_like() { [[ $(window_title) =~ ^$1$ ]]; }
 poll 10 title_like "$replay_title" || fail "after the drop the title is '$(window_title)'"
 echo "the file dropped is watched: '$(window_title)'"
 "$close_window" "$window_id" || fail "the window did not take WM_DELETE_WINDOW"

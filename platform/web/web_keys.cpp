@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "runtime/cp437.h"
+#include "runtime/utf8.h"
 
 namespace {
 
@@ -120,37 +121,6 @@ constexpr std::array<CodePair, 103> kCodePairs = {{
     {"PrintScreen", ScanCode::print_screen},
 }};
 
-// The one code point that a UTF-8 text holds, or nothing when it holds another count or is
-// malformed.
-std::optional<uint32_t> single_code_point(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-    const uint8_t lead = byte(0);
-    size_t length = 0;
-    uint32_t point = 0;
-    if (lead < 0x80) {
-        length = 1;
-        point = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        point = lead & 0x1Fu;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        point = lead & 0x0Fu;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        point = lead & 0x07u;
-    } else {
-        return std::nullopt;
-    }
-    if (text.size() != length) return std::nullopt;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-        point = point << 6 | (byte(i) & 0x3Fu);
-    }
-    return point;
-}
-
 }  // namespace
 
 ScanCode web_scan_code(std::string_view code) {
@@ -161,10 +131,7 @@ ScanCode web_scan_code(std::string_view code) {
 
 uint8_t web_typed_char(std::string_view key) {
     const std::optional<uint32_t> point = single_code_point(key);
-    if (!point) return 0;
-    if (*point >= 0x20 && *point <= 0x7E) return static_cast<uint8_t>(*point);
-    if (*point < 0xA0) return 0;        // control characters type nothing
-    return cp437_from_unicode(*point);  // 0 for one that code page 437 lacks
+    return point ? cp437_typed_char(*point) : 0;
 }
 
 KeyInput web_key_input(std::string_view code, std::string_view key, WebModifiers modifiers) {

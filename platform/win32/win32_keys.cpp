@@ -40,8 +40,6 @@ constexpr ExtendedPair kExtendedPairs[] = {
 
 constexpr uint8_t kFirstControlLetter = 1;  // Ctrl+A
 constexpr uint8_t kLastControlLetter = 26;  // Ctrl+Z
-constexpr char16_t kFirstSurrogate = 0xD800;
-constexpr char16_t kLastSurrogate = 0xDFFF;
 
 }  // namespace
 
@@ -90,10 +88,7 @@ uint8_t win32_typed_char(const Win32KeyDown& key) {
                             key.virtual_key <= static_cast<uint16_t>(VirtualKey::letter_z);
     if (key.modifiers.ctrl && letter_key && c >= kFirstControlLetter && c <= kLastControlLetter)
         return static_cast<uint8_t>('a' + (c - kFirstControlLetter));
-    if (c >= 0x20 && c <= 0x7E) return static_cast<uint8_t>(c);
-    if (c < 0xA0) return 0;                                     // control characters, and none
-    if (c >= kFirstSurrogate && c <= kLastSurrogate) return 0;  // outside code page 437
-    return cp437_from_unicode(c);
+    return cp437_typed_char(c);  // half of a surrogate pair is no character: none
 }
 
 KeyInput win32_key_input(const Win32KeyDown& key) {

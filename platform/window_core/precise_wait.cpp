@@ -5,21 +5,23 @@
 #include "runtime/platform.h"
 
 void Lateness::add(int64_t lateness_ns) {
-    kept_ns_[next_] = std::max<int64_t>(lateness_ns, 0);
-    next_ = (next_ + 1) % kKept;
-    count_ = std::min(count_ + 1, kKept);
+    kept_ns_.push_replacing_oldest(std::max<int64_t>(lateness_ns, 0));
 }
 
 int64_t Lateness::worst_ns() const {
-    if (count_ == 0) return 0;
-    return *std::max_element(kept_ns_.begin(), kept_ns_.begin() + static_cast<ptrdiff_t>(count_));
+    int64_t worst_ns = 0;
+    for (size_t i = 0; i < kept_ns_.size(); ++i)
+        worst_ns = std::max(worst_ns, kept_ns_[i]);
+    return worst_ns;
 }
 
 int64_t Lateness::median_ns() const {
-    if (count_ == 0) return 0;
-    std::array<int64_t, kKept> sorted = kept_ns_;
-    std::sort(sorted.begin(), sorted.begin() + static_cast<ptrdiff_t>(count_));
-    return sorted[count_ / 2];
+    if (kept_ns_.empty()) return 0;
+    std::array<int64_t, kKept> sorted{};
+    for (size_t i = 0; i < kept_ns_.size(); ++i)
+        sorted[i] = kept_ns_[i];
+    std::sort(sorted.begin(), sorted.begin() + static_cast<ptrdiff_t>(kept_ns_.size()));
+    return sorted[kept_ns_.size() / 2];
 }
 
 RestChoice::Way RestChoice::next(bool second_there) const {

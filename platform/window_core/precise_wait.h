@@ -5,24 +5,23 @@
 // event can end the hold, which the wait looks for now and then.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "runtime/ring_buffer.h"
 
 // The lateness of the last few waits of one kind, in nanoseconds (an early one counts as 0).
 class Lateness {
   public:
     static constexpr size_t kKept = 16;
     void add(int64_t lateness_ns);
-    size_t count() const { return count_; }
+    size_t count() const { return kept_ns_.size(); }
     // Of the kept ones; 0 while none is kept.
     int64_t worst_ns() const;
     int64_t median_ns() const;
 
   private:
-    std::array<int64_t, kKept> kept_ns_{};
-    size_t next_ = 0;
-    size_t count_ = 0;
+    RingBuffer<int64_t, kKept> kept_ns_;
 };
 
 // Which of two ways to sleep a wait's rest to take, by how late each has ended: the first rests

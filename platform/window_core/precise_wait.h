@@ -5,6 +5,7 @@
 // event can end the hold, which the wait looks for now and then.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 

@@ -1,13 +1,6 @@
 #include "app/capture.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#ifdef _WIN32
-#include <direct.h>
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include <cerrno>
 #include <cinttypes>
@@ -16,9 +9,11 @@
 #include <new>
 #include <vector>
 
+#include "app/capture_names.h"
+#include "app/files/files.h"
 #include "app/folders.h"
-#include "app/outputs.h"
 #include "app/png_writer.h"
+#include "message/report.h"
 #include "runtime/frame.h"
 
 const char* const kFramesCsvHeader =
@@ -35,7 +30,7 @@ FrameCapture::~FrameCapture() {
 
 void FrameCapture::fail(const std::string& path, int error) {
     if (!error_.empty()) return;
-    error_ = "cannot write capture " + quoted_path(path) + ": " + std::strerror(error);
+    error_ = FileError{"cannot write capture", path, error}.text();
     if (error == EEXIST) {
         error_ = held_frames_message(folder_, path);
     }
@@ -55,7 +50,7 @@ bool FrameCapture::start() {
         part = parent;
     }
     if (!make_folders(folder_, FolderAccess::shared)) {
-        error_ = "cannot make capture folder " + quoted_path(folder_) + ": " + std::strerror(errno);
+        error_ = FileError{"cannot make capture folder", folder_, errno}.text();
         return false;
     }
     const std::string path = folder_ + "/" + kFramesCsvName;
@@ -87,13 +82,8 @@ void FrameCapture::remove_written() {
     if (csv_made_) std::remove((folder_ + "/" + kFramesCsvName).c_str());
     csv_made_ = false;
     // Only a folder left empty goes: the removal of one that holds anything fails.
-    for (auto folder = folders_made_.rbegin(); folder != folders_made_.rend(); ++folder) {
-#ifdef _WIN32
-        _rmdir(folder->c_str());
-#else
-        rmdir(folder->c_str());
-#endif
-    }
+    for (auto folder = folders_made_.rbegin(); folder != folders_made_.rend(); ++folder)
+        files::remove_folder(*folder);
     folders_made_.clear();
 }
 

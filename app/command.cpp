@@ -6,20 +6,16 @@
 #include <optional>
 #include <string>
 
-#include "app/capture.h"
-#include "app/front_end.h"
 #include "app/kept_jumps.h"
-#include "app/observers.h"
-#include "app/outputs.h"
-#include "app/recording.h"
+#include "app/output_checks.h"
 #include "app/replay_control.h"
 #include "app/replays.h"
+#include "app/run_outputs.h"
 #include "app/verify.h"
-#ifdef PLUMMET_GIF_EXPORT  // giflib; the Windows build has none
-#include "app/gif_export.h"
-#endif
+#include "app/window_session.h"
 #include "game/descent.h"
 #include "message/printable.h"
+#include "message/report.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/program.h"
 #include "script/script.h"
@@ -69,8 +65,7 @@ int list_replays() {
     }
     std::vector<ListedJump> listed;
     for (const KeptJump& jump : list_kept_jumps(folder)) {
-        const bool ended =
-            jump.name.outcome == KeptOutcome::landed || jump.name.outcome == KeptOutcome::crashed;
+        const bool ended = reached_the_ground(jump.name.outcome);
         listed.push_back(
             {jump, ended ? recording_length_ns(folder + "/" + jump.file_name) : std::nullopt});
     }
@@ -110,17 +105,12 @@ int verify_files(const std::vector<std::string>& paths) {
         ScriptFile file = read_script_file(path);
         const std::string shown = printable(path, kPrintablePathChars);
         if (!file.cannot_read.empty()) {
-            report("cannot read recording '" + shown + "': " + file.cannot_read);
+            report("cannot read recording " + quoted_path(path) + ": " + file.cannot_read);
             unreadable = true;
             continue;
         }
         if (const std::optional<ScriptError>& error = file.parsed.error) {
-            std::string message = shown;
-            if (error->line > 0) {
-                message += ':';
-                message += std::to_string(error->line);
-            }
-            report(message + ": " + error->message);
+            report(script_error_text(shown, *error));
             unreadable = true;
             continue;
         }
@@ -134,86 +124,17 @@ int verify_files(const std::vector<std::string>& paths) {
 
 }  // namespace
 
-namespace {
-
-int run_headless(const Command& command, const RunScript& script) {
-    HeadlessPlatform platform;
-    Observers observers;
-    Recording recording;
-    std::optional<RecordFile> record;
-    if (!command.record.empty()) {
-        // First: a recording that cannot take its first line ends the run before anything else
-        // is written.
-        record.emplace(command.record, recording);
-        observers.add(&*record);
-    }
-    std::optional<FrameCapture> capture;
-    if (!command.capture.empty()) {
-        capture.emplace(command.capture);
-        observers.add(static_cast<RunObserver*>(&*capture));
-        observers.add(static_cast<PlayObserver*>(&*capture));
-    }
-#ifdef PLUMMET_GIF_EXPORT
-    std::optional<GifExport> gif;
-    if (!command.gif.empty()) {
-        gif.emplace(command.gif);
-        if (!gif->error().empty()) {
-            report(gif->error());
-            return kExitUsage;
-        }
-        observers.add(&*gif);
-    }
-#endif
-    Outcome outcome;
-    if (record) {
-        observers.add(&recording);
-        observers.add(static_cast<RunObserver*>(&outcome));
-        observers.add(static_cast<PlayObserver*>(&outcome));
-    }
-    const int status = run_program(
-        platform, [&observers] { play_plummet(&observers); }, RunSetup{&observers, &script});
-    recording.end(outcome.word());
-    recording.finish();
-    std::string error = record ? record->finish() : "";
-    if (capture) {
-        capture->finish();
-        if (error.empty()) error = capture->error();
-    }
-#ifdef PLUMMET_GIF_EXPORT
-    if (gif) {
-        if (record && record->ended_run()) {
-            gif->discard();
-        } else {
-            gif->finish();
-            if (error.empty()) error = gif->error();
-        }
-    }
-#endif
-    if (!error.empty()) {
+int run_scripted(Platform& platform, const RunScript& script, const OutputRequest& request) {
+    RunOutputs outputs(RunKind::scripted, nullptr, InMemory::for_outputs);
+    add_file_outputs(outputs, request);
+    if (const std::string error = outputs.open(); !error.empty()) {
         report(error);
         return kExitUsage;
     }
-    return status;
-}
-
-}  // namespace
-
-void report(const std::string& message) {
-    std::fprintf(stderr, "plummet: %s\n", message.c_str());
-}
-
-std::string read_script(const std::string& path, const char* what, RunScript& script) {
-    ScriptFile file = read_script_file(path);
-    const std::string shown = printable(path, kPrintablePathChars);
-    if (!file.cannot_read.empty())
-        return std::string("cannot read ") + what + " '" + shown + "': " + file.cannot_read;
-    if (const std::optional<ScriptError>& error = file.parsed.error) {
-        if (error->line > 0)
-            return shown + ":" + std::to_string(error->line) + ": " + error->message;
-        return shown + ": " + error->message;
-    }
-    script = std::move(file.parsed.script);
-    return {};
+    const RunReport run =
+        outputs.play(platform, &script, DisplayAtEnd::close, EscapeInReplay::ignored);
+    report_run(run);
+    return run.status;
 }
 
 int run_command(const Command& command, const WindowMaker& make_window, const char* version_text) {
@@ -249,16 +170,19 @@ int run_command(const Command& command, const WindowMaker& make_window, const ch
         report(error);
         return kExitUsage;
     }
-    if (headless) return run_headless(command, script);
+    const OutputRequest request{command.record, command.capture, command.gif};
+    if (headless) {
+        HeadlessPlatform platform;
+        return run_scripted(platform, script, request);
+    }
 
-    WindowSession session;
+    SessionSetup session;
     session.once = command.once;
     if (!replay.empty()) {
         session.replay = std::move(script);
         session.replay_path = replay;
     }
-    session.capture_folder = command.capture;
-    session.record_path = command.record;
+    session.outputs = request;
     std::string replays_error;
     session.replays_folder = replays_folder(replays_error);
     if (session.replays_folder.empty())

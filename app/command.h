@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "app/file_outputs.h"
 #include "runtime/platform.h"
 #include "runtime/timeline.h"
 
@@ -17,9 +18,6 @@ using WindowMaker = std::function<std::unique_ptr<Platform>()>;
 // Carries the command out; its messages go to standard error. The exit status.
 int run_command(const Command& command, const WindowMaker& make_window, const char* version_text);
 
-// Writes the message "plummet: MESSAGE" on standard error.
-void report(const std::string& message);
-
-// Reads and parses a script (what names it: "script", "replay"); empty, or the message that
-// says why it cannot be run.
-std::string read_script(const std::string& path, const char* what, RunScript& script);
+// A scripted run with its outputs on the platform (the headless one, for --headless): the exit
+// status, the messages written.
+int run_scripted(Platform& platform, const RunScript& script, const OutputRequest& request);

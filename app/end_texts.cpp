@@ -8,16 +8,17 @@ std::string counted(int count, const char* one, const char* many) {
 
 }  // namespace
 
-std::string end_title(JumpResult result, bool watched) {
-    const bool landed = result == JumpResult::landed;
+std::string end_title(JumpOutcome outcome, bool watched) {
+    const bool landed = outcome == JumpOutcome::landed;
     if (watched)
         return landed ? "End of the replay: you survived!" : "End of the replay: you crashed.";
     return landed ? "You survived!" : "You crashed.";
 }
 
-Tally with_jump(Tally tally, JumpResult result) {
+Tally with_jump(Tally tally, JumpOutcome outcome) {
+    if (!reached_the_ground(outcome)) return tally;
     ++tally.jumps;
-    if (result == JumpResult::landed) {
+    if (outcome == JumpOutcome::landed) {
         ++tally.landings;
         ++tally.landings_in_a_row;
     } else {
@@ -26,10 +27,10 @@ Tally with_jump(Tally tally, JumpResult result) {
     return tally;
 }
 
-Tally tally_of(const std::vector<JumpResult>& oldest_first) {
+Tally tally_of_jumps(const std::vector<JumpOutcome>& oldest_first) {
     Tally tally;
-    for (const JumpResult result : oldest_first)
-        tally = with_jump(tally, result);
+    for (const JumpOutcome outcome : oldest_first)
+        tally = with_jump(tally, outcome);
     return tally;
 }
 

@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-// How a jump came out, for the end screen and the tally.
-enum class JumpResult : uint8_t { landed, crashed };
+#include "app/jump_outcome.h"
 
 // "You survived!", "You crashed."; watching a replay, "End of the replay: you survived!" and
-// "End of the replay: you crashed.".
-std::string end_title(JumpResult result, bool watched);
+// "End of the replay: you crashed." (a jump that did not reach the ground has no end title).
+std::string end_title(JumpOutcome outcome, bool watched);
 
 // A player's jumps: how many ended, how many of them in a landing, and the landings since the
 // last crash.
@@ -23,11 +22,11 @@ struct Tally {
     bool operator==(const Tally&) const = default;
 };
 
-// The tally with one more jump.
-Tally with_jump(Tally tally, JumpResult result);
+// The tally with one more jump; one that did not reach the ground counts for nothing.
+Tally with_jump(Tally tally, JumpOutcome outcome);
 
 // The tally of the jumps, oldest first.
-Tally tally_of(const std::vector<JumpResult>& oldest_first);
+Tally tally_of_jumps(const std::vector<JumpOutcome>& oldest_first);
 
 // One line, e.g. "12 jumps, 7 landings, 3 in a row" ("1 jump, 1 landing, 1 in a row").
 std::string tally_text(const Tally& tally);

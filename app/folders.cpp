@@ -1,44 +1,24 @@
 #include "app/folders.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#ifdef _WIN32
-#include <direct.h>
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include <cerrno>
 
-namespace {
+#include "app/files/files.h"
 
-#ifdef _WIN32
-// Either slash separates folders; a drive ("C:") is never made.
-constexpr const char* kSeparators = "/\\";
-int make_one_folder(const std::string& path, FolderAccess) {
-    if (path.size() == 2 && path[1] == ':') return 0;
-    return _mkdir(path.c_str());
-}
-#else
-constexpr const char* kSeparators = "/";
-int make_one_folder(const std::string& path, FolderAccess access) {
-    return mkdir(path.c_str(), static_cast<mode_t>(access));
-}
-#endif
+namespace {
 
 bool exists(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0;
 }
 
-// The path without the separators that end it ("a/b/" is "a/b"; "/" stays).
+}  // namespace
+
 std::string trimmed(const std::string& path) {
-    const size_t end = path.find_last_not_of(kSeparators);
+    const size_t end = path.find_last_not_of(files::kSeparators);
     return end == std::string::npos ? path.substr(0, 1) : path.substr(0, end + 1);
 }
-
-}  // namespace
 
 bool is_folder(const std::string& path) {
     struct stat info {};
@@ -46,10 +26,16 @@ bool is_folder(const std::string& path) {
 }
 
 bool make_folders(const std::string& path, FolderAccess access) {
-    for (size_t slash = path.find_first_of(kSeparators, 1);;
-         slash = path.find_first_of(kSeparators, slash + 1)) {
+    for (size_t slash = path.find_first_of(files::kSeparators, 1);;
+         slash = path.find_first_of(files::kSeparators, slash + 1)) {
         const std::string part = path.substr(0, slash);
-        if (!part.empty() && make_one_folder(part, access) != 0 && errno != EEXIST) return false;
+        if (!part.empty()) {
+            const int failed = files::make_folder(part, static_cast<unsigned>(access));
+            if (failed != 0 && failed != EEXIST) {
+                errno = failed;
+                return false;
+            }
+        }
         if (slash == std::string::npos) break;
     }
     if (is_folder(path)) return true;
@@ -59,15 +45,16 @@ bool make_folders(const std::string& path, FolderAccess access) {
 
 std::string parent_of(const std::string& path) {
     const std::string whole = trimmed(path);
-    const size_t slash = whole.find_last_of(kSeparators);
+    const size_t slash = whole.find_last_of(files::kSeparators);
     if (slash == std::string::npos) return ".";
     if (slash == 0) return whole.substr(0, 1);
     return whole.substr(0, slash);
 }
 
-std::string last_part(const std::string& path) {
+std::string last_part(const std::string& path, Separators separators) {
     const std::string whole = trimmed(path);
-    const size_t slash = whole.find_last_of(kSeparators);
+    const size_t slash =
+        whole.find_last_of(separators == Separators::either ? "/\\" : files::kSeparators);
     return slash == std::string::npos ? whole : whole.substr(slash + 1);
 }
 
@@ -82,20 +69,8 @@ std::string nearest_existing(const std::string& path) {
 }
 
 std::FILE* create_new_file(const std::string& path, FolderAccess access) {
-#ifdef _WIN32
-    (void)access;
-    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                         _S_IREAD | _S_IWRITE);
-    if (fd < 0) return nullptr;
-    std::FILE* file = _fdopen(fd, "wb");
-    if (file == nullptr) _close(fd);
-#else
     // A file's mode is the folder's without the execute bits.
-    const auto mode = static_cast<mode_t>(static_cast<unsigned>(access) & 0666U);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = files::open_new(path, static_cast<unsigned>(access) & kNewFileMode);
     if (fd < 0) return nullptr;
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) close(fd);
-#endif
-    return file;
+    return files::stream_of(fd);
 }

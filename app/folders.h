@@ -1,8 +1,9 @@
 // Folders and new files the program makes for what it writes: a capture's folder and the replays
-// folder, each made with its missing parents, the files made in them, and the tests on paths that
-// the checks before a run need.
+// folder, each made with its missing parents, the files made in them (the one place a new file
+// is made), the tests on paths that the checks before a run need, and the path helpers.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -18,11 +19,21 @@ bool make_folders(const std::string& path, FolderAccess access);
 // the reason in errno.
 std::FILE* create_new_file(const std::string& path, FolderAccess access);
 
+// The mode of a new file the program writes for the user: everyone the umask allows.
+inline constexpr unsigned kNewFileMode = 0666;
+
 bool is_folder(const std::string& path);
 
 // The nearest part of the path that exists ("." for a relative path none of whose parts does).
 std::string nearest_existing(const std::string& path);
 
+// The path without the separators that end it ("a/b/" is "a/b"; "/" stays).
+std::string trimmed(const std::string& path);
+
+// Which separators a path is read with: this system's, or either system's (a path named in a
+// window title may come from the other system's recording).
+enum class Separators : uint8_t { this_system, either };
+
 // The path's folder ("." for a bare name) and its last part.
 std::string parent_of(const std::string& path);
-std::string last_part(const std::string& path);
+std::string last_part(const std::string& path, Separators separators = Separators::this_system);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "message/report.h"
 #include "runtime/frame.h"
 
 namespace {
@@ -51,8 +52,12 @@ void release_image_colour_map(GifFileType* gif) {
 }  // namespace
 
 GifExport::GifExport(std::string path) : path_(std::move(path)) {
-    file_ = output_.create(path_, "GIF", WhileWritten::hidden, error_);
-    if (file_ == nullptr) return;
+    std::optional<FileError> failed;
+    file_ = output_.create(path_, "GIF", WhileWritten::hidden, failed);
+    if (file_ == nullptr) {
+        error_ = failed->text();
+        return;
+    }
     auto write = [](GifFileType* gif, const GifByteType* bytes, int length) -> int {
         auto* self = static_cast<GifExport*>(gif->UserData);
         const size_t written = std::fwrite(bytes, 1, static_cast<size_t>(length), self->file_);
@@ -231,6 +236,6 @@ void GifExport::close_file(bool remove) {
     if (remove || !error_.empty()) {
         output_.discard();  // a device or a pipe given as the output is left alone
     } else {
-        output_.commit(error_);
+        if (std::optional<FileError> failed; !output_.commit(failed)) error_ = failed->text();
     }
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/outputs.h"
+#include "app/replaced_file.h"
 #include "runtime/frame.h"
 #include "runtime/run_observer.h"
 
@@ -56,7 +56,7 @@ class GifExport final : public RunObserver {
     void close_file(bool remove);
 
     std::string path_;
-    OutputFile output_;
+    ReplacedFile output_;
     std::FILE* file_ = nullptr;
     GifFileType* gif_ = nullptr;
     int write_errno_ = 0;

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr std::array<const char*, 5> kOutcomeWords = {"unfinished", "landed", "crashed", "quit",
-                                                      "error"};
+constexpr JumpOutcome kOutcomes[] = {JumpOutcome::unfinished, JumpOutcome::landed,
+                                     JumpOutcome::crashed, JumpOutcome::quit, JumpOutcome::error};
 constexpr int64_t kNsPerSecond = 1'000'000'000;
 
 // Reads the digits of text[at, at + count) as a number; false when one is no digit.
@@ -44,10 +44,6 @@ std::string left(const std::string& text, size_t width) {
 
 }  // namespace
 
-const char* kept_outcome_word(KeptOutcome outcome) {
-    return kOutcomeWords[static_cast<size_t>(outcome)];
-}
-
 std::optional<KeptJumpName> parse_kept_jump_name(std::string_view file_name) {
     // YYYY-MM-DD_HH-MM-SS, then [-N], then _OUTCOME.txt
     constexpr std::string_view kStampShape = "dddd-dd-dd_dd-dd-dd";
@@ -70,9 +66,10 @@ std::optional<KeptJumpName> parse_kept_jump_name(std::string_view file_name) {
     }
     if (!rest.starts_with('_') || !rest.ends_with(".txt")) return std::nullopt;
     const std::string_view word = rest.substr(1, rest.size() - 5);
-    const auto found = std::find(kOutcomeWords.begin(), kOutcomeWords.end(), word);
-    if (found == kOutcomeWords.end()) return std::nullopt;
-    name.outcome = static_cast<KeptOutcome>(found - kOutcomeWords.begin());
+    const auto found = std::find_if(std::begin(kOutcomes), std::end(kOutcomes),
+                                    [word](JumpOutcome o) { return word == outcome_word(o); });
+    if (found == std::end(kOutcomes)) return std::nullopt;
+    name.outcome = *found;
     return name;
 }
 
@@ -110,13 +107,11 @@ std::vector<KeptJump> list_kept_jumps(const std::string& folder) {
     return jumps;
 }
 
-Tally tally_of(const std::vector<KeptJump>& newest_first) {
-    std::vector<JumpResult> oldest_first;
-    for (auto jump = newest_first.rbegin(); jump != newest_first.rend(); ++jump) {
-        if (jump->name.outcome == KeptOutcome::landed) oldest_first.push_back(JumpResult::landed);
-        if (jump->name.outcome == KeptOutcome::crashed) oldest_first.push_back(JumpResult::crashed);
-    }
-    return tally_of(oldest_first);
+Tally kept_jumps_tally(const std::vector<KeptJump>& newest_first) {
+    std::vector<JumpOutcome> oldest_first;
+    for (auto jump = newest_first.rbegin(); jump != newest_first.rend(); ++jump)
+        oldest_first.push_back(jump->name.outcome);
+    return tally_of_jumps(oldest_first);
 }
 
 std::string kept_jumps_listing(const std::string& folder_text,
@@ -133,7 +128,7 @@ std::string kept_jumps_listing(const std::string& folder_text,
     for (const ListedJump& listed : newest_first) {
         text += right(std::to_string(++number), number_width) + "  " +
                 left(kept_start_text(listed.jump.name, WithSeconds::yes), kStartWidth) + "  " +
-                left(kept_outcome_word(listed.jump.name.outcome), kOutcomeWidth) + "  " +
+                left(outcome_word(listed.jump.name.outcome), kOutcomeWidth) + "  " +
                 right(length_text(listed.length_ns), kLengthWidth) + "  " + listed.jump.file_name +
                 "\n";
     }

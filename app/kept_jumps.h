@@ -10,11 +10,7 @@
 #include <vector>
 
 #include "app/end_texts.h"
-
-enum class KeptOutcome : uint8_t { unfinished, landed, crashed, quit, error };
-
-// The word of the outcome in a recording's name: "unfinished", "landed", ...
-const char* kept_outcome_word(KeptOutcome outcome);
+#include "app/jump_outcome.h"
 
 // What a recording's name YYYY-MM-DD_HH-MM-SS[-N]_OUTCOME.txt says: the local date and time
 // of the run's start, the N of a second run started in the same second (1 for the first), and
@@ -27,7 +23,7 @@ struct KeptJumpName {
     int minute = 0;
     int second = 0;
     int sequence = 1;
-    KeptOutcome outcome = KeptOutcome::unfinished;
+    JumpOutcome outcome = JumpOutcome::unfinished;
 };
 
 // The name's parts; nothing for a name that is not a recording's.
@@ -49,8 +45,8 @@ struct KeptJump {
 // there is no folder to read.
 std::vector<KeptJump> list_kept_jumps(const std::string& folder);
 
-// The tally of the jumps that ended (landed or crashed); newest first, as listed.
-Tally tally_of(const std::vector<KeptJump>& newest_first);
+// The tally of the kept jumps that ended (landed or crashed), given newest first as listed.
+Tally kept_jumps_tally(const std::vector<KeptJump>& newest_first);
 
 // One line of `plummet --replays`: a kept jump and, for one that ended, its length (the time
 // its replay lasts), nothing when unknown.

@@ -44,24 +44,3 @@ class Observers final : public RunObserver, public PlayObserver {
     std::vector<RunObserver*> run_;
     std::vector<PlayObserver*> play_;
 };
-
-// How a run came out: its last act and how it ended.
-class Outcome final : public RunObserver, public PlayObserver {
-  public:
-    void act_started(Act act) override { act_ = act; }
-    void run_ended(RunEnd end) override { end_ = end; }
-
-    Act last_act() const { return act_; }
-    RunEnd end() const { return end_; }
-    // The word a recording's name ends in: landed, crashed, quit (also for a jump the player
-    // left for another) or error.
-    const char* word() const {
-        if (end_ == RunEnd::quit || end_ == RunEnd::stopped) return "quit";
-        if (end_ == RunEnd::error) return "error";
-        return act_ == Act::landing ? "landed" : "crashed";
-    }
-
-  private:
-    Act act_ = Act::title;
-    RunEnd end_ = RunEnd::normal;
-};

@@ -16,20 +16,20 @@ Recording::~Recording() {
     finish();
 }
 
-void Recording::add_output(std::unique_ptr<RecordingOutput> output) {
-    outputs_.push_back({std::move(output), {}, true});
+void Recording::add_sink(std::unique_ptr<RecordingSink> sink) {
+    outputs_.push_back({std::move(sink), std::nullopt, true});
     if (!lines_.empty()) write_to(outputs_.back(), lines_);
 }
 
-void Recording::failed(Output& out, std::string message) {
-    if (!out.error.empty()) return;
-    out.error = std::move(message);
-    if (error_.empty()) error_ = out.error;
+void Recording::failed(Output& out, FileError error) {
+    if (out.error) return;
+    if (error_.empty()) error_ = error.text();
+    out.error = std::move(error);
 }
 
 void Recording::write_to(Output& out, const std::string& text) {
-    if (!out.open || !out.error.empty()) return;
-    if (std::string error = out.sink->write(text); !error.empty()) failed(out, std::move(error));
+    if (!out.open || out.error) return;
+    if (std::optional<FileError> error = out.sink->write(text)) failed(out, std::move(*error));
 }
 
 void Recording::write(const std::string& line) {
@@ -45,9 +45,14 @@ void Recording::write(const std::string& line) {
         write_to(out, line);
 }
 
-const std::string& Recording::error_of(const std::string& path) const {
+std::optional<FileError> Recording::file_error_of(const std::string& path) const {
     for (const Output& out : outputs_)
-        if (out.sink->path() == path && !out.error.empty()) return out.error;
+        if (out.sink->path() == path && out.error) return out.error;
+    return std::nullopt;
+}
+
+std::string Recording::error_of(const std::string& path) const {
+    if (const std::optional<FileError> error = file_error_of(path)) return error->text();
     return unnamed_error_;
 }
 
@@ -105,6 +110,6 @@ void Recording::finish() {
     for (Output& out : outputs_) {
         if (!out.open) continue;
         out.open = false;
-        if (std::string error = out.sink->close(); !error.empty()) failed(out, std::move(error));
+        if (std::optional<FileError> error = out.sink->close()) failed(out, std::move(*error));
     }
 }

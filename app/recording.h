@@ -6,20 +6,22 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "message/report.h"
 #include "runtime/run_observer.h"
 #include "runtime/timeline.h"
 #include "script/recording_check.h"
 
 // Where a recording's lines go as they are taken, besides memory.
-class RecordingOutput {
+class RecordingSink {
   public:
-    virtual ~RecordingOutput() = default;
-    // Writes and flushes the text; "" or the message of what went wrong.
-    virtual std::string write(const std::string& text) = 0;
-    virtual std::string close() = 0;
+    virtual ~RecordingSink() = default;
+    // Writes and flushes the text; nothing, or what went wrong.
+    virtual std::optional<FileError> write(const std::string& text) = 0;
+    virtual std::optional<FileError> close() = 0;
     // What messages name it by.
     virtual const std::string& path() const = 0;
 };
@@ -35,9 +37,9 @@ class Recording final : public RunObserver {
     Recording& operator=(const Recording&) = delete;
 
     // Writes the run to the output too, from its start (what was recorded so far first).
-    void add_output(std::unique_ptr<RecordingOutput> output);
+    void add_sink(std::unique_ptr<RecordingSink> sink);
     // The same for a file opened for writing, which the recording closes; path names it in
-    // messages (recording_file.cpp).
+    // messages (record_output.cpp).
     void add_file(std::FILE* file, std::string path);
 
     void run_started(const TimeOfDay& start_time) override;
@@ -54,18 +56,20 @@ class Recording final : public RunObserver {
     const std::string& text() const { return lines_; }
     // Empty while every line was written, else what went wrong (the first failure).
     const std::string& error() const { return error_; }
-    // The same for the output of that path: its first failure, or the recording's own.
-    const std::string& error_of(const std::string& path) const;
+    // The same for the sink of that path: its first failure, or the recording's own.
+    std::string error_of(const std::string& path) const;
+    // The first failure of the sink of that path, as data; nothing when it had none.
+    std::optional<FileError> file_error_of(const std::string& path) const;
 
   private:
     struct Output {
-        std::unique_ptr<RecordingOutput> sink;
-        std::string error;
+        std::unique_ptr<RecordingSink> sink;
+        std::optional<FileError> error;
         bool open = true;
     };
     void write(const std::string& line);
     void write_to(Output& out, const std::string& text);
-    void failed(Output& out, std::string message);
+    void failed(Output& out, FileError error);
 
     std::vector<Output> outputs_;
     RunScript script_;

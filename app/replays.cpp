@@ -1,14 +1,5 @@
 #include "app/replays.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/files/files.h"
 #include "app/folders.h"
 #include "app/kept_jumps.h"
 #include "message/printable.h"
@@ -28,54 +20,10 @@ constexpr std::string_view kUnfinished = "_unfinished.txt";
 constexpr size_t kStampLength = 19;  // YYYY-MM-DD_HH-MM-SS
 // The largest N of a name: what parse_kept_jump_name reads back.
 constexpr int kMaxSequence = 999;
-constexpr KeptOutcome kOutcomes[] = {KeptOutcome::unfinished, KeptOutcome::landed,
-                                     KeptOutcome::crashed, KeptOutcome::quit, KeptOutcome::error};
+constexpr JumpOutcome kOutcomes[] = {JumpOutcome::unfinished, JumpOutcome::landed,
+                                     JumpOutcome::crashed, JumpOutcome::quit, JumpOutcome::error};
 
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-constexpr const char* kSeparators = "/\\";
-// Whether anything at all has the name.
-bool name_taken(const std::string& path) {
-    struct _stat info {};
-    return _stat(path.c_str(), &info) == 0 || errno != ENOENT;
-}
-#else
-constexpr char kSeparator = '/';
-constexpr const char* kSeparators = "/";
-// Whether anything at all has the name, a link that leads nowhere included.
-bool name_taken(const std::string& path) {
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0 || errno != ENOENT;
-}
-#endif
-
-// The path without the separators at its end (but a root's own).
-std::string without_trailing_separators(std::string path) {
-    while (path.size() > 1 && std::strchr(kSeparators, path.back()) != nullptr)
-        path.pop_back();
-    return path;
-}
-
-std::string shown_path(const std::string& path) {
-    return quote(path, kPrintablePathChars);
-}
-
-// Renames from to to only when nothing has that name; 0, or the reason (EEXIST when taken).
-int rename_without_replacing(const std::string& from, const std::string& to) {
-#ifdef _WIN32
-    if (std::rename(from.c_str(), to.c_str()) == 0) return 0;  // Windows' never replaces
-    return name_taken(to) ? EEXIST : errno;
-#else
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system that cannot rename so: a hard link takes only a free name.
-    if (link(from.c_str(), to.c_str()) == 0) return unlink(from.c_str()) == 0 ? 0 : errno;
-    if (errno == EEXIST) return EEXIST;
-    // Nor link (FAT): the name looked at first.
-    if (name_taken(to)) return EEXIST;
-    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-#endif
-}
+const char kSeparator = files::kSeparator;
 
 // Whether the file name is one the program gives a recording: the shape of the name, a date
 // and time that can be, and an N from 2.
@@ -104,15 +52,9 @@ void sort_newest_first(std::vector<PrunedEntry>& entries) {
 // Whether a recording of the stem (the folder, the date and time and any -N), whatever its
 // outcome, is there.
 bool stem_taken(const std::string& stem) {
-    return std::any_of(std::begin(kOutcomes), std::end(kOutcomes), [&](KeptOutcome outcome) {
-        return name_taken(stem + "_" + kept_outcome_word(outcome) + ".txt");
+    return std::any_of(std::begin(kOutcomes), std::end(kOutcomes), [&](JumpOutcome outcome) {
+        return files::name_taken(stem + "_" + outcome_word(outcome) + ".txt");
     });
-}
-
-// "cannot write recording 'PATH': REASON" gives REASON.
-std::string reason_of(const std::string& error, const std::string& path) {
-    const std::string prefix = "cannot write recording '" + path + "': ";
-    return error.starts_with(prefix) ? error.substr(prefix.size()) : error;
 }
 
 std::time_t wall_clock() {
@@ -130,27 +72,10 @@ struct FolderPlace {
 };
 
 bool replays_place(FolderPlace& place, std::string& error) {
-#ifdef _WIN32
-    const char* local = std::getenv("LOCALAPPDATA");
-    if (local == nullptr || *local == '\0') {
-        error = "LOCALAPPDATA names no folder";
-        return false;
-    }
-    place = {without_trailing_separators(local), "LOCALAPPDATA", "plummet\\replays"};
-#else
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    // A relative XDG_DATA_HOME is to be ignored, as the XDG base directories say.
-    if (xdg != nullptr && xdg[0] == '/') {
-        place = {without_trailing_separators(xdg), "XDG_DATA_HOME", "plummet/replays"};
-    } else if (home != nullptr && home[0] == '/') {
-        place = {without_trailing_separators(home), "HOME", ".local/share/plummet/replays"};
-    } else {
-        error = "neither XDG_DATA_HOME nor HOME names a folder";
-        return false;
-    }
+    files::DataFolder data;
+    if (!files::user_data_folder(data, error)) return false;
+    place = {trimmed(data.base), data.variable, data.below + "plummet" + kSeparator + "replays"};
     if (place.base == "/") place.base.clear();  // no "//" at the start of what is made below it
-#endif
     return true;
 }
 
@@ -168,26 +93,22 @@ std::string replays_folder(std::string& error) {
     // The user's own folder is never made: one that is not there is a mistake to tell.
     errno = 0;
     if (!place.base.empty() && !is_folder(place.base)) {
-        error = place.base_name + " " + shown_path(place.base) + " is no folder";
+        error = place.base_name + " " + quoted_path(place.base) + " is no folder";
         if (errno != 0) error += std::string(" (") + std::strerror(errno) + ")";
         return {};
     }
     // Below the data folder, which is there: only the missing folders under it are made.
     const std::string folder = place.base + kSeparator + place.below;
     if (!make_folders(folder, FolderAccess::user_only)) {
-        error = "cannot make " + shown_path(folder) + ": " + std::strerror(errno);
+        error = "cannot make " + quoted_path(folder) + ": " + std::strerror(errno);
         return {};
     }
     return folder;
 }
 
-ReplayFile create_replay_file(const std::string& folder, std::time_t started, std::string& error) {
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &started);
-#else
-    localtime_r(&started, &local);
-#endif
+KeptReplayFile create_replay_file(const std::string& folder, std::time_t started,
+                                  std::string& error) {
+    const std::tm local = files::local_time(started);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
     errno = 0;
@@ -207,7 +128,7 @@ ReplayFile create_replay_file(const std::string& folder, std::time_t started, st
         if (file == nullptr) break;
         return {file, std::move(path)};
     }
-    error = "cannot make a recording in " + shown_path(folder) + ": " +
+    error = "cannot make a recording in " + quoted_path(folder) + ": " +
             std::strerror(errno != 0 ? errno : EEXIST);
     return {};
 }
@@ -216,8 +137,8 @@ std::string name_replay_outcome(const std::string& path, const std::string& outc
                                 std::string& error) {
     const std::string name = last_part(path);
     const std::optional<KeptJumpName> parts = parse_kept_jump_name(name);
-    if (!parts || parts->outcome != KeptOutcome::unfinished) {
-        error = shown_path(path) + " is no unfinished recording";
+    if (!parts || parts->outcome != JumpOutcome::unfinished) {
+        error = quoted_path(path) + " is no unfinished recording";
         return {};
     }
     // The folder and the date and time, without any -N.
@@ -235,7 +156,7 @@ std::string name_replay_outcome(const std::string& path, const std::string& outc
         // one will want it).
         if (n > parts->sequence && stem_taken(named.substr(0, named.size() - outcome.size() - 5)))
             continue;
-        const int failed = rename_without_replacing(path, named);
+        const int failed = files::rename_without_replacing(path, named);
         if (failed == 0) return named;
         if (failed != EEXIST) {
             error = std::strerror(failed);
@@ -247,50 +168,26 @@ std::string name_replay_outcome(const std::string& path, const std::string& outc
 }
 
 void prune_replays(const std::string& folder, int kept, const std::string& spared) {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return;
+    // The folder's entries looked at and removed through the folder opened once, and never
+    // through a link.
+    files::OpenFolder open(folder);
+    if (!open.is_open()) return;
     std::vector<PrunedEntry> entries;
     bool spared_there = false;
-    // The folder's entries looked at and removed through the folder opened once, and never
-    // through a link: lstat's view, by the name within that folder.
-#ifndef _WIN32
-    const int folder_fd = dirfd(dir);
-#endif
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (!is_recording_name(name)) continue;
-#ifdef _WIN32
-        struct _stat info {};
-        if (_stat((folder + kSeparator + name).c_str(), &info) != 0 ||
-            (info.st_mode & _S_IFMT) != _S_IFREG)
-            continue;
-        const int64_t written_ns = static_cast<int64_t>(info.st_mtime) * 1'000'000'000;
-#else
-        struct stat info {};
-        if (fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode))
-            continue;
-        const int64_t written_ns =
-            static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-#endif
-        if (name == spared) {
+    for (files::FolderFile& file : open.regular_files()) {
+        if (!is_recording_name(file.name)) continue;
+        if (file.name == spared) {
             spared_there = true;
             continue;
         }
-        entries.push_back({written_ns, name});
+        entries.push_back({file.written_ns, std::move(file.name)});
     }
     const size_t room = static_cast<size_t>(std::max(0, kept - (spared_there ? 1 : 0)));
     if (entries.size() > room) {
         sort_newest_first(entries);
-        for (size_t i = room; i < entries.size(); ++i) {
-#ifdef _WIN32
-            _unlink((folder + kSeparator + entries[i].name).c_str());
-#else
-            unlinkat(folder_fd, entries[i].name.c_str(), 0);  // a file's name only, never a folder
-#endif
-        }
+        for (size_t i = room; i < entries.size(); ++i)
+            open.remove(entries[i].name);
     }
-    closedir(dir);
 }
 
 ReplayKeeper::ReplayKeeper(std::string folder, Clock clock)
@@ -325,7 +222,7 @@ void ReplayKeeper::key_taken(const TakenKey& key) {
     if (recording_) recording_->key_taken(key);
 }
 
-void ReplayKeeper::end_run(const char* outcome) {
+void ReplayKeeper::end_run(JumpOutcome outcome) {
     if (!recording_) return;
     recording_->finish();
     if (file_.path.empty()) return;
@@ -334,10 +231,10 @@ void ReplayKeeper::end_run(const char* outcome) {
         return;
     }
     std::string error;
-    kept_path_ = name_replay_outcome(file_.path, outcome, error);
+    kept_path_ = name_replay_outcome(file_.path, outcome_word(outcome), error);
     if (kept_path_.empty()) {
         kept_path_ = file_.path;
-        warn("the jump is kept as " + shown_path(file_.path) +
+        warn("the jump is kept as " + quoted_path(file_.path) +
              ", not named by its outcome: " + error);
     }
     file_ = {};
@@ -358,10 +255,11 @@ void ReplayKeeper::warn(const std::string& message) {
 // A file that does not hold the whole run would replay another jump: it goes, and the message
 // names the folder, which stays.
 void ReplayKeeper::drop_file() {
-    const std::string reason = reason_of(recording_->error(), file_.path);
+    const std::optional<FileError> failure = recording_->file_error_of(file_.path);
+    const std::string reason = failure ? failure->reason_text() : recording_->error();
     recording_->finish();
     std::remove(file_.path.c_str());
-    warn("this jump is not kept: cannot write a recording in " + shown_path(folder_) + ": " +
+    warn("this jump is not kept: cannot write a recording in " + quoted_path(folder_) + ": " +
          reason);
     file_ = {};
 }

@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "app/jump_outcome.h"
 #include "app/recording.h"
+#include "app/run_outputs.h"
 #include "runtime/run_observer.h"
 
 inline constexpr int kReplaysKept = 100;
@@ -26,11 +28,12 @@ std::string replays_folder_path(std::string& error);
 // YYYY-MM-DD_HH-MM-SS_unfinished.txt, with -2, -3, ... after the time while any recording of
 // that name, whatever its outcome, is there; null with the reason in error when it cannot be
 // made.
-struct ReplayFile {
+struct KeptReplayFile {
     std::FILE* file = nullptr;
     std::string path;
 };
-ReplayFile create_replay_file(const std::string& folder, std::time_t started, std::string& error);
+KeptReplayFile create_replay_file(const std::string& folder, std::time_t started,
+                                  std::string& error);
 
 // Renames the closed file to its outcome ("landed", "crashed", "quit", "error") in place of
 // "unfinished", never over another file: when the name is taken (a run of another plummet
@@ -52,7 +55,7 @@ void prune_replays(const std::string& folder, int kept = kReplaysKept,
 // named by the outcome at the end, the oldest beyond the newest kept removed. A file that could
 // not be written whole is removed, so that none is left that would replay another jump; what
 // went wrong is told once, naming the folder.
-class ReplayKeeper final : public RunObserver {
+class ReplayKeeper final : public JumpKeeper {
   public:
     using Clock = std::time_t (*)();
     // An empty folder keeps nothing. The clock names the files.
@@ -63,9 +66,9 @@ class ReplayKeeper final : public RunObserver {
     void key_taken(const TakenKey& key) override;
 
     // Ends the run: its file closed and named by the outcome, or removed.
-    void end_run(const char* outcome);
+    void end_run(JumpOutcome outcome) override;
     // What went wrong in keeping the runs, once: empty when nothing did, or when told before.
-    std::string take_warning();
+    std::string take_warning() override;
     // Where the last run ended up, empty when it is not kept.
     const std::string& kept_path() const { return kept_path_; }
 
@@ -76,7 +79,7 @@ class ReplayKeeper final : public RunObserver {
     std::string folder_;
     Clock clock_;
     std::unique_ptr<Recording> recording_;  // the run's, for its file alone
-    ReplayFile file_;
+    KeptReplayFile file_;
     bool tried_ = false;
     std::string kept_path_;
     std::string warning_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/jump_outcome.h"
 #include "app/observers.h"
 #include "game/descent.h"
 #include "platform/headless/headless_platform.h"
@@ -42,7 +43,7 @@ Verification verify_recording(const ParsedScript& recording) {
         "recorded by " + made_by + " as " + outcome_text(end.outcome, end.end_ns);
 
     ReplayFrames replay;
-    Outcome outcome;
+    OutcomeWatch outcome;
     Observers observers;
     observers.add(&replay);
     observers.add(static_cast<RunObserver*>(&outcome));
@@ -67,13 +68,14 @@ Verification verify_recording(const ParsedScript& recording) {
     const int64_t replay_end_ns = frames.last_time_ns() / 1000 * 1000;
     const bool whole_differs =
         !quit && (frames.digest() != end.digest || replay_end_ns != end.end_ns ||
-                  outcome.word() != end.outcome);
+                  outcome_word(outcome.outcome()) != end.outcome);
     if (departs == 0 && !whole_differs) {
         return {Verdict::as_recorded, 0,
                 "plays as recorded: " + outcome_text(end.outcome, end.end_ns) + ", " +
                     std::to_string(end.frames) + " frames (recorded by " + made_by + ")"};
     }
-    const std::string now = ", replayed as " + outcome_text(outcome.word(), frames.last_time_ns());
+    const std::string now =
+        ", replayed as " + outcome_text(outcome_word(outcome.outcome()), frames.last_time_ns());
     if (departs == 0) {
         const char* what = frames.digest() != end.digest
                                ? "its frames are not those its last line's digest stands for"

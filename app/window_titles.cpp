@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/folders.h"
 #include "app/kept_jumps.h"
 #include "message/printable.h"
 
@@ -11,19 +12,14 @@ constexpr std::string_view kName = "plummet";
 constexpr std::string_view kDash = " \u2014 ";  // an em dash between spaces
 constexpr std::string_view kDot = " \u00b7 ";   // a middle dot between spaces
 
-std::string_view file_name_of(std::string_view path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 // "replay of 2026-12-25 14:03, landed", "replay of NAME", or for a jump not kept "replay of
 // the last jump".
 std::string replay_of(std::string_view path) {
-    const std::string_view name = file_name_of(path);
+    const std::string name = last_part(std::string(path), Separators::either);
     if (name.empty()) return "replay of the last jump";
     if (const std::optional<KeptJumpName> kept = parse_kept_jump_name(name))
         return "replay of " + kept_start_text(*kept, WithSeconds::no) + ", " +
-               kept_outcome_word(kept->outcome);
+               outcome_word(kept->outcome);
     return "replay of " + printable(name);
 }
 

@@ -43,7 +43,7 @@ class FullReplaysFolder {
 void BM_EndScreenTally(benchmark::State& state) {
     const FullReplaysFolder folder;
     for (auto _ : state)
-        benchmark::DoNotOptimize(tally_text(tally_of(list_kept_jumps(folder.path()))));
+        benchmark::DoNotOptimize(tally_text(kept_jumps_tally(list_kept_jumps(folder.path()))));
 }
 BENCHMARK(BM_EndScreenTally)->Unit(benchmark::kMicrosecond);
 

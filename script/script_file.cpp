@@ -8,6 +8,9 @@
 #include <memory>
 #include <new>
 
+#include "message/printable.h"
+#include "message/report.h"
+
 namespace {
 
 constexpr size_t kChunkBytes = 64 * 1024;
@@ -55,4 +58,34 @@ ScriptFile read_script_file(const std::string& path) {
     }
     result.parsed = parser.finish();
     return result;
+}
+
+std::string script_error_text(const std::string& name, const ScriptError& error) {
+    // Appended a part at a time: the concatenation of temporaries draws a false warning from
+    // GCC 12.
+    std::string text = name;
+    if (error.line > 0) {
+        text += ':';
+        text += std::to_string(error.line);
+    }
+    text += ": ";
+    text += error.message;
+    return text;
+}
+
+std::string read_script(const std::string& path, const char* what, RunScript& script) {
+    ScriptFile file = read_script_file(path);
+    const std::string shown = printable(path, kPrintablePathChars);
+    if (!file.cannot_read.empty())
+        return std::string("cannot read ") + what + " " + quoted_path(path) + ": " +
+               file.cannot_read;
+    if (file.parsed.error) return script_error_text(shown, *file.parsed.error);
+    script = std::move(file.parsed.script);
+    return {};
+}
+
+std::string read_link_script(std::string_view bytes, ParsedScript& parsed) {
+    parsed = parse_script(bytes);
+    if (parsed.error) return script_error_text(kLinkScriptName, *parsed.error);
+    return {};
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package (scripts/deb-build.sh) and checks it: lintian --pedantic (no tag
-# above info; every tag is shown), the AppStream metainfo (appstreamcli validate --no-net), the
+# above info; every tag is shown), the AppStream metainfo (tests/metainfo_check.sh: appstreamcli
+# validate --no-net and what software centres list, also with the screenshots), the
 # desktop entry (not a word from desktop-file-validate), the icons' sizes, the manual page (man
 # -l, and man 6 plummet from the package's files); then installs it with apt-get into a fresh
 # Debian root made by mmdebstrap from this machine's apt sources, runs it from a user's PATH and
@@ -8,7 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh package-tests
-package=$(scripts/deb-build.sh | tail -n 1)
+# Without the unit tests, which scripts/deb-source-test.sh runs in the package's build: the
+# package is the same either way.
+package=$(DEB_BUILD_OPTIONS=nocheck scripts/deb-build.sh | tail -n 1)
 [[ -f $package ]] || {
     echo "FAIL: no package from scripts/deb-build.sh" >&2
     exit 1
@@ -43,10 +46,15 @@ grep -q PLUMMET_VIRTUAL_GAMEPAD "$files/usr/games/plummet" &&
 echo "Depends: $(dpkg-deb -f "$package" Depends)"
 dpkg-deb -f "$package" Depends | grep -q 'libsdl2-2.0-0' || fail "no dependency on SDL2"
 
-echo "--- appstreamcli validate --no-net"
+echo "--- the metainfo: appstreamcli validate --no-net --pedantic, and what software centres list"
 metainfo=("$files"/usr/share/metainfo/*.metainfo.xml)
 [[ -f ${metainfo[0]} ]] || fail "the package has no metainfo in /usr/share/metainfo"
-appstreamcli validate --no-net --pedantic "${metainfo[@]}" || fail "the metainfo is not valid"
+tests/metainfo_check.sh "${metainfo[0]}" || fail "the metainfo is not complete"
+# With the screenshots of a build that says where README's pictures are published.
+cmake -S . -B build/deb-screenshots -DPLUMMET_SCREENSHOTS_URL=https://example.org/plummet/pictures/ \
+    >/dev/null
+tests/metainfo_check.sh "build/deb-screenshots/data/$(basename "${metainfo[0]}")" --screenshots 3 ||
+    fail "the metainfo with screenshots is not complete"
 
 echo "--- desktop-file-validate"
 # Clean: no error, and no warning or hint either (those leave the status 0).

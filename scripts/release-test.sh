@@ -77,7 +77,7 @@ done
 compare plummet.exe "$first"/zip/*/plummet.exe "$second"/zip/*/plummet.exe
 
 # Debian's reprotest on the package alone, built by scripts/deb-build.sh in the unpacked source
-# with the commit's SOURCE_DATE_EPOCH, twice, with its own variations besides: the environment,
+# with the commit's SOURCE_DATE_EPOCH and without its unit tests, as the release's, twice, with its own variations besides: the environment,
 # the build path, the kernel's name and version, ASLR, the number of CPUs, the time, HOME, the
 # locale, PATH, the time zone and the umask (other users and host names need root's set-up, the
 # order of files FUSE). Its packages must be the release's.
@@ -87,7 +87,8 @@ tar -xzf "$first"/dist/plummet-*[0-9].tar.gz -C "$work/reprotest"
 commit_time=$(git log -1 --format=%ct HEAD)
 (cd "$work"/reprotest/plummet-* && SOURCE_DATE_EPOCH=$commit_time \
     reprotest --vary=-user_group,-domain_host,-fileordering --min-cpus=4 \
-    --store-dir="$work/reprotest/out" -c scripts/deb-build.sh . 'build/deb/*.deb' 2>&1 |
+    --store-dir="$work/reprotest/out" -c 'DEB_BUILD_OPTIONS=nocheck scripts/deb-build.sh' . \
+    'build/deb/*.deb' 2>&1 |
     grep -v '^\[\|^perl: warning\|^	L\|^    are supported\|setlocale') || status=1
 compare "the package from reprotest" "$first"/dist/plummet_*.deb \
     "$work"/reprotest/out/control/source-root/build/deb/plummet_*.deb

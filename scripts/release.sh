@@ -79,7 +79,9 @@ source=$work/$name
 
 # The three builds, each by its own script, in the unpacked source.
 echo "--- the Debian package"
-deb=$source/$("$source/scripts/deb-build.sh" | tail -n 1)
+# The package's unit tests are a build of their own that leaves the package as it is; the
+# release leaves them to the test command (scripts/test.sh runs them, and the package's build).
+deb=$source/$(DEB_BUILD_OPTIONS=nocheck "$source/scripts/deb-build.sh" | tail -n 1)
 echo "--- the Windows zip"
 "$source/scripts/windows-build.sh"
 echo "--- the page"

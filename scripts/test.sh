@@ -4,13 +4,14 @@
 # runs under Valgrind, the SDL backend's portable build (without Linux's own calls) with its unit
 # tests and a window run, the browser page's test in Chromium, a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer that runs the same tests but the Valgrind ones, a short fuzzing run,
-# the Debian package's checks and install test, the Windows build's tests under Wine, and last a
-# release made twice and compared byte for byte.
+# the Debian package's checks and install test, the source package's build in a fresh root with
+# lintian, piuparts and autopkgtest, the Windows build's tests under Wine, and last a release made
+# twice and compared byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Everything the steps below install, in one apt-get run.
 scripts/install-packages.sh build game tests style page page-tests fuzz package package-tests \
-    windows windows-tests release
+    source-package-tests windows windows-tests release
 jobs=$(nproc)
 
 # The house style first, a step of seconds: every C++ file as .clang-format lays it out, every
@@ -56,6 +57,18 @@ scripts/fuzz.sh 10
 # PATH and the removal in a fresh Debian root.
 scripts/deb-test.sh
 
+# The source package: built, its binary built from the .dsc alone in a fresh root, lintian,
+# piuparts and autopkgtest. A step this machine cannot do is named as skipped (status 77), and
+# said again at the end.
+skipped=""
+deb_source_status=0
+scripts/deb-source-test.sh || deb_source_status=$?
+case $deb_source_status in
+0) ;;
+77) skipped="scripts/deb-source-test.sh skipped steps (named above)" ;;
+*) exit "$deb_source_status" ;;
+esac
+
 # Windows: plummet.exe and the unit tests cross-built with mingw-w64 and run under Wine, the
 # captures compared with the Release build's, and the window in Xvfb.
 scripts/windows-test.sh build/test
@@ -63,4 +76,8 @@ scripts/windows-test.sh build/test
 # The release made twice, in other folders, dates, time zones, locales and umasks, compared byte
 # for byte.
 scripts/release-test.sh
-echo "All tests passed."
+if [[ -n $skipped ]]; then
+    echo "All tests that ran passed; not all ran: $skipped."
+else
+    echo "All tests passed."
+fi

@@ -15,6 +15,7 @@
 #include "game/descent.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/program.h"
+#include "script/script_file.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -34,14 +35,14 @@ TEST(KeptJumps, NamesOfRecordingsAreTakenApart) {
     const struct {
         const char* name;
         int year, month, day, hour, minute, second, sequence;
-        KeptOutcome outcome;
+        JumpOutcome outcome;
     } cases[] = {
-        {"2026-12-25_14-03-10_landed.txt", 2026, 12, 25, 14, 3, 10, 1, KeptOutcome::landed},
-        {"2026-01-02_00-00-59_crashed.txt", 2026, 1, 2, 0, 0, 59, 1, KeptOutcome::crashed},
-        {"1999-12-31_23-59-59-2_quit.txt", 1999, 12, 31, 23, 59, 59, 2, KeptOutcome::quit},
-        {"2030-06-07_08-09-10-100_error.txt", 2030, 6, 7, 8, 9, 10, 100, KeptOutcome::error},
+        {"2026-12-25_14-03-10_landed.txt", 2026, 12, 25, 14, 3, 10, 1, JumpOutcome::landed},
+        {"2026-01-02_00-00-59_crashed.txt", 2026, 1, 2, 0, 0, 59, 1, JumpOutcome::crashed},
+        {"1999-12-31_23-59-59-2_quit.txt", 1999, 12, 31, 23, 59, 59, 2, JumpOutcome::quit},
+        {"2030-06-07_08-09-10-100_error.txt", 2030, 6, 7, 8, 9, 10, 100, JumpOutcome::error},
         {"2026-12-25_14-03-10-17_unfinished.txt", 2026, 12, 25, 14, 3, 10, 17,
-         KeptOutcome::unfinished},
+         JumpOutcome::unfinished},
     };
     for (const auto& c : cases) {
         const std::optional<KeptJumpName> name = parse_kept_jump_name(c.name);
@@ -54,7 +55,7 @@ TEST(KeptJumps, NamesOfRecordingsAreTakenApart) {
         EXPECT_EQ(name->second, c.second) << c.name;
         EXPECT_EQ(name->sequence, c.sequence) << c.name;
         EXPECT_EQ(name->outcome, c.outcome) << c.name;
-        EXPECT_EQ(std::string(c.name).find(kept_outcome_word(name->outcome)),
+        EXPECT_EQ(std::string(c.name).find(outcome_word(name->outcome)),
                   std::string(c.name).rfind('_') + 1)
             << c.name;
     }
@@ -132,7 +133,7 @@ TEST(KeptJumps, NoFolderListsNothing) {
 }
 
 TEST(Tally, CountsJumpsLandingsAndTheLandingsSinceTheLastCrash) {
-    using R = JumpResult;
+    using R = JumpOutcome;
     const struct {
         std::vector<R> oldest_first;
         Tally tally;
@@ -144,9 +145,11 @@ TEST(Tally, CountsJumpsLandingsAndTheLandingsSinceTheLastCrash) {
         {{R::landed, R::landed, R::crashed}, {3, 2, 0}},
         {{R::landed, R::crashed, R::landed, R::landed}, {4, 3, 2}},
         {{R::crashed, R::crashed, R::landed}, {3, 1, 1}},
+        // A jump that did not reach the ground is none of the tally's.
+        {{R::landed, R::quit, R::unfinished, R::error, R::landed}, {2, 2, 2}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(tally_of(c.oldest_first), c.tally) << c.oldest_first.size();
+        EXPECT_EQ(tally_of_jumps(c.oldest_first), c.tally) << c.oldest_first.size();
 }
 
 // The tally counts the jumps that ended: a run quit, unfinished or ended in an error is
@@ -167,11 +170,11 @@ TEST(Tally, OfAFolderOfRecordings) {
              "notes.txt",
          })
         touch(folder.path / name);
-    EXPECT_EQ(tally_of(list_kept_jumps(folder.path.string())), (Tally{6, 5, 4}));
+    EXPECT_EQ(kept_jumps_tally(list_kept_jumps(folder.path.string())), (Tally{6, 5, 4}));
     touch(folder.path / "2026-12-26_00-00-00_crashed.txt");
-    EXPECT_EQ(tally_of(list_kept_jumps(folder.path.string())), (Tally{7, 5, 0}));
+    EXPECT_EQ(kept_jumps_tally(list_kept_jumps(folder.path.string())), (Tally{7, 5, 0}));
     touch(folder.path / "2026-12-26_00-00-01_landed.txt");
-    EXPECT_EQ(tally_of(list_kept_jumps(folder.path.string())), (Tally{8, 6, 1}));
+    EXPECT_EQ(kept_jumps_tally(list_kept_jumps(folder.path.string())), (Tally{8, 6, 1}));
 }
 
 TEST(Tally, Texts) {
@@ -190,10 +193,10 @@ TEST(Tally, Texts) {
 }
 
 TEST(EndTitle, SaysTheOutcomeAndWhetherItWasAReplay) {
-    EXPECT_EQ(end_title(JumpResult::landed, false), "You survived!");
-    EXPECT_EQ(end_title(JumpResult::crashed, false), "You crashed.");
-    EXPECT_EQ(end_title(JumpResult::landed, true), "End of the replay: you survived!");
-    EXPECT_EQ(end_title(JumpResult::crashed, true), "End of the replay: you crashed.");
+    EXPECT_EQ(end_title(JumpOutcome::landed, false), "You survived!");
+    EXPECT_EQ(end_title(JumpOutcome::crashed, false), "You crashed.");
+    EXPECT_EQ(end_title(JumpOutcome::landed, true), "End of the replay: you survived!");
+    EXPECT_EQ(end_title(JumpOutcome::crashed, true), "End of the replay: you crashed.");
 }
 
 TEST(KeptJumpsListing, ColumnsNewestFirst) {

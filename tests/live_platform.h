@@ -1,5 +1,5 @@
 // A machine with a real clock and a keyboard, under a test's control: the live platform of the
-// timeline's and the window session's tests.
+// timeline's, the window session's and the run rules' tests (every front end's runs).
 #pragma once
 
 #include <algorithm>

@@ -16,7 +16,9 @@
 
 #include "app/capture.h"
 #include "app/command.h"
-#include "app/outputs.h"
+#include "app/output_checks.h"
+#include "app/record_output.h"
+#include "app/replaced_file.h"
 #include "tests/file_calls.h"
 #include "tests/temp_folder.h"
 #include "tests/test_support.h"
@@ -38,6 +40,10 @@ std::set<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
+std::string text_of(const std::optional<FileError>& error) {
+    return error ? error->text() : "";
+}
+
 bool write_and_close(std::FILE* file, const std::string& text) {
     const bool written = std::fputs(text.c_str(), file) >= 0;
     return std::fclose(file) == 0 && written;
@@ -52,21 +58,21 @@ Command headless_command(std::string script, std::string record = "") {
     return command;
 }
 
-TEST(OutputFile, AnOldFileIsReplacedWholeOnlyWhenComplete) {
+TEST(ReplacedFile, AnOldFileIsReplacedWholeOnlyWhenComplete) {
     for (const WhileWritten shown : {WhileWritten::hidden, WhileWritten::growing}) {
         TempFolder folder;
         const std::string path = folder / "out.gif";
         write_all(path, "old");
         chmod(path.c_str(), 0640);
         const ino_t old_inode = inode_of(path);
-        OutputFile output;
-        std::string error;
+        ReplacedFile output;
+        std::optional<FileError> error;
         std::FILE* file = output.create(path, "GIF", shown, error);
-        ASSERT_NE(file, nullptr) << error;
+        ASSERT_NE(file, nullptr) << text_of(error);
         ASSERT_TRUE(write_and_close(file, "new"));
         EXPECT_EQ(read_all(path), "old");  // until it is complete
         EXPECT_EQ(inode_of(path), old_inode);
-        ASSERT_TRUE(output.commit(error)) << error;
+        ASSERT_TRUE(output.commit(error)) << text_of(error);
         EXPECT_EQ(read_all(path), "new");
         EXPECT_NE(inode_of(path), old_inode);
         struct stat info {};
@@ -76,22 +82,22 @@ TEST(OutputFile, AnOldFileIsReplacedWholeOnlyWhenComplete) {
     }
 }
 
-TEST(OutputFile, ADiscardedFileLeavesTheOldOneAsItWas) {
+TEST(ReplacedFile, ADiscardedFileLeavesTheOldOneAsItWas) {
     TempFolder folder;
     const std::string path = folder / "out.txt";
     write_all(path, "precious");
     const ino_t old_inode = inode_of(path);
     {
-        OutputFile output;
-        std::string error;
+        ReplacedFile output;
+        std::optional<FileError> error;
         std::FILE* file = output.create(path, "recording", WhileWritten::growing, error);
-        ASSERT_NE(file, nullptr) << error;
+        ASSERT_NE(file, nullptr) << text_of(error);
         ASSERT_TRUE(write_and_close(file, "half"));
         output.discard();
     }
     {
-        OutputFile abandoned;  // neither committed nor discarded: as good as discarded
-        std::string error;
+        ReplacedFile abandoned;  // neither committed nor discarded: as good as discarded
+        std::optional<FileError> error;
         ASSERT_TRUE(
             write_and_close(abandoned.create(path, "GIF", WhileWritten::hidden, error), "x"));
     }
@@ -100,12 +106,12 @@ TEST(OutputFile, ADiscardedFileLeavesTheOldOneAsItWas) {
     EXPECT_EQ(names_in(folder.path), std::set<std::string>{"out.txt"});
 }
 
-TEST(OutputFile, ANewFileGrowsInPlaceOrAppearsWhole) {
+TEST(ReplacedFile, ANewFileGrowsInPlaceOrAppearsWhole) {
     TempFolder folder;
-    std::string error;
-    OutputFile growing;
+    std::optional<FileError> error;
+    ReplacedFile growing;
     std::FILE* file = growing.create(folder / "rec.txt", "recording", WhileWritten::growing, error);
-    ASSERT_NE(file, nullptr) << error;
+    ASSERT_NE(file, nullptr) << text_of(error);
     std::fputs("start 12:00:00.00\n", file);
     std::fflush(file);
     EXPECT_EQ(read_all(folder / "rec.txt"), "start 12:00:00.00\n");  // readable as it grows
@@ -113,50 +119,50 @@ TEST(OutputFile, ANewFileGrowsInPlaceOrAppearsWhole) {
     growing.discard();  // a new file that failed is removed
     EXPECT_FALSE(fs::exists(folder / "rec.txt"));
 
-    OutputFile hidden;
+    ReplacedFile hidden;
     file = hidden.create(folder / "run.gif", "GIF", WhileWritten::hidden, error);
-    ASSERT_NE(file, nullptr) << error;
+    ASSERT_NE(file, nullptr) << text_of(error);
     ASSERT_TRUE(write_and_close(file, "GIF89a"));
     EXPECT_FALSE(fs::exists(folder / "run.gif"));
-    ASSERT_TRUE(hidden.commit(error)) << error;
+    ASSERT_TRUE(hidden.commit(error)) << text_of(error);
     EXPECT_EQ(read_all(folder / "run.gif"), "GIF89a");
     EXPECT_EQ(names_in(folder.path), std::set<std::string>{"run.gif"});
 }
 
-TEST(OutputFile, ALinkStaysAndItsFileIsReplaced) {
+TEST(ReplacedFile, ALinkStaysAndItsFileIsReplaced) {
     TempFolder folder;
     fs::create_directory(folder.path / "real");
     write_all(folder / "real/run.gif", "old");
     fs::create_symlink("real/run.gif", folder.path / "link.gif");
-    OutputFile output;
-    std::string error;
+    ReplacedFile output;
+    std::optional<FileError> error;
     ASSERT_TRUE(write_and_close(
         output.create(folder / "link.gif", "GIF", WhileWritten::hidden, error), "new"));
-    ASSERT_TRUE(output.commit(error)) << error;
+    ASSERT_TRUE(output.commit(error)) << text_of(error);
     EXPECT_TRUE(fs::is_symlink(folder.path / "link.gif"));
     EXPECT_EQ(read_all(folder / "real/run.gif"), "new");
     EXPECT_EQ(names_in(folder.path / "real"), std::set<std::string>{"run.gif"});
 }
 
-TEST(OutputFile, ADeviceIsWrittenAsItStandsAndNeverRemoved) {
-    OutputFile output;
-    std::string error;
+TEST(ReplacedFile, ADeviceIsWrittenAsItStandsAndNeverRemoved) {
+    ReplacedFile output;
+    std::optional<FileError> error;
     std::FILE* file = output.create("/dev/null", "GIF", WhileWritten::hidden, error);
-    ASSERT_NE(file, nullptr) << error;
+    ASSERT_NE(file, nullptr) << text_of(error);
     ASSERT_TRUE(write_and_close(file, "x"));
     output.discard();
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
-TEST(OutputFile, WhatCannotBeWrittenIsNamedWithTheReason) {
+TEST(ReplacedFile, WhatCannotBeWrittenIsNamedWithTheReason) {
     TempFolder folder;
-    std::string error;
-    OutputFile output;
+    std::optional<FileError> error;
+    ReplacedFile output;
     EXPECT_EQ(output.create(folder.path.string(), "GIF", WhileWritten::hidden, error), nullptr);
-    EXPECT_EQ(error, "cannot write GIF '" + folder.path.string() + "': Is a directory");
+    EXPECT_EQ(text_of(error), "cannot write GIF '" + folder.path.string() + "': Is a directory");
     EXPECT_EQ(output.create(folder / "no/run.gif", "recording", WhileWritten::growing, error),
               nullptr);
-    EXPECT_EQ(error,
+    EXPECT_EQ(text_of(error),
               "cannot write recording '" + folder / "no/run.gif" + "': No such file or directory");
     EXPECT_TRUE(names_in(folder.path).empty());
 }
@@ -288,7 +294,7 @@ Ran run_headless_command(const Command& command) {
     return ran;
 }
 
-TEST(RecordFile, AFileThatCannotTakeTheFirstLineEndsTheRunBeforeItStarts) {
+TEST(RecordOutput, AFileThatCannotTakeTheFirstLineEndsTheRunBeforeItStarts) {
     TempFolder folder;
     write_all(folder / "jump.txt", "key 300 space\n");
     write_all(folder / "old.gif", "old");
@@ -303,7 +309,7 @@ TEST(RecordFile, AFileThatCannotTakeTheFirstLineEndsTheRunBeforeItStarts) {
     EXPECT_EQ(read_all(folder / "old.gif"), "old");
 }
 
-TEST(RecordFile, ARunRecordedReplacesTheOldFileWhole) {
+TEST(RecordOutput, ARunRecordedReplacesTheOldFileWhole) {
     TempFolder folder;
     write_all(folder / "jump.txt", "start 08:30:00.00\nkey 300 space\n");
     write_all(folder / "rec.txt", "precious");
@@ -334,7 +340,7 @@ int run_with_file_size_limit(const Command& command, rlim_t limit_bytes) {
 // The file size limit (its signal ignored) makes the recording's second line fail: the old
 // file stays as it was and the new one goes. (The message, "File too large", goes to the test's
 // own standard error: a captured one would be a file under the same limit.)
-TEST(RecordFile, AFailureMidRunLeavesTheOldFileAsItWas) {
+TEST(RecordOutput, AFailureMidRunLeavesTheOldFileAsItWas) {
     TempFolder folder;
     write_all(folder / "jump.txt", "key 300 space\nkey 900 left\n");
     write_all(folder / "rec.txt", "precious");
@@ -412,7 +418,7 @@ std::string canonical_of(const std::string& path) {
 
 // The new file's data is synced whole before it is renamed over the old one, and the folder
 // that holds the name is synced after.
-TEST(OutputFile, TheDataIsOnTheDiskBeforeTheOldFileIsReplaced) {
+TEST(ReplacedFile, TheDataIsOnTheDiskBeforeTheOldFileIsReplaced) {
     for (const ReplacedOutput& output : kReplacedOutputs) {
         SCOPED_TRACE(std::string(output.what) + (output.through_link ? " through a link" : ""));
         TempFolder folder;
@@ -450,7 +456,7 @@ TEST(OutputFile, TheDataIsOnTheDiskBeforeTheOldFileIsReplaced) {
 
 // A sync that fails is a write that failed: the message, the old file as it was, nothing of the
 // new one, and the run's status of a failed output.
-TEST(OutputFile, AFailedSyncLeavesTheOldFileAsItWas) {
+TEST(ReplacedFile, AFailedSyncLeavesTheOldFileAsItWas) {
     for (const ReplacedOutput& output : kReplacedOutputs) {
         SCOPED_TRACE(std::string(output.what) + (output.through_link ? " through a link" : ""));
         TempFolder folder;

@@ -23,7 +23,7 @@ expect() {
 escaped=${version//./\\.}
 
 # The archives' names.
-deb=("$dist"/plummet_"$version"_*.deb)
+deb=("$dist"/plummet_"$version"-*_*.deb)
 for file in "$dist/$name.tar.gz" "${deb[0]}" "$dist/$name-windows-x86_64.zip" \
     "$dist/$name-web.tar.gz" "$dist/SHA256SUMS"; do
     [[ -f $file ]] || fail "no $(basename "$file") in $dist"
@@ -47,12 +47,17 @@ grep -q "^project(plummet VERSION ${escaped}[ )]" "$work/$name/CMakeLists.txt" |
     fail "the source's CMakeLists.txt is not of version $version"
 
 # The package.
-expect "the package's Version" "$version" "$(dpkg-deb -f "${deb[0]}" Version)"
+# Version X.Y.Z-N: the game's version, and the package's revision of it.
+package_version=$(dpkg-deb -f "${deb[0]}" Version)
+expect "the package's upstream version" "$version" "${package_version%-*}"
+[[ $package_version =~ -[0-9]+$ ]] || fail "the package's Version $package_version has no revision"
 files=$work/deb
 dpkg-deb -x "${deb[0]}" "$files"
 expect "plummet --version" "plummet $version" "$("$files/usr/games/plummet" --version)"
 expect "the changelog's first line" "plummet ($version) " \
     "$(zcat "$files/usr/share/doc/plummet/changelog.gz" | head -n 1 | grep -o '^plummet ([^)]*) ')"
+expect "the package's changelog's first line" "plummet ($package_version) " \
+    "$(zcat "$files/usr/share/doc/plummet/changelog.Debian.gz" | head -n 1 | grep -o '^plummet ([^)]*) ')"
 grep -q "<release version=\"$escaped\"" "$files"/usr/share/metainfo/*.metainfo.xml ||
     fail "the metainfo has no release $version"
 zcat "$files/usr/share/man/man6/plummet.6.gz" | head -n 1 | grep -q " \"plummet $escaped\" " ||

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/jump_outcome.h"
 #include "app/observers.h"
 #include "app/replay_control.h"
 #include "game/descent.h"
@@ -76,7 +77,7 @@ Shown replay(const RunScript& script, std::vector<LivePlatform::Arrival> arrival
     platform.on_present = [&shown](const Frame& frame) {
         shown.frames.push_back(frame_digest(frame));
     };
-    Outcome outcome;
+    OutcomeWatch outcome;
     Observers observers;
     observers.add(static_cast<RunObserver*>(&outcome));
     observers.add(static_cast<PlayObserver*>(&outcome));

@@ -19,6 +19,7 @@
 
 #include "app/recording.h"
 #include "app/replays.h"
+#include "message/printable.h"
 #include "runtime/keyboard.h"
 #include "script/script.h"
 #include "tests/temp_folder.h"
@@ -102,7 +103,7 @@ std::string recording_name(int year, int second, const char* outcome) {
 }
 
 // One run as the keeper sees it: its start, its first frame, two keys, its end.
-void play_run(ReplayKeeper& keeper, const char* outcome, bool shows_a_frame = true) {
+void play_run(ReplayKeeper& keeper, JumpOutcome outcome, bool shows_a_frame = true) {
     keeper.run_started({7, 5, 0, 3});
     if (shows_a_frame) keeper.wait_started(WaitStart{WaitKind::sleep, 1, 0, {}});
     keeper.key_taken({1'000'000, key_input(ScanCode::space)});
@@ -244,7 +245,7 @@ TEST(Replays, NamesCarryTheStartAndTheOutcomeAndNeverCollide) {
     const auto path_of = [&](const std::string& name) { return (folder.path / name).string(); };
     std::string error;
     const auto create = [&] {
-        ReplayFile file = create_replay_file(folder_path, kStarted, error);
+        KeptReplayFile file = create_replay_file(folder_path, kStarted, error);
         EXPECT_NE(file.file, nullptr) << error;
         if (file.file != nullptr) std::fclose(file.file);
         return file.path;
@@ -358,17 +359,17 @@ TEST(ReplayKeeper, KeepsEachRunPlayedNamedByItsOutcome) {
     TempFolder folder;
     const TimeZone zone(kStartZone);
     ReplayKeeper keeper(folder.path.string(), fixed_clock);
-    play_run(keeper, "landed");
+    play_run(keeper, JumpOutcome::landed);
     const fs::path first = folder.path / (started_stamp() + "_landed.txt");
     EXPECT_EQ(keeper.kept_path(), first.string());
     EXPECT_EQ(read_all(first), kRunScript);
     EXPECT_EQ(parse_script(read_all(first)).script.keys.size(), 2u);
     // A second run of the same second: a name of its own.
-    play_run(keeper, "crashed");
+    play_run(keeper, JumpOutcome::crashed);
     EXPECT_EQ(keeper.kept_path(), (folder.path / (started_stamp() + "-2_crashed.txt")).string());
     EXPECT_EQ(read_all(keeper.kept_path()), kRunScript);
     // A run that never shows a frame (no display) is not kept.
-    play_run(keeper, "quit", false);
+    play_run(keeper, JumpOutcome::quit, false);
     EXPECT_EQ(keeper.kept_path(), "");
     EXPECT_EQ(names_in(folder.path).size(), 2u);
     EXPECT_EQ(keeper.take_warning(), "");
@@ -384,7 +385,7 @@ TEST(ReplayKeeper, PrunesTheOldestButNeverTheRunJustKept) {
                             fs::file_time_type::clock::now() + std::chrono::hours(1 + i));
     }
     ReplayKeeper keeper(folder.path.string(), fixed_clock);
-    play_run(keeper, "landed");
+    play_run(keeper, JumpOutcome::landed);
     const std::set<std::string> left = names_in(folder.path);
     EXPECT_EQ(left.size(), static_cast<size_t>(kReplaysKept));
     EXPECT_EQ(left.count(started_stamp() + "_landed.txt"), 1u);
@@ -401,30 +402,34 @@ TEST(ReplayKeeper, AFolderThatCannotBeWrittenFailsNothingAndLeavesNoFile) {
         rlim_t limit;
     };
     for (const Case& c : {Case{"no line fits", 0}, Case{"the first line fits", start_line}}) {
-        TempFolder folder;
-        ReplayKeeper keeper(folder.path.string(), fixed_clock);
+        TempFolder top;
+        // A folder whose name the message escapes: the reason is carried, not read back out of
+        // the message.
+        const fs::path folder = top.path / "tab\there";
+        fs::create_directory(folder);
+        ReplayKeeper keeper(folder.string(), fixed_clock);
         {
             const FileSizeLimit full(c.limit);
             keeper.run_started({7, 5, 0, 3});
             keeper.wait_started(WaitStart{WaitKind::sleep, 1, 0, {}});
             // Not even a file of no bytes while the run goes on, should it never end.
             if (c.limit == 0) {
-                EXPECT_EQ(names_in(folder.path), std::set<std::string>{});
+                EXPECT_EQ(names_in(folder), std::set<std::string>{});
             }
             keeper.key_taken({1'000'000, key_input(ScanCode::space)});
-            keeper.end_run("landed");
-            EXPECT_EQ(names_in(folder.path), std::set<std::string>{}) << c.what;
+            keeper.end_run(JumpOutcome::landed);
+            EXPECT_EQ(names_in(folder), std::set<std::string>{}) << c.what;
             EXPECT_EQ(keeper.kept_path(), "") << c.what;
             const std::string warning = keeper.take_warning();
-            EXPECT_EQ(warning, "this jump is not kept: cannot write a recording in '" +
-                                   folder.path.string() + "': File too large")
+            EXPECT_EQ(warning, "this jump is not kept: cannot write a recording in " +
+                                   quote(folder.string(), kPrintablePathChars) + ": File too large")
                 << c.what;
-            play_run(keeper, "crashed");
+            play_run(keeper, JumpOutcome::crashed);
             EXPECT_EQ(keeper.take_warning(), "") << c.what << ": told twice";
-            EXPECT_EQ(names_in(folder.path), std::set<std::string>{}) << c.what;
+            EXPECT_EQ(names_in(folder), std::set<std::string>{}) << c.what;
         }
         // Room again: the next run is kept.
-        play_run(keeper, "landed");
+        play_run(keeper, JumpOutcome::landed);
         EXPECT_EQ(read_all(keeper.kept_path()), kRunScript) << c.what;
     }
 }
@@ -433,8 +438,8 @@ TEST(ReplayKeeper, AFolderThatIsGoneIsToldOnce) {
     TempFolder folder;
     const fs::path gone = folder.path / "replays";
     ReplayKeeper keeper(gone.string(), fixed_clock);
-    play_run(keeper, "landed");
-    play_run(keeper, "landed");
+    play_run(keeper, JumpOutcome::landed);
+    play_run(keeper, JumpOutcome::landed);
     EXPECT_FALSE(fs::exists(gone));
     const std::string warning = keeper.take_warning();
     EXPECT_NE(warning.find("this jump is not kept: cannot make a recording in '" + gone.string() +
@@ -443,7 +448,7 @@ TEST(ReplayKeeper, AFolderThatIsGoneIsToldOnce) {
         << warning;
     EXPECT_EQ(keeper.take_warning(), "");
     ReplayKeeper nothing("", fixed_clock);
-    play_run(nothing, "landed");
+    play_run(nothing, JumpOutcome::landed);
     EXPECT_EQ(nothing.take_warning(), "");
     EXPECT_EQ(names_in(folder.path), std::set<std::string>{});
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/front_end.h"
+#include "app/window_session.h"
 #include "script/script.h"
 #include "tests/live_platform.h"
 #include "tests/temp_folder.h"
@@ -44,7 +44,7 @@ struct SessionLog {
     int presents = 0;
 };
 
-SessionLog run_session(std::vector<LivePlatform::Arrival> arrivals, WindowSession session,
+SessionLog run_session(std::vector<LivePlatform::Arrival> arrivals, SessionSetup session,
                        bool has_display = true) {
     LivePlatform platform(std::move(arrivals));
     platform.has_display = has_display;
@@ -70,7 +70,7 @@ SessionLog run_session(std::vector<LivePlatform::Arrival> arrivals, WindowSessio
 
 // When the end screen of a run with no key comes (the same run each time: the clock is fixed).
 int64_t end_screen_ns() {
-    static const int64_t shown_ns = run_session({}, WindowSession{}).first_end_screen_ns;
+    static const int64_t shown_ns = run_session({}, SessionSetup{}).first_end_screen_ns;
     return shown_ns;
 }
 
@@ -97,7 +97,7 @@ size_t files_in(const fs::path& folder) {
 }
 
 TEST(Session, WithoutAKeyTheEndScreenWaitsAndAQuitEndsIt) {
-    const SessionLog log = run_session({}, WindowSession{});
+    const SessionLog log = run_session({}, SessionSetup{});
     EXPECT_EQ(log.status, 0);
     EXPECT_EQ(log.end_screens, 1);
     EXPECT_EQ(log.runs_played, 1);
@@ -108,17 +108,17 @@ TEST(Session, WithoutAKeyTheEndScreenWaitsAndAQuitEndsIt) {
 // the keys choose.
 TEST(Session, KeysInTheGracePeriodAreNoChoice) {
     const SessionLog log =
-        run_session({at_end(ms(10), kSpace), at_end(kGraceNs - 1, kSpace)}, WindowSession{});
+        run_session({at_end(ms(10), kSpace), at_end(kGraceNs - 1, kSpace)}, SessionSetup{});
     EXPECT_EQ(log.status, 0);
     EXPECT_EQ(log.end_screens, 1);
     EXPECT_EQ(log.runs_played, 1);
 }
 
 TEST(Session, TheGracePeriodEndsAfterHalfASecond) {
-    const SessionLog again = run_session({at_end(kGraceNs, kSpace)}, WindowSession{});
+    const SessionLog again = run_session({at_end(kGraceNs, kSpace)}, SessionSetup{});
     EXPECT_EQ(again.end_screens, 2);
     EXPECT_EQ(again.runs_played, 2);
-    const SessionLog quit = run_session({at_end(kGraceNs, kEscape)}, WindowSession{});
+    const SessionLog quit = run_session({at_end(kGraceNs, kEscape)}, SessionSetup{});
     EXPECT_EQ(quit.status, 0);
     EXPECT_EQ(quit.end_screens, 1);
     EXPECT_EQ(quit.display_closes, 1);  // the choice closes the display
@@ -134,7 +134,7 @@ TEST(Session, TheEndScreensKeysAloneChoose) {
                      at_end(after + ms(3), key(ScanCode::escape, 27, kModCtrl)),
                      at_end(after + ms(4), key(ScanCode::x, 'x')),
                      at_end(after + ms(5), key(ScanCode::left)), at_end(after + ms(100), kEscape)},
-                    WindowSession{});
+                    SessionSetup{});
     EXPECT_EQ(log.status, 0);
     EXPECT_EQ(log.end_screens, 1);
     EXPECT_EQ(log.runs_played, 1);
@@ -142,7 +142,7 @@ TEST(Session, TheEndScreensKeysAloneChoose) {
 
 TEST(Session, SpaceOrEnterJumpsAgain) {
     for (const KeyInput& choice : {kSpace, key(ScanCode::enter, 13)}) {
-        const SessionLog log = run_session({at_end(kGraceNs + ms(10), choice)}, WindowSession{});
+        const SessionLog log = run_session({at_end(kGraceNs + ms(10), choice)}, SessionSetup{});
         EXPECT_EQ(log.status, 0);
         EXPECT_EQ(log.end_screens, 2);
         EXPECT_EQ(log.runs_played, 2);
@@ -152,7 +152,7 @@ TEST(Session, SpaceOrEnterJumpsAgain) {
 // R plays the jump again from its recording: the same frames, and the clock is not read.
 TEST(Session, RWatchesTheJumpAgain) {
     TempFolder replays;
-    WindowSession session;
+    SessionSetup session;
     session.replays_folder = replays.path.string();
     const SessionLog log =
         run_session({at_end(kGraceNs + ms(10), key(ScanCode::r, 'r')), at_end(ms(3000), kCut)},
@@ -170,9 +170,9 @@ TEST(Session, RWatchesTheJumpAgain) {
 TEST(Session, TheFirstRunAloneIsRecordedAndCaptured) {
     for (const ScanCode choice : {ScanCode::space, ScanCode::r}) {
         TempFolder folder;
-        WindowSession session;
-        session.record_path = folder / "first.txt";
-        session.capture_folder = folder / "frames";
+        SessionSetup session;
+        session.outputs.record = folder / "first.txt";
+        session.outputs.capture = folder / "frames";
         session.replays_folder = folder / "replays";
         fs::create_directory(folder.path / "replays");
         const SessionLog log =
@@ -192,9 +192,9 @@ TEST(Session, AReplayWatchedIsNotRecorded) {
     TempFolder folder;
     write_all(folder / "mine.txt", "precious");
     fs::create_directory(folder.path / "replays");
-    WindowSession session;
+    SessionSetup session;
     session.replay = parse_script("key 300 space\n").script;
-    session.record_path = folder / "mine.txt";
+    session.outputs.record = folder / "mine.txt";
     session.replays_folder = folder / "replays";
     const SessionLog log = run_session({}, std::move(session));
     EXPECT_EQ(log.status, 0);
@@ -204,7 +204,7 @@ TEST(Session, AReplayWatchedIsNotRecorded) {
 }
 
 TEST(Session, OnceEndsWithTheFirstRun) {
-    WindowSession session;
+    SessionSetup session;
     session.once = true;
     const SessionLog log = run_session({at_end(kGraceNs + ms(10), kSpace)}, std::move(session));
     EXPECT_EQ(log.status, 0);
@@ -212,53 +212,7 @@ TEST(Session, OnceEndsWithTheFirstRun) {
     EXPECT_EQ(log.runs_played, 1);
 }
 
-#ifndef _WIN32  // Windows has no full device
-// A recording that cannot take its first line ends the session before the run shows a frame.
-TEST(Session, ARecordingThatCannotBeWrittenEndsItAtOnceWithStatus2) {
-    TempFolder replays;
-    WindowSession session;
-    session.record_path = "/dev/full";
-    session.replays_folder = replays.path.string();
-    const SessionLog log = run_session({}, std::move(session));
-    EXPECT_EQ(log.status, kExitUsage);
-    EXPECT_EQ(log.presents, 0);
-    EXPECT_EQ(log.errors, "plummet: cannot write recording '/dev/full': No space left on device\n");
-    EXPECT_EQ(files_in(replays.path), 0u);
-}
-#endif
-
-// A capture that fails leaves nothing of itself and makes the session's status 2, after the
-// jump was played to its end.
-TEST(Session, ACaptureThatFailsGivesStatus2AtTheEnd) {
-    TempFolder folder;
-    fs::create_directory(folder.path / "frames");
-    write_all(folder / "frames/000005.png", "not the capture's");
-    WindowSession session;
-    session.capture_folder = folder / "frames";
-    const SessionLog log = run_session({at_end(kGraceNs, kEscape)}, std::move(session));
-    EXPECT_EQ(log.status, kExitUsage);
-    EXPECT_EQ(log.end_screens, 1);
-    EXPECT_NE(log.errors.find("holds the frames of another run"), std::string::npos) << log.errors;
-    EXPECT_EQ(files_in(folder.path / "frames"), 1u);
-}
-
-// No display: the fatal error report's status, and no file is touched.
-TEST(Session, NoDisplayTouchesNoFile) {
-    TempFolder folder;
-    write_all(folder / "diary.txt", "precious");
-    fs::create_directory(folder.path / "replays");
-    WindowSession session;
-    session.record_path = folder / "diary.txt";
-    session.capture_folder = folder / "frames";
-    session.replays_folder = folder / "replays";
-    testing::internal::CaptureStdout();  // the report
-    const SessionLog log = run_session({}, std::move(session), false);
-    const std::string report = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(log.status, 1);
-    EXPECT_NE(report.find("Illegal function call"), std::string::npos) << report;
-    EXPECT_EQ(read_all(folder / "diary.txt"), "precious");
-    EXPECT_EQ(files_in(folder.path), 2u);  // diary.txt and replays
-    EXPECT_EQ(files_in(folder.path / "replays"), 0u);
-}
+// A failed capture, a recording that cannot take its first line and a run without a display
+// are rules of every front end: run_rules_tests.cpp.
 
 }  // namespace

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The set-up scripts: README and docs/HACKING.md quote scripts/packages.txt as it stands (and
-# the check sees a README that does not); every script names purposes that the list has; and
+# the check sees a README that does not); debian/control's Build-Depends are the list's build and
+# game purposes; debian/changelog and debian/copyright are what scripts/deb-files.sh makes of
+# data/; every script names purposes that the list has; and
 # scripts/install-packages.sh, run against stand-ins of apt-get, dpkg-query, sudo, id and sleep
 # that log what they are asked: only missing packages (a provided name counts as installed),
 # DEBIAN_FRONTEND past sudo, one apt-get update while its stamp is fresh, and the wait for
@@ -25,6 +27,63 @@ cmp -s "$work/README.md" "$source_dir/README.md" && fail "README's command has n
 "$source_dir/scripts/readme-packages.sh" --check "$work/README.md" >"$work/out" 2>&1 &&
     fail "the check passes a README without libgif-dev"
 grep -q '^+.*libgif-dev' "$work/out" || fail "the check does not show the difference: $(cat "$work/out")"
+
+echo "--- debian/control builds with the packages of the purposes build and game"
+# The Build-Depends' names, without versions, architectures and profiles; those of the tests
+# carry <!nocheck>.
+build_depends() {
+    awk '/^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, "") } on && /^[A-Z]/ && !/^Build-Depends/ { on = 0 }
+         on { print }' "$1" | tr ',' '\n' | sed 's/^[[:space:]]*//; /^$/d'
+}
+# Checks CONTROL against the list: every package of build and game is there (but build-essential,
+# which a Debian build root always has), nothing else but debhelper-compat and, marked
+# <!nocheck>, the packages that the purpose package adds for the unit tests.
+control_matches_list() {
+    local control=$1 status=0 package
+    local -A named=() allowed=([debhelper-compat]=1)
+    while read -r package rest; do
+        named[$package]=1
+        if [[ $rest == *'<!nocheck>'* ]]; then
+            "$install" --list package | grep -qx "$package" ||
+                { echo "$control: $package is marked <!nocheck> but is not of the purpose package"; status=1; }
+            allowed[$package]=1
+        fi
+    done < <(build_depends "$control")
+    for package in $("$install" --list build game); do
+        [[ $package == build-essential ]] && continue
+        allowed[$package]=1
+        [[ -n ${named[$package]:-} ]] || { echo "$control: no Build-Depends on $package"; status=1; }
+    done
+    for package in "${!named[@]}"; do
+        [[ -n ${allowed[$package]:-} ]] || { echo "$control: $package is of no purpose build, game or package"; status=1; }
+    done
+    return $status
+}
+control_matches_list "$source_dir/debian/control" || fail "debian/control's Build-Depends are not the list's"
+# A Build-Depends left out, and one the list does not have: both seen.
+sed '/^ *libpng-dev,$/d' "$source_dir/debian/control" >"$work/control"
+cmp -s "$work/control" "$source_dir/debian/control" && fail "debian/control has no line libpng-dev,"
+control_matches_list "$work/control" >"$work/out" && fail "the check passes a control without libpng-dev"
+grep -q 'no Build-Depends on libpng-dev' "$work/out" || fail "the check does not name libpng-dev: $(cat "$work/out")"
+sed 's/^\( *\)zlib1g-dev$/\1zlib1g-dev,\n\1libfoo-dev/' "$source_dir/debian/control" >"$work/control"
+control_matches_list "$work/control" >"$work/out" && fail "the check passes a control with libfoo-dev"
+grep -q 'libfoo-dev is of no purpose' "$work/out" || fail "the check does not name libfoo-dev: $(cat "$work/out")"
+
+echo "--- debian/changelog and debian/copyright are made from data/"
+"$source_dir/scripts/deb-files.sh" --check >/dev/null || fail "debian/ is not what scripts/deb-files.sh makes"
+# In a copy whose data/changelog has a new entry, the check fails and the script brings it in.
+mkdir -p "$work/tree/scripts" "$work/tree/data" "$work/tree/debian"
+cp "$source_dir/scripts/deb-files.sh" "$work/tree/scripts/"
+cp "$source_dir/data/changelog" "$source_dir/data/copyright" "$work/tree/data/"
+cp "$source_dir/debian/changelog" "$source_dir/debian/copyright" "$work/tree/debian/"
+{ printf 'plummet (9.9.9) unstable; urgency=medium\n\n  * Next.\n\n'
+  printf ' -- A <a@b.example>  Fri, 01 Jan 2027 10:00:00 +0000\n\n'
+  cat "$source_dir/data/changelog"; } >"$work/tree/data/changelog"
+"$work/tree/scripts/deb-files.sh" --check >"$work/out" 2>&1 && fail "the check passes a changelog left behind"
+"$work/tree/scripts/deb-files.sh" >/dev/null || fail "scripts/deb-files.sh failed"
+head -n 1 "$work/tree/debian/changelog" | grep -qxF 'plummet (9.9.9-1) unstable; urgency=medium' ||
+    fail "the new entry is not revision 1: $(head -n 1 "$work/tree/debian/changelog")"
+"$work/tree/scripts/deb-files.sh" --check >/dev/null || fail "the check fails what the script made"
 
 echo "--- every script names purposes of the list"
 calls=0

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/jump_outcome.h"
 #include "app/observers.h"
 #include "app/recording.h"
 #include "app/verify.h"
@@ -19,14 +20,14 @@ namespace {
 // A recording of a run on the platform, ended with its last line as the front ends end it.
 std::string recorded_run(Platform& platform, const RunScript* script, RunEnd* end = nullptr) {
     Recording recording;
-    Outcome outcome;
+    OutcomeWatch outcome;
     Observers observers;
     observers.add(&recording);
     observers.add(static_cast<RunObserver*>(&outcome));
     observers.add(static_cast<PlayObserver*>(&outcome));
     run_program(
         platform, [&observers] { play_plummet(&observers); }, RunSetup{&observers, script});
-    recording.end(outcome.word());
+    recording.end(outcome_word(outcome.outcome()));
     if (end != nullptr) *end = outcome.end();
     return recording.text();
 }

@@ -1,7 +1,7 @@
 // The one version: the project's VERSION in CMakeLists.txt, and every file of the tree that says
-// it (the changelog, the metainfo, the manual page, the artefacts README names) or takes it from
-// the build (the Windows resources and README.txt, the page and its service worker), and the
-// program's --version.
+// it (the changelog and the source package's, the metainfo, the manual page, the artefacts README
+// names) or takes it from the build (the Windows resources and README.txt, the page and its
+// service worker), and the program's --version.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -41,6 +41,7 @@ TEST(Version, FilesThatCarryItSayTheProjects) {
     };
     const Case cases[] = {
         {"data/changelog", R"re(^plummet \(([^)]*)\) )re"},
+        {"debian/changelog", R"re(^plummet \(([^)-]*)-[0-9]+\) )re"},
         {"data/io.github.plummet.plummet.metainfo.xml", R"re(<release version="([^"]*)")re"},
         {"data/plummet.6", R"re(^\.TH PLUMMET 6 \S+ "plummet ([^"]*)")re"},
     };
@@ -66,6 +67,13 @@ TEST(Version, MetainfoReleaseIsDatedAsTheChangelogEntry) {
     EXPECT_EQ(first_group(read_source("data/io.github.plummet.plummet.metainfo.xml"),
                           R"re(<release version="[^"]*" date="([^"]*)")re", "the metainfo"),
               date);
+}
+
+// The source package's newest entry is dated as the game's changelog's, by the same trailer.
+TEST(Version, DebianChangelogIsDatedAsTheChangelogEntry) {
+    const std::string trailer = R"re(\n( -- .*  \w{3}, \d{1,2} \w{3} \d{4} [0-9:]+ [+-]\d{4})\n)re";
+    EXPECT_EQ(first_group(read_source("debian/changelog"), trailer, "debian/changelog"),
+              first_group(read_source("data/changelog"), trailer, "data/changelog"));
 }
 
 // README names the artefacts as the build names them, with the project's version.

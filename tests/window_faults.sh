@@ -326,7 +326,9 @@ memory_kb() { awk -v field="$1:" '$1 == field { print $2 }' "/proc/$game_pid/sta
 # quarantine holds freed memory back, so in a sanitizer build the flood's memory is reported
 # but not bounded; the Release build bounds it.
 memory_bounded=1
-if ldd "$binary" 2>/dev/null | grep -q libasan; then memory_bounded=0; fi
+# grep reads all of ldd's lines: with -q it would stop at the first match, and ldd, cut off by
+# SIGPIPE, would fail the pipeline (pipefail), as if the build had no sanitizer.
+if ldd "$binary" 2>/dev/null | grep libasan >/dev/null; then memory_bounded=0; fi
 memory_grew() { ((memory_bounded && $2 - $1 >= 32768)); }
 memory_note=""
 ((memory_bounded)) || memory_note=" (sanitizer build: reported, not bounded)"

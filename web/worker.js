@@ -44,12 +44,14 @@ const plummetWorker = (() => {
 
   const post = (message, transfer = []) => self.postMessage(message, transfer);
   // Calls use with the text as a C string in the game's memory.
+  // The text as UTF-8 in the game's memory, and its length in bytes: a NUL in it reaches the
+  // game as the byte it is.
   const withText = (text, use) => {
     const size = Module.lengthBytesUTF8(text) + 1;
     const pointer = Module._malloc(size);
     Module.stringToUTF8(text, pointer, size);
     try {
-      return use(pointer);
+      return use(pointer, size - 1);
     } finally {
       Module._free(pointer);
     }
@@ -111,7 +113,7 @@ const plummetWorker = (() => {
       if (!canDraw) return;
       if (typeof script === 'string') {
         // A replay that starts returns here at its first wait, with no error.
-        withText(script, (text) => Module._plummet_start_replay(text));
+        withText(script, (text, length) => Module._plummet_start_replay(text, length));
         const error = Module.UTF8ToString(Module._plummet_replay_error());
         if (error === '') {
           const departs = Module.UTF8ToString(Module._plummet_replay_check());

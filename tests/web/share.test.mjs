@@ -218,7 +218,10 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       const cases = [
         { what: 'garbage', code: 'not a jump!%%', message: /not base64url/ },
         { what: 'truncated', code: good.slice(0, 4 * Math.floor(good.length / 8)), message: /does not unpack/ },
-        { what: 'a script the reader rejects', code: encode('start 12:00:00.00\nkey soon space\n'), message: /script, line 2: / },
+        { what: 'a script the reader rejects', code: encode('start 12:00:00.00\nkey soon space\n'), message: /script, the link:2: / },
+        // The program's reader, with the program's words: a NUL byte, UTF-16 without its mark.
+        { what: 'a line with a NUL byte', code: encode('start 12:00:00.00\nkey 300 space\nkey 400\0 left\n'), message: /script, the link:3: the line holds a NUL byte/ },
+        { what: 'UTF-16', code: encode(Buffer.from('start 12:00:00.00\n', 'utf16le')), message: /script, the link: the file is UTF-16/ },
         { what: 'empty', code: '', message: /no jump/ },
         { what: 'a script that unpacks to too much', code: encode('#'.repeat(17 << 20)), message: /too long/ },
       ];

@@ -1,23 +1,23 @@
-// The game in its window, run after run: each run played is kept as a recording; after a run's
-// end the window holds its last picture, dimmed, with what happened, the player's tally and
-// what the keys do: jump again, watch this jump again, or quit. The title bar says the keys, that
-// the jump is paused, or which jump a replay shows; Esc stops a replay, and a file dropped on the
-// window is watched at once.
+// The game in its window, run after run, as a small state machine: a run is played (with its
+// outputs, run_outputs.h), its end screen shown (the last picture, dimmed, with what happened,
+// the player's tally and the keys), and the player's choice taken: jump again, watch this jump
+// again, or quit. The title bar says the keys, that the jump is paused, or which jump a replay
+// shows; Esc stops a replay, and a file dropped on the window is watched at once.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "app/file_outputs.h"
 #include "runtime/platform.h"
 #include "runtime/timeline.h"
 
-struct WindowSession {
+struct SessionSetup {
     bool once = false;                // end with the first run, as a script wants
     std::optional<RunScript> replay;  // the first run watches this script
     std::string replay_path;          // its file, named in the title
-    std::string capture_folder;       // the first run's capture, or ""
-    std::string record_path;          // the first run's recording, or ""
+    OutputRequest outputs;            // the first run's files
     std::string replays_folder;       // where the runs played are kept, or "" for nowhere
 };
 
@@ -26,4 +26,4 @@ struct WindowSession {
 inline constexpr int64_t kChoiceGraceNs = 500'000'000;
 
 // Runs the session in the platform's display and returns the exit status.
-int run_window_session(Platform& platform, WindowSession session);
+int run_window_session(Platform& platform, SessionSetup setup);

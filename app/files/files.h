@@ -1,0 +1,102 @@
+// What the program needs of the system's files, in one small module with a POSIX side
+// (files_posix.cpp) and a Windows side (files_windows.cpp), chosen by the build: folders and new
+// files made, links followed, renames that never replace, data synced to the disk, the user's
+// data folder and the standard streams at the start. Everything above it is the same code on
+// both systems. Calls that fail return the errno (0 when they succeed) or say so.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace files {
+
+// The separator the system writes, and every one it reads.
+extern const char kSeparator;
+extern const char* const kSeparators;
+
+// Makes one folder (Windows: a drive "C:" is there already): 0, or the errno.
+int make_folder(const std::string& path, unsigned mode);
+// Removes the folder if empty; best effort.
+void remove_folder(const std::string& path);
+
+// Opens a new file for writing, made only where nothing has its name (not even a link), with the
+// mode less the umask, never inherited by a child process: the descriptor, or -1 with errno.
+int open_new(const std::string& path, unsigned mode);
+// A stream writing the descriptor in binary, which it then owns; null (the descriptor closed)
+// with errno.
+std::FILE* stream_of(int fd);
+void close_fd(int fd);
+
+// Whether the file may be written; a folder whether it takes new files (written and entered:
+// Windows' folders have no right to enter, so there only writes are refused).
+bool may_write(const std::string& path);
+bool may_enter(const std::string& path);
+// Whether anything at all has the name, a link that leads nowhere included.
+bool name_taken(const std::string& path);
+// Whether the name is a link that leads nowhere (Windows: never).
+bool is_dangling_link(const std::string& path);
+// The file a path names, links followed (Windows: the path); 0, or the errno.
+int real_path(const std::string& path, std::string& real);
+// The same, only for a link: a path that is no link stays as it is.
+int followed_link(const std::string& path, std::string& target);
+
+// Renames from to to only when nothing has that name: 0, or the errno (EEXIST when taken).
+int rename_without_replacing(const std::string& from, const std::string& to);
+
+// For a new file written to take an old one's name: the old one's permissions carried over
+// (best effort; kNoOldFile when there is none), and a handle kept to sync its data once the
+// caller has closed its stream (the permissions may no longer let it be opened again): the
+// handle, or -1 with errno.
+inline constexpr unsigned kNoOldFile = ~0U;
+int keep_for_sync(int fd, unsigned old_mode);
+// Puts the closed file's data on the disk through that handle (Windows: by its path), and
+// closes the handle: 0, or the errno.
+int sync_and_release(int handle, const std::string& path);
+// Closes the handle unsynced.
+void release(int handle);
+// Puts the folder's entries, a rename just made, on the disk; best effort (Windows: nothing).
+void sync_folder(const std::string& path);
+
+int process_id();
+std::tm local_time(std::time_t time);
+
+// A regular file of a folder, as its folder lists it (never a link's target).
+struct FolderFile {
+    std::string name;
+    int64_t written_ns = 0;  // when it was last written
+};
+// A folder opened once to list its regular files and remove some by name, never through a link.
+class OpenFolder {
+  public:
+    explicit OpenFolder(const std::string& path);
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    bool is_open() const { return dir_ != nullptr; }
+    std::vector<FolderFile> regular_files();
+    void remove(const std::string& name);
+
+  private:
+    std::string path_;
+    void* dir_ = nullptr;
+};
+
+// Where the user's data folder is: the base folder, the environment variable that named it,
+// and the folders below the base that are the data folder ("" or ending in a separator). False,
+// with the reason, when nothing names one.
+struct DataFolder {
+    std::string base;
+    std::string variable;
+    std::string below;
+};
+bool user_data_folder(DataFolder& folder, std::string& error);
+
+// At the start: a standard stream that was closed gets the null device, so that no file opened
+// later takes its place; and (POSIX) a closed terminal ends the run as SIGTERM does.
+void set_up_process();
+
+}  // namespace files

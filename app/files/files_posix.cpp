@@ -1,0 +1,194 @@
+// The files module on a POSIX system (Linux).
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "app/files/files.h"
+
+namespace files {
+
+const char kSeparator = '/';
+const char* const kSeparators = "/";
+
+int make_folder(const std::string& path, unsigned mode) {
+    return mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
+void remove_folder(const std::string& path) {
+    rmdir(path.c_str());
+}
+
+int open_new(const std::string& path, unsigned mode) {
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+std::FILE* stream_of(int fd) {
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+void close_fd(int fd) {
+    close(fd);
+}
+
+bool may_write(const std::string& path) {
+    return access(path.c_str(), W_OK) == 0;
+}
+
+bool may_enter(const std::string& path) {
+    return access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+bool name_taken(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+bool is_dangling_link(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+           stat(path.c_str(), &info) != 0;
+}
+
+int real_path(const std::string& path, std::string& real) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return errno;
+    real = resolved;
+    std::free(resolved);
+    return 0;
+}
+
+int followed_link(const std::string& path, std::string& target) {
+    struct stat link {};
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+        target = path;
+        return 0;
+    }
+    return real_path(path, target);
+}
+
+int rename_without_replacing(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot rename so: a hard link takes only a free name.
+    if (link(from.c_str(), to.c_str()) == 0) return unlink(from.c_str()) == 0 ? 0 : errno;
+    if (errno == EEXIST) return EEXIST;
+    // Nor link (FAT): the name looked at first.
+    if (name_taken(to)) return EEXIST;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int keep_for_sync(int fd, unsigned old_mode) {
+    if (old_mode != kNoOldFile && fchmod(fd, static_cast<mode_t>(old_mode & 07777)) != 0) errno = 0;
+    return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+int sync_and_release(int handle, const std::string&) {
+    const int failed = fsync(handle) == 0 ? 0 : errno;
+    release(handle);
+    return failed;
+}
+
+void release(int handle) {
+    if (handle >= 0) close(handle);
+}
+
+void sync_folder(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+int process_id() {
+    return static_cast<int>(getpid());
+}
+
+std::tm local_time(std::time_t time) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    return local;
+}
+
+OpenFolder::OpenFolder(const std::string& path) : path_(path), dir_(opendir(path.c_str())) {}
+
+OpenFolder::~OpenFolder() {
+    if (dir_ != nullptr) closedir(static_cast<DIR*>(dir_));
+}
+
+// The entries looked at through the folder opened once, by their names within it: lstat's
+// view, so that a link is never followed.
+std::vector<FolderFile> OpenFolder::regular_files() {
+    std::vector<FolderFile> found;
+    if (dir_ == nullptr) return found;
+    DIR* dir = static_cast<DIR*>(dir_);
+    const int folder_fd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        struct stat info {};
+        if (fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
+        found.push_back({entry->d_name, static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                                            info.st_mtim.tv_nsec});
+    }
+    return found;
+}
+
+void OpenFolder::remove(const std::string& name) {
+    if (dir_ == nullptr) return;
+    unlinkat(dirfd(static_cast<DIR*>(dir_)), name.c_str(), 0);  // a file's name, never a folder
+}
+
+bool user_data_folder(DataFolder& folder, std::string& error) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    // A relative XDG_DATA_HOME is to be ignored, as the XDG base directories say.
+    if (xdg != nullptr && xdg[0] == '/') {
+        folder = {xdg, "XDG_DATA_HOME", ""};
+    } else if (home != nullptr && home[0] == '/') {
+        folder = {home, "HOME", ".local/share/"};
+    } else {
+        error = "neither XDG_DATA_HOME nor HOME names a folder";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// A closed terminal (SIGHUP) ends the run as SIGTERM does: the window's backend takes that as a
+// quit, the game ends with status 0 and the recording is named "quit"; before the window is
+// open, both end the program at once.
+extern "C" void hang_up_as_terminate(int) {
+    raise(SIGTERM);
+}
+
+}  // namespace
+
+void set_up_process() {
+    // Otherwise the next file or socket opened takes a closed stream's number, and writing the
+    // fatal error report to "standard output" would go into it: into the X server's
+    // connection, which then stalls the program with its window open, or into a capture's
+    // frames.csv.
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open takes the lowest free number: fd, since those below it are open by now.
+        [[maybe_unused]] const int opened = open("/dev/null", O_RDWR);
+    }
+    struct sigaction hang_up {};
+    hang_up.sa_handler = hang_up_as_terminate;
+    sigemptyset(&hang_up.sa_mask);
+    sigaction(SIGHUP, &hang_up, nullptr);
+}
+
+}  // namespace files

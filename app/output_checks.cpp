@@ -1,0 +1,133 @@
+#include "app/output_checks.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "app/capture_names.h"
+#include "app/files/files.h"
+#include "app/folders.h"
+#include "message/report.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string message(const std::string& what, const std::string& path, int error) {
+    return FileError{"cannot write " + what, path, error}.text();
+}
+
+bool is_device(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFCHR;
+}
+
+// Whether two paths name one file: by the file itself where both exist, else by the same name
+// in the same folder, however either is spelled.
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code error;
+    const bool a_exists = fs::exists(a, error);
+    const bool b_exists = fs::exists(b, error);
+    if (a_exists != b_exists) return false;
+    if (a_exists) return fs::equivalent(a, b, error);
+    return last_part(a) == last_part(b) && fs::equivalent(parent_of(a), parent_of(b), error);
+}
+
+// Why a file output could not be written, or "" when it can: an existing file must take writes
+// and its folder a file beside it; a new one needs a folder that takes files.
+std::string check_file_output(const std::string& path, const std::string& what) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+        const auto type = info.st_mode & S_IFMT;
+        if (type == S_IFDIR) return message(what, path, EISDIR);
+        if (!files::may_write(path)) return message(what, path, errno);
+        if (type == S_IFREG) {
+            // The file written beside it goes where a link leads.
+            std::string target;
+            if (files::real_path(path, target) != 0) target = path;
+            if (!files::may_enter(parent_of(target))) return message(what, path, errno);
+        }
+        return {};
+    }
+    if (errno != ENOENT) return message(what, path, errno);
+    // A link to nothing: writing would make a file where it points, out of sight.
+    if (files::is_dangling_link(path)) return message(what, path, ENOENT);
+    const std::string folder = parent_of(path);
+    if (stat(folder.c_str(), &info) != 0) return message(what, path, errno);
+    if ((info.st_mode & S_IFMT) != S_IFDIR) return message(what, path, ENOTDIR);
+    if (!files::may_enter(folder)) return message(what, path, errno);
+    return {};
+}
+
+// Why frames could not be captured in the folder, or "".
+std::string check_capture_folder(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+        if ((info.st_mode & S_IFMT) != S_IFDIR)
+            return FileError{"cannot make capture folder", path, ENOTDIR}.text();
+        if (!files::may_enter(path))
+            return FileError{"cannot write capture folder", path, errno}.text();
+        if (const std::string held = capture_file_in(path); !held.empty()) {
+            return held_frames_message(path, held);
+        }
+        return {};
+    }
+    const int reason = errno;
+    auto refused = [&](int error) {
+        return FileError{"cannot make capture folder", path, error}.text();
+    };
+    if (reason != ENOENT) return refused(reason);
+    const std::string nearest = nearest_existing(path);
+    if (!is_folder(nearest)) return refused(ENOTDIR);
+    if (!files::may_enter(nearest)) return refused(errno);
+    return {};
+}
+
+struct NamedPath {
+    const char* option;
+    const std::string* path;
+};
+
+}  // namespace
+
+std::string check_outputs(const Command& command) {
+    // No output may be another's file, the capture folder or one of its frames, nor the input.
+    const NamedPath files[] = {{"--script", &command.script},
+                               {"--replay", &command.replay},
+                               {"--record", &command.record},
+                               {"--gif", &command.gif}};
+    constexpr size_t kFirstOutput = 2;
+    for (size_t i = kFirstOutput; i < std::size(files); ++i) {
+        const std::string& output = *files[i].path;
+        if (output.empty() || is_device(output)) continue;
+        for (size_t j = 0; j < i; ++j) {
+            const std::string& other = *files[j].path;
+            if (!other.empty() && same_file(output, other)) {
+                return std::string(files[j].option) + " and " + files[i].option +
+                       " name the same file " + quoted_path(output);
+            }
+        }
+        if (command.capture.empty()) continue;
+        std::error_code error;
+        if (same_file(output, command.capture)) {
+            return std::string(files[i].option) + " and --capture name the same file " +
+                   quoted_path(output);
+        }
+        if (is_capture_file_name(last_part(output)) &&
+            fs::equivalent(parent_of(output), command.capture, error)) {
+            return std::string(files[i].option) + " names " + quoted_path(output) +
+                   ", a file of the capture in " + quoted_path(command.capture);
+        }
+    }
+    if (!command.record.empty()) {
+        if (std::string error = check_file_output(command.record, "recording"); !error.empty())
+            return error;
+    }
+    if (!command.gif.empty()) {
+        if (std::string error = check_file_output(command.gif, "GIF"); !error.empty()) return error;
+    }
+    if (!command.capture.empty()) return check_capture_folder(command.capture);
+    return {};
+}

@@ -1,0 +1,58 @@
+// The page's runs, apart from the browser's glue (web_main.cpp) so that native tests play them:
+// a run of the player's or a link's script watched, each with the outputs of any run
+// (run_outputs.h) but files, which the page has none of; at a normal end the canvas keeps the
+// last picture, dimmed, with what happened and the tally. The page keeps the tally of the
+// player's jumps across visits, the last run's recording to share, and what it said.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/end_texts.h"
+#include "runtime/platform.h"
+#include "runtime/timeline.h"
+
+class ReplayPlatform;
+struct ReplayPosition;
+
+class PageSession {
+  public:
+    // on_position hears where a replay stands whenever that changes.
+    explicit PageSession(std::function<void(const ReplayPosition&)> on_position = {})
+        : on_position_(std::move(on_position)) {}
+
+    // Plays the player's jump, or watches the script under the player's keys and the page's
+    // replay controls; nothing while a run plays. Whether it played.
+    bool play(Platform& platform, const RunScript* script);
+    // Watches the link's script, given whole as its bytes, read as the program reads a file's;
+    // one that does not read starts nothing, and replay_error() says why.
+    bool play_link(Platform& platform, std::string_view bytes);
+
+    // Why the last link did not read ("the link:3: the line holds a NUL byte"), "" when it did.
+    const std::string& replay_error() const { return replay_error_; }
+    // What the check of the last link found when its replay departs from what its recording
+    // says it shows, else "".
+    const std::string& replay_check() const { return replay_check_; }
+    // The replay playing now, for the page's controls; null between replays.
+    ReplayPlatform* active_replay() const { return active_replay_; }
+    // What the end of the last run said ("You survived!"), "" after one that did not end
+    // normally.
+    const std::string& outcome_text() const { return outcome_text_; }
+    // The script of the last run that ended, "" before any.
+    const std::string& recording() const { return recording_; }
+    // The player's jumps in this browser; counts that cannot be are taken as none.
+    const Tally& tally() const { return tally_; }
+    void set_tally(const Tally& tally);
+
+  private:
+    std::function<void(const ReplayPosition&)> on_position_;
+    bool running_ = false;  // one run at a time
+    ReplayPlatform* active_replay_ = nullptr;
+    Tally tally_;
+    std::string recording_;
+    std::string outcome_text_;
+    std::string replay_error_;
+    std::string replay_check_;
+};

@@ -1,0 +1,147 @@
+#include "app/replaced_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "app/files/files.h"
+#include "app/folders.h"
+#include "message/report.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+FileError failure(const std::string& what, const std::string& path, int error) {
+    return {"cannot write " + what, path, error};
+}
+
+}  // namespace
+
+ReplacedFile::~ReplacedFile() {
+    discard();
+}
+
+std::FILE* ReplacedFile::create(const std::string& path, const std::string& what,
+                                WhileWritten shown, std::optional<FileError>& error) {
+    discard();
+    what_ = what;
+    path_ = path;
+    target_ = path;
+    // A link is followed: the file it names is the one replaced, and the link stays.
+    if (const int failed = files::followed_link(path, target_); failed != 0) {
+        error = failure(what, path, failed);
+        return nullptr;
+    }
+    int fd = -1;
+    struct stat info {};
+    if (stat(target_.c_str(), &info) == 0) {
+        const auto type = info.st_mode & S_IFMT;
+        if (type == S_IFDIR) {
+            error = failure(what, path, EISDIR);
+            return nullptr;
+        }
+        if (type != S_IFREG) {
+            // A device or a pipe is written as it stands and never removed.
+            std::FILE* file = std::fopen(target_.c_str(), "wb");
+            if (file == nullptr) error = failure(what, path, errno);
+            written_ = target_;
+            return file;
+        }
+        if (!files::may_write(target_)) {
+            error = failure(what, path, errno);
+            return nullptr;
+        }
+    } else if (errno != ENOENT) {
+        error = failure(what, path, errno);
+        return nullptr;
+    } else if (shown == WhileWritten::growing) {
+        fd = files::open_new(target_, kNewFileMode);
+        if (fd < 0) {
+            error = failure(what, path, errno);
+            return nullptr;
+        }
+        written_ = target_;
+    }
+    if (fd < 0) {
+        // Written beside the target under a name of its own, renamed over it once complete.
+        const bool replacing = stat(target_.c_str(), &info) == 0;
+        const std::string stem = parent_of(target_) + "/." + last_part(target_) + ".";
+        for (int n = 0; n < 100 && fd < 0; ++n) {
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, "%x-%x.tmp", files::process_id(), n);
+            written_ = stem + suffix;
+            fd = files::open_new(written_, kNewFileMode);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+        if (fd < 0) {
+            error = failure(what, path, errno);
+            written_.clear();
+            return nullptr;
+        }
+        // The replaced file's permissions carry over (at worst the new one has the default).
+        sync_handle_ = files::keep_for_sync(
+            fd, replacing ? static_cast<unsigned>(info.st_mode) : files::kNoOldFile);
+        if (sync_handle_ == -1) {
+            error = failure(what, path, errno);
+            files::close_fd(fd);
+            made_ = true;
+            discard();
+            return nullptr;
+        }
+    }
+    made_ = true;
+    std::FILE* file = files::stream_of(fd);
+    if (file == nullptr) {
+        error = failure(what, path, errno);
+        discard();
+    }
+    return file;
+}
+
+bool ReplacedFile::commit(std::optional<FileError>& error) {
+    if (written_.empty() || written_ == target_) {
+        written_.clear();
+        made_ = false;
+        return true;
+    }
+    // The data on the disk before the name: else a power loss after the rename could leave the
+    // old file replaced by an empty or partial one.
+    if (const int failed = sync_data(); failed != 0) {
+        error = failure(what_, path_, failed);
+        discard();
+        return false;
+    }
+    std::error_code renamed;
+    fs::rename(written_, target_, renamed);
+    if (renamed) {
+        error = failure(what_, path_, renamed.value());
+        discard();
+        return false;
+    }
+    files::sync_folder(parent_of(target_));
+    written_.clear();
+    made_ = false;
+    return true;
+}
+
+int ReplacedFile::sync_data() {
+    const int failed = files::sync_and_release(sync_handle_, written_);
+    sync_handle_ = -1;
+    return failed;
+}
+
+void ReplacedFile::close_sync_fd() {
+    files::release(sync_handle_);
+    sync_handle_ = -1;
+}
+
+void ReplacedFile::discard() {
+    close_sync_fd();
+    if (made_ && !written_.empty()) std::remove(written_.c_str());
+    written_.clear();
+    made_ = false;
+}

@@ -1,0 +1,66 @@
+#include "app/run_outputs.h"
+
+#include <algorithm>
+
+#include "app/command_line.h"
+#include "game/descent.h"
+#include "message/report.h"
+
+std::string RunOutputs::open() {
+    for (const std::unique_ptr<RunOutput>& output : outputs_)
+        if (std::string error = output->open(); !error.empty()) return error;
+    return {};
+}
+
+RunReport RunOutputs::play(Platform& platform, const RunScript* script, DisplayAtEnd display_at_end,
+                           EscapeInReplay escape, const Runner& runner) {
+    Observers observers;
+    bool recorded = in_memory_ == InMemory::recorded;
+    for (const std::unique_ptr<RunOutput>& output : outputs_) {
+        output->attach(observers);
+        recorded = recorded || output->writes_recording();
+    }
+    observers.add(static_cast<RunObserver*>(&outcome_));
+    observers.add(static_cast<PlayObserver*>(&outcome_));
+    if (kind_ == RunKind::jump && keeper_ != nullptr) observers.add(keeper_);
+    if (recorded) observers.add(&recording_);
+    for (RunObserver* observer : extra_)
+        observers.add(observer);
+    RunSetup setup{&observers, script, display_at_end};
+    setup.escape = escape;
+    const auto game = [&observers] { play_plummet(&observers); };
+    const int status = runner ? runner(game, setup) : run_program(platform, game, setup);
+    return finish(status);
+}
+
+RunReport RunOutputs::finish(int run_status) {
+    RunReport report;
+    // The last line says how the run ended and what it showed (a run never recorded has none).
+    recording_.end(outcome_word(outcome()));
+    recording_.finish();
+    for (const std::unique_ptr<RunOutput>& output : outputs_)
+        report.ended_by_output = report.ended_by_output || output->ended_run();
+    // Every output is finished, whatever the others did; the first failure is the one told.
+    for (const std::unique_ptr<RunOutput>& output : outputs_) {
+        std::string error = output->finish(report.ended_by_output && !output->ended_run());
+        if (report.error.empty()) report.error = std::move(error);
+    }
+    if (kind_ == RunKind::jump && keeper_ != nullptr) {
+        keeper_->end_run(outcome());
+        report.warning = keeper_->take_warning();
+    }
+    // The recording in memory that lacks a key (a key-down with no name, or no memory for its
+    // line) is no file the user asked for: it is told, and fails nothing. (The --record file
+    // that lacks it fails as an output.)
+    const bool written = std::any_of(outputs_.begin(), outputs_.end(),
+                                     [](const auto& output) { return output->writes_recording(); });
+    if (report.warning.empty() && !written && !recording_.error().empty())
+        report.warning = "this jump's recording is incomplete: " + recording_.error();
+    report.status = !report.error.empty() ? kExitUsage : run_status;
+    return report;
+}
+
+void report_run(const RunReport& run) {
+    if (!run.error.empty()) report(run.error);
+    if (!run.warning.empty()) report(run.warning);
+}

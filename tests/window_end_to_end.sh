@@ -130,7 +130,7 @@ end_seen() {
 leave_end_screen() {
     poll 60 end_seen || fail "no end screen after the run (last seen: $shown)"
     echo "end screen: $(count_color '#FFFFFF') white text pixels over the dimmed picture"
-    sleep 0.7 # the end screen takes no choice in its first half second
+    await_choice || fail "the end screen took no choice (its title: $(window_title))"
     echo "sending key Escape"
     xdotool key --window "$window_id" Escape 2>/dev/null || true # gone before the key-up
     check_exit

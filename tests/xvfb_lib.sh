@@ -213,6 +213,12 @@ window_title() {
         sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p'
 }
 
+# Waits until the end screen takes keys as choices: it drops those of its first half second
+# (meant for the run that ended), and its title turns to "plummet" as that grace ends. Returns 1
+# when it does not within ten seconds.
+idle_title_shown() { [[ $(window_title) == plummet ]]; }
+await_choice() { poll 10 idle_title_shown; }
+
 # The act the latest screenshot shows: picture (white and the yellow face), aircraft (blue sky
 # without the altitude line), descent (blue sky and the grey altitude line), crash (red),
 # landing (green ground under the blue sky), end (the end screen: white text on a dimmed

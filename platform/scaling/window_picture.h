@@ -15,6 +15,11 @@ class WindowPicture {
     // the bars are filled with kLetterboxRgb and the last frame is written into the picture, and
     // this returns true: the whole output is to be shown.
     bool fit(uint32_t* pixels, int width_px, int height_px, int pitch_px);
+    // How the frame is scaled into the picture; the next fit rewrites the output whole.
+    void set_scale(ScaleMode mode) {
+        writer_.set_scale(mode);
+        forget_output();
+    }
     // Forgets the output (its pixels were lost, or are to be shown anew): the next fit rewrites
     // it whole, even at the same size and place.
     void forget_output() { pixels_ = nullptr; }

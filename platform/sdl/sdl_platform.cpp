@@ -84,7 +84,9 @@ enum class PicturePath : uint8_t {
 class SdlPlatform final : public WindowPlatform {
   public:
     explicit SdlPlatform(WindowStart start)
-        : WindowPlatform(monotonic_ns, kWakeMargin, kShortestEventWaitNs), start_(start) {}
+        : WindowPlatform(monotonic_ns, kWakeMargin, kShortestEventWaitNs), start_(start) {
+        picture_.set_scale(start.scale);
+    }
     ~SdlPlatform() override { close_display(); }
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -114,7 +116,7 @@ class SdlPlatform final : public WindowPlatform {
     std::optional<WaitEnd> take_read_events(const SDL_Event* first, WakeOnKey wake, KeySink& keys);
     std::optional<WaitEnd> poll_connection(int64_t length_ns, WakeOnKey wake, KeySink& keys);
 
-    WindowStart start_ = WindowStart::windowed;
+    WindowStart start_;
     bool sdl_started_ = false;
     PicturePath path_ = PicturePath::framebuffer;
     SDL_Window* window_ = nullptr;
@@ -210,7 +212,7 @@ int SdlPlatform::note_key_event(void* self, SDL_Event* event) {
 bool SdlPlatform::create_window() {
     const WindowSize size = desktop_window_size();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (start_ == WindowStart::fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (start_.shown == StartShown::fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("plummet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                size.width_px, size.height_px, flags);
     if (window_ == nullptr) return false;
@@ -225,7 +227,7 @@ bool SdlPlatform::create_window() {
     const WindowSize least = minimum_window_size(pixels_per_point);
     SDL_SetWindowMinimumSize(window_, least.width_px, least.height_px);
     set_window_icon(window_);
-    if (start_ == WindowStart::fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    if (start_.shown == StartShown::fullscreen) SDL_ShowCursor(SDL_DISABLE);
     return true;
 }
 

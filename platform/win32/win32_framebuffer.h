@@ -21,6 +21,8 @@ class Win32Framebuffer {
     void free();
     bool made() const { return dib_ != nullptr; }
 
+    // How the picture is scaled from now on.
+    void set_scale(ScaleMode mode) { picture_.set_scale(mode); }
     // Writes the frame and copies what changed to dc; time adds up the copy.
     void present(const Frame& frame, HDC dc, DisplayTime& time);
     // Copies the area r to dc, or fills it with the letterbox colour while there is none.

@@ -64,7 +64,9 @@ std::string utf8_of(const std::wstring& wide) {
 class Win32Platform final : public WindowPlatform {
   public:
     explicit Win32Platform(WindowStart start)
-        : WindowPlatform(counter_ns, kWakeMargin, 0), start_(start) {}
+        : WindowPlatform(counter_ns, kWakeMargin, 0), start_(start) {
+        framebuffer_.set_scale(start.scale);
+    }
     ~Win32Platform() override { close_display(); }
     Win32Platform(const Win32Platform&) = delete;
     Win32Platform& operator=(const Win32Platform&) = delete;
@@ -93,7 +95,7 @@ class Win32Platform final : public WindowPlatform {
     void take_key_down(const MSG& message, KeySink& keys);
     void take_drop(HDROP drop);
 
-    WindowStart start_ = WindowStart::windowed;
+    WindowStart start_;
     HWND window_ = nullptr;
     HDC window_dc_ = nullptr;  // the class's own device context, kept for the window's life
     bool fullscreen_ = false;
@@ -150,7 +152,7 @@ bool Win32Platform::create_window() {
     if (window_ == nullptr) return false;
     window_dc_ = GetDC(window_);
     place_window();
-    if (start_ == WindowStart::fullscreen) toggle_fullscreen();
+    if (start_.shown == StartShown::fullscreen) toggle_fullscreen();
     ShowWindow(window_, SW_SHOW);
     UpdateWindow(window_);
     return true;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scaling/area_frame_writer.h"
 #include "platform/scaling/scaled_frame_writer.h"
 #include "platform/scaling/window_picture.h"
 #include "runtime/screen.h"
@@ -210,6 +211,33 @@ TEST(WindowPicture, AnyNewSizeRescalesTheLastFrameInsideTheBars) {
         EXPECT_TRUE(picture.fit(out.data(), width_px, height_px, width_px));
         EXPECT_EQ(out, expected_output(screen, width_px, height_px));
     }
+}
+
+// The window's scaling mode reaches its picture: area weighting where asked, inside the same bars,
+// and nearest neighbour again when asked back.
+TEST(WindowPicture, ScalesAsItsModeSays) {
+    std::mt19937 random(9);
+    const Screen screen = random_screen(random);
+    constexpr int kWidthPx = 1100;
+    constexpr int kHeightPx = 500;  // the picture 666 x 500, 217 pixels from the left
+    std::vector<uint32_t> out(static_cast<size_t>(kWidthPx) * kHeightPx, kPadding);
+    WindowPicture picture;
+    picture.set_scale(ScaleMode::sharp);
+    picture.fit(out.data(), kWidthPx, kHeightPx, kWidthPx);
+    picture.write(screen.frame());
+    AreaFrameWriter area;
+    area.set_picture_size(666, 500);
+    std::vector<uint32_t> expected(static_cast<size_t>(666) * 500, 0);
+    area.write(screen.frame(), PixelOrder::xrgb8888, expected.data(), 666);
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 666; ++x)
+            ASSERT_EQ(out[static_cast<size_t>(y * kWidthPx + 217 + x)],
+                      expected[static_cast<size_t>(y * 666 + x)])
+                << x << "," << y;
+    EXPECT_EQ(out[0], 0xFF000000u | kLetterboxRgb);
+    picture.set_scale(ScaleMode::nearest);
+    EXPECT_TRUE(picture.fit(out.data(), kWidthPx, kHeightPx, kWidthPx));
+    EXPECT_EQ(out, expected_output(screen, kWidthPx, kHeightPx));
 }
 
 TEST(WindowPicture, ReportsWhatChangedInTheOutputsCoordinates) {

@@ -118,11 +118,15 @@ poll() {
     done
 }
 
+# The colour of the bars around the picture, kLetterboxRgb of platform/scaling (a unit test
+# checks that they agree).
+letterbox_color='#000000'
+
 window_id=""
 shot_count=0
 picture="" # the latest screenshot, brought back to the game's 640 x 350 pixels
 
-# The 4:3 picture inside a window of the given size: integer, centred, black bars around.
+# The 4:3 picture inside a window of the given size: integer, centred, bars around.
 letterbox() {
     local width=$1 height=$2
     local picture_width=$width picture_height=$((width * 3 / 4))

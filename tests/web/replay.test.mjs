@@ -3,8 +3,9 @@
 // it plays, and without moving or shrinking the picture (in a window, on a phone upright and on
 // its side), clean under axe-core. Each position reached by the slider or the buttons shows the native headless
 // capture's frame of that moment; the status region tells the pace and the pause as they change;
-// the Paused label follows the replay; the keys on the slider are the slider's alone; a shared
-// jump that departs from its recording says so.
+// the Paused label follows the replay; the keys on the slider are the slider's alone; a link to
+// another jump holds the replay by its own pause; a shared jump that departs from its recording
+// says so.
 //
 // Environment: PLUMMET_NATIVE, the native plummet program (its recordings and headless
 // captures); PLUMMET_WEB_DIST, the built page (default web/dist).
@@ -309,6 +310,22 @@ test('a replay\'s controls in the page', { timeout: 600_000 }, async (t) => {
         (element) => element.getAttribute('aria-label')));
       assert.deepEqual(names, ['Position in the replay', 'One frame back', 'Pause', 'One frame forward', 'Slower', 'Faster']);
       assert.equal(await page.getAttribute('#replay-bar', 'role'), 'group');
+      await context.close();
+    });
+
+    await t.test('a link to another jump, opened in a replay, holds it by its own pause', async () => {
+      const context = await browser.newContext(kDesktop);
+      const page = await openReplay(context, problems, link);
+      await page.click('#start');
+      await until('the replay\'s controls', () => page.isVisible('#replay-bar'), 10);
+      await page.evaluate((hash) => { location.hash = hash; }, new URL(linkOf(server.url, 'start 12:00:00.00\n')).hash);
+      await until('the offer', () => page.isVisible('#offer'), 10);
+      await until('the replay paused', () => page.isVisible('#paused-label'), 10);
+      await page.click('#offer-stay');
+      await until('the replay playing again', async () => !(await page.isVisible('#paused-label')), 10);
+      const frames = await frameCount(page);
+      await until('its frames', async () => (await frameCount(page)) > frames + 3, 10);
+      assert.equal(await statusText(page), 'Replay playing at the normal speed.');
       await context.close();
     });
 

@@ -1,11 +1,11 @@
 // The browser test of a replay's controls in the page: a shared jump's replay shows, under the
 // picture, a position slider, play or pause, a frame back and forward and the pace, only while
 // it plays, and without moving or shrinking the picture (in a window, on a phone upright and on
-// its side), clean under axe-core. Each position reached by the slider or the buttons shows the native headless
-// capture's frame of that moment; the status region tells the pace and the pause as they change;
-// the Paused label follows the replay; the keys on the slider are the slider's alone; a link to
-// another jump holds the replay by its own pause; a shared jump that departs from its recording
-// says so.
+// its side), clean under axe-core. Each position reached by the slider or the buttons shows the
+// native headless capture's frame of that moment; the status region tells the pace and the pause
+// as they change; the Paused label follows the replay; the keys on the slider are the slider's
+// alone; a link to another jump holds the replay by its own pause; a shared jump that departs
+// from its recording says so.
 //
 // Environment: PLUMMET_NATIVE, the native plummet program (its recordings and headless
 // captures); PLUMMET_WEB_DIST, the built page (default web/dist).

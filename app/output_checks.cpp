@@ -38,6 +38,10 @@ bool same_file(const std::string& a, const std::string& b) {
 // Why a file output could not be written, or "" when it can: an existing file must take writes
 // and its folder a file beside it; a new one needs a folder that takes files.
 std::string check_file_output(const std::string& path, const std::string& what) {
+    if (const int fd = files::named_descriptor(path); fd >= 0) {
+        const int refused = files::descriptor_writable(fd);
+        return refused == 0 ? std::string() : message(what, path, refused);
+    }
     struct stat info {};
     if (stat(path.c_str(), &info) == 0) {
         const auto type = info.st_mode & S_IFMT;

@@ -31,6 +31,14 @@ std::FILE* ReplacedFile::create(const std::string& path, const std::string& what
     what_ = what;
     path_ = path;
     target_ = path;
+    // A descriptor the process holds, named as a file (/dev/stdout), is written through, in its
+    // own mode: a file appended to stays appended to, and nothing is replaced or removed.
+    if (const int fd = files::named_descriptor(path); fd >= 0) {
+        std::FILE* file = files::stream_through(fd);
+        if (file == nullptr) error = failure(what, path, errno);
+        written_ = target_;
+        return file;
+    }
     // A link is followed: the file it names is the one replaced, and the link stays.
     if (const int failed = files::followed_link(path, target_); failed != 0) {
         error = failure(what, path, failed);

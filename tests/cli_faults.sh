@@ -41,18 +41,19 @@ mount_tmpfs() {
     mounts+=("$PWD/$1")
 }
 
-# Every file, folder and link under the folder: a file by its mode, inode and contents.
+# Every file, folder and link under the folder: a file by its mode, owner, links, inode and
+# contents; a file the row may replace by its mode, owner and links.
 snapshot() {
     local f
     (cd "$1" && find . -mindepth 1 -print0 | sort -z | while IFS= read -r -d '' f; do
         if [[ -n ${changes:-} && " $changes " == *" ${f#./} "* ]]; then
-            printf 'replaced %s\n' "$f"
+            printf 'replaced %s %s\n' "$f" "$(stat -c '%a %u:%g %h' "$f")"
         elif [[ -L $f ]]; then
             printf 'link %s -> %s\n' "$f" "$(readlink "$f")"
         elif [[ -d $f ]]; then
             printf 'folder %s %s\n' "$f" "$(stat -c %a "$f")"
         elif [[ -f $f ]]; then
-            printf 'file %s %s %s\n' "$f" "$(stat -c '%a %i' "$f")" "$(sha256sum <"$f" | cut -c1-64)"
+            printf 'file %s %s %s\n' "$f" "$(stat -c '%a %u:%g %h %i' "$f")" "$(sha256sum <"$f" | cut -c1-64)"
         else
             printf 'other %s\n' "$f"
         fi
@@ -69,7 +70,9 @@ precious_files() {
 
 # row NAME STATUS MESSAGE -- ARGS...: runs the row in a folder of its own, after set_up_NAME
 # when there is one. From the environment: limit (ulimit -f, in 512-byte blocks), stdout (where
-# standard output goes), changes (files the row may replace), needs (mount), env_prefix.
+# standard output goes), append_out and append_fd5 (a file of the row's that standard output, or
+# descriptor 5, appends to), changes (files the row may replace, or append to), needs (mount),
+# env_prefix.
 row() {
     local name=$1 want_status=$2 want_message=$3
     shift 4
@@ -96,6 +99,15 @@ row() {
         cd "$dir" || exit 99
         [[ -n ${limit:-} ]] && ulimit -f "$limit"
         trap '' XFSZ # a write past the limit fails instead of killing the program
+        [[ -n ${append_fd5:-} ]] && exec 5>>"$append_fd5"
+        if [[ ${stdout:-} == closed ]]; then
+            # shellcheck disable=SC2086 # env_prefix is words
+            exec ${env_prefix:-} timeout 120 "$plummet" "$@" </dev/null >&- 2>"$work/err"
+        fi
+        if [[ -n ${append_out:-} ]]; then
+            # shellcheck disable=SC2086 # env_prefix is words
+            exec ${env_prefix:-} timeout 120 "$plummet" "$@" </dev/null >>"$append_out" 2>"$work/err"
+        fi
         # shellcheck disable=SC2086 # env_prefix is words
         exec ${env_prefix:-} timeout 120 "$plummet" "$@" </dev/null >"${stdout:-$work/out}" 2>"$work/err"
     )
@@ -168,6 +180,11 @@ set_up_read_only_capture() { read_only; }
 set_up_read_only_record() { read_only; }
 set_up_read_only_gif() { read_only; }
 set_up_replaced_through_link() { ln -s precious.gif link.gif; }
+log_file() { printf 'my log\n' >"$1"; }
+set_up_gif_appended_to_stdout() { log_file log.bin; }
+set_up_record_appended_to_stdout() { log_file log.txt; }
+set_up_gif_appended_to_fd5() { log_file log.bin; }
+set_up_gif_link_to_stdout() { log_file log.bin && ln -s /dev/stdout out.gif; }
 
 # --- The table --------------------------------------------------------------------------------
 
@@ -218,6 +235,25 @@ env_prefix="env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME=$work/rows/no_displa
 # Accepted: a file replaced whole, a link kept and the file it names replaced.
 changes="precious.txt" row replaced_whole 0 '' -- --headless --script jump.txt --record precious.txt
 changes="precious.gif" row replaced_through_link 0 '' -- --headless --script jump.txt --gif link.gif
+# A descriptor named as a file is written through, in its own mode: appended to, never replaced.
+changes="log.bin" append_out=log.bin row gif_appended_to_stdout 0 '' -- --headless --script jump.txt --gif /dev/stdout
+changes="log.txt" append_out=log.txt row record_appended_to_stdout 0 '' -- --headless --script jump.txt --record /dev/stdout
+changes="log.bin" append_fd5=log.bin row gif_appended_to_fd5 0 '' -- --headless --script jump.txt --gif /proc/self/fd/5
+changes="log.bin" append_out=log.bin row gif_link_to_stdout 0 '' -- --headless --script jump.txt --gif out.gif
+stdout=closed row gif_to_closed_stdout 2 "^plummet: cannot write GIF '/dev/stdout': Bad file descriptor$" -- --headless --script jump.txt --gif /dev/stdout --record precious.txt
+for appended in gif_appended_to_stdout/log.bin gif_appended_to_fd5/log.bin gif_link_to_stdout/log.bin; do
+    [[ $(head -c 13 "$work/rows/$appended") == $'my log\nGIF89a' ]] || fail "$appended: not the old bytes, then the GIF"
+done
+[[ $(sed -n '1p;2s/,.*//p' "$work/rows/record_appended_to_stdout/log.txt") == $'my log\n#! recorded by plummet 1.0.0' ]] ||
+    fail "record_appended_to_stdout: not the old line, then the recording"
+# Into a pipe, as it stands.
+(cd "$work" && "$plummet" --headless --script rows/empty_gif/jump.txt --gif /dev/stdout 2>"$work/err" | cat >"$work/piped.gif")
+if [[ $(head -c 6 "$work/piped.gif") == GIF89a && ! -s $work/err ]]; then
+    passed=$((passed + 1))
+    echo "ok   gif_into_pipe"
+else
+    fail "gif_into_pipe: $(head -c 300 "$work/err")"
+fi
 
 [[ -L $work/rows/replaced_through_link/link.gif ]] || fail "replaced_through_link: the link was replaced"
 grep -qx 'key 300 space' "$work/rows/replaced_whole/precious.txt" || fail "replaced_whole: no recording"

@@ -30,6 +30,16 @@ int open_new(const std::string& path, unsigned mode);
 std::FILE* stream_of(int fd);
 void close_fd(int fd);
 
+// The descriptor of this process that a path names through the system's folders of them
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N, or a link leading to one), or -1 (Windows: always).
+int named_descriptor(const std::string& path);
+// Whether the descriptor takes writes: 0, or the errno (EBADF for one open only for reading, or
+// a standard stream that was closed when the program started).
+int descriptor_writable(int fd);
+// A stream writing through a copy of the descriptor in the descriptor's own mode (one that
+// appends keeps appending, one at an offset writes from there); null with errno.
+std::FILE* stream_through(int fd);
+
 // Whether the file may be written; a folder whether it takes new files (written and entered:
 // Windows' folders have no right to enter, so there only writes are refused).
 bool may_write(const std::string& path);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 
@@ -39,6 +40,81 @@ std::FILE* stream_of(int fd) {
 
 void close_fd(int fd) {
     close(fd);
+}
+
+namespace {
+
+// The standard streams that were closed when the program started (they hold the null device).
+bool closed_at_start[3] = {false, false, false};
+
+std::string folder_part(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether a folder, links resolved, is one of this process's (or its threads') descriptor
+// folders: /proc/PID/fd or /proc/PID/task/TID/fd.
+bool is_own_descriptor_folder(const std::string& folder) {
+    char* resolved = realpath(folder.c_str(), nullptr);
+    if (resolved == nullptr) return false;
+    const std::string real = resolved;
+    std::free(resolved);
+    const std::string own = "/proc/" + std::to_string(getpid());
+    if (real == own + "/fd") return true;
+    const std::string tasks = own + "/task/";
+    return real.size() > tasks.size() + 3 && real.compare(0, tasks.size(), tasks) == 0 &&
+           real.compare(real.size() - 3, 3, "/fd") == 0 &&
+           real.find('/', tasks.size()) == real.size() - 3;
+}
+
+}  // namespace
+
+int named_descriptor(const std::string& path) {
+    constexpr int kMostLinks = 40;  // as the kernel's own limit on links followed
+    std::string current = path;
+    for (int hop = 0; hop < kMostLinks; ++hop) {
+        const size_t slash = current.find_last_of('/');
+        const std::string name = slash == std::string::npos ? current : current.substr(slash + 1);
+        if (!name.empty() && name.size() < 10 &&
+            name.find_first_not_of("0123456789") == std::string::npos &&
+            is_own_descriptor_folder(folder_part(current))) {
+            const int fd = std::stoi(name);
+            return fcntl(fd, F_GETFD) == -1 ? -1 : fd;
+        }
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return -1;
+        std::string target(static_cast<size_t>(PATH_MAX), '\0');
+        const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<size_t>(length) >= target.size()) return -1;
+        target.resize(static_cast<size_t>(length));
+        current = target[0] == '/' ? target : folder_part(current) + "/" + target;
+    }
+    return -1;
+}
+
+int descriptor_writable(int fd) {
+    if (fd >= 0 && fd < 3 && closed_at_start[fd]) return EBADF;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags == -1) return errno;
+    return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
+}
+
+std::FILE* stream_through(int fd) {
+    if (const int refused = descriptor_writable(fd); refused != 0) {
+        errno = refused;
+        return nullptr;
+    }
+    const bool appends = (fcntl(fd, F_GETFL) & O_APPEND) != 0;
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0) return nullptr;
+    std::FILE* file = fdopen(copy, appends ? "ab" : "wb");
+    if (file == nullptr) {
+        const int error = errno;
+        close(copy);
+        errno = error;
+    }
+    return file;
 }
 
 bool may_write(const std::string& path) {
@@ -182,6 +258,7 @@ void set_up_process() {
     // frames.csv.
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        closed_at_start[fd] = true;
         // open takes the lowest free number: fd, since those below it are open by now.
         [[maybe_unused]] const int opened = open("/dev/null", O_RDWR);
     }

@@ -45,6 +45,19 @@ void close_fd(int fd) {
     _close(fd);
 }
 
+int named_descriptor(const std::string&) {
+    return -1;  // no folder names the process's descriptors
+}
+
+int descriptor_writable(int) {
+    return EBADF;
+}
+
+std::FILE* stream_through(int) {
+    errno = EBADF;
+    return nullptr;
+}
+
 bool may_write(const std::string& path) {
     return _access(path.c_str(), 2) == 0;
 }

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "app/capture_names.h"
 #include "app/files/files.h"
@@ -35,6 +37,39 @@ bool same_file(const std::string& a, const std::string& b) {
     return last_part(a) == last_part(b) && fs::equivalent(parent_of(a), parent_of(b), error);
 }
 
+// The message for a file with other hard links: a new file taking one name would leave the
+// others with the old bytes, and writing it in place could not be whole or nothing. Names the
+// other links found beside it.
+std::string linked_message(const std::string& what, const std::string& path, uintmax_t links) {
+    constexpr size_t kNamesShown = 3;
+    std::vector<std::string> names;
+    std::error_code error;
+    // The folder as the user named it, unless a link leads elsewhere.
+    std::string target;
+    if (files::followed_link(path, target) != 0) target = path;
+    const std::string folder = parent_of(target);
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name == last_part(target) ||
+            entry->symlink_status(error).type() != fs::file_type::regular)
+            continue;
+        if (fs::equivalent(entry->path(), target, error)) names.push_back(name);
+    }
+    const uintmax_t others = links - 1;
+    std::string text = "cannot write " + what + " " + quoted_path(path) + ": the file has " +
+                       std::to_string(others) + (others == 1 ? " other name" : " other names") +
+                       " (hard links";
+    for (size_t i = 0; i < names.size() && i < kNamesShown; ++i)
+        text += (i == 0 ? ": " : ", ") + quoted_path(folder == "." ? names[i] : folder + "/" + names[i]);
+    if (names.empty()) {
+        text += " elsewhere";
+    } else if (names.size() > kNamesShown || names.size() < others) {
+        text += ", ...";
+    }
+    return text + "), which would keep the old bytes; remove them or name another file";
+}
+
 // Why a file output could not be written, or "" when it can: an existing file must take writes
 // and its folder a file beside it; a new one needs a folder that takes files.
 std::string check_file_output(const std::string& path, const std::string& what) {
@@ -52,6 +87,7 @@ std::string check_file_output(const std::string& path, const std::string& what) 
             std::string target;
             if (files::real_path(path, target) != 0) target = path;
             if (!files::may_enter(parent_of(target))) return message(what, path, errno);
+            if (info.st_nlink > 1) return linked_message(what, path, info.st_nlink);
         }
         return {};
     }

@@ -59,6 +59,11 @@ std::FILE* ReplacedFile::create(const std::string& path, const std::string& what
             written_ = target_;
             return file;
         }
+        // Another hard link would keep the old bytes: the checks before the run refuse it.
+        if (info.st_nlink > 1) {
+            error = failure(what, path, EMLINK);
+            return nullptr;
+        }
         if (!files::may_write(target_)) {
             error = failure(what, path, errno);
             return nullptr;

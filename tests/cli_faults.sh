@@ -180,6 +180,8 @@ set_up_read_only_capture() { read_only; }
 set_up_read_only_record() { read_only; }
 set_up_read_only_gif() { read_only; }
 set_up_replaced_through_link() { ln -s precious.gif link.gif; }
+set_up_gif_hard_linked() { ln precious.gif other.gif; }
+set_up_record_hard_linked() { mkdir elsewhere && ln precious.txt elsewhere/other.txt && ln -s precious.txt link.txt; }
 log_file() { printf 'my log\n' >"$1"; }
 set_up_gif_appended_to_stdout() { log_file log.bin; }
 set_up_record_appended_to_stdout() { log_file log.txt; }
@@ -235,6 +237,9 @@ env_prefix="env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME=$work/rows/no_displa
 # Accepted: a file replaced whole, a link kept and the file it names replaced.
 changes="precious.txt" row replaced_whole 0 '' -- --headless --script jump.txt --record precious.txt
 changes="precious.gif" row replaced_through_link 0 '' -- --headless --script jump.txt --gif link.gif
+# A file with other hard links is refused before the run, the links named.
+row gif_hard_linked 2 "^plummet: cannot write GIF 'precious.gif': the file has 1 other name \\(hard links: 'other.gif'\\), which would keep the old bytes; remove them or name another file$" -- --headless --script jump.txt --record new.txt --gif precious.gif
+row record_hard_linked 2 "^plummet: cannot write recording 'link.txt': the file has 1 other name \\(hard links elsewhere\\)" -- --headless --script jump.txt --record link.txt --capture cap
 # A descriptor named as a file is written through, in its own mode: appended to, never replaced.
 changes="log.bin" append_out=log.bin row gif_appended_to_stdout 0 '' -- --headless --script jump.txt --gif /dev/stdout
 changes="log.txt" append_out=log.txt row record_appended_to_stdout 0 '' -- --headless --script jump.txt --record /dev/stdout

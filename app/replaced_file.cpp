@@ -95,7 +95,11 @@ std::FILE* ReplacedFile::create(const std::string& path, const std::string& what
             written_.clear();
             return nullptr;
         }
-        // The replaced file's permissions carry over (at worst the new one has the default).
+        // The replaced file's owner, group and permissions carry over (at worst the new one
+        // has the process's and the default mode).
+        if (replacing)
+            files::carry_owner(fd, static_cast<unsigned>(info.st_uid),
+                               static_cast<unsigned>(info.st_gid));
         sync_handle_ = files::keep_for_sync(
             fd, replacing ? static_cast<unsigned>(info.st_mode) : files::kNoOldFile);
         if (sync_handle_ == -1) {

@@ -83,6 +83,11 @@ row() {
         skipped=$((skipped + 1))
         return
     fi
+    if [[ ${needs:-} == root && $(id -u) != 0 ]]; then
+        echo "SKIP $name: needs root"
+        skipped=$((skipped + 1))
+        return
+    fi
     # In this shell, so that the mounts it makes are taken down with the row.
     cd "$dir" || return
     local set_up=true
@@ -182,6 +187,7 @@ set_up_read_only_gif() { read_only; }
 set_up_replaced_through_link() { ln -s precious.gif link.gif; }
 set_up_gif_hard_linked() { ln precious.gif other.gif; }
 set_up_record_hard_linked() { mkdir elsewhere && ln precious.txt elsewhere/other.txt && ln -s precious.txt link.txt; }
+set_up_replaced_keeps_owner() { chown 1234:2345 precious.gif precious.txt && chmod 640 precious.gif; }
 log_file() { printf 'my log\n' >"$1"; }
 set_up_gif_appended_to_stdout() { log_file log.bin; }
 set_up_record_appended_to_stdout() { log_file log.txt; }
@@ -240,6 +246,8 @@ changes="precious.gif" row replaced_through_link 0 '' -- --headless --script jum
 # A file with other hard links is refused before the run, the links named.
 row gif_hard_linked 2 "^plummet: cannot write GIF 'precious.gif': the file has 1 other name \\(hard links: 'other.gif'\\), which would keep the old bytes; remove them or name another file$" -- --headless --script jump.txt --record new.txt --gif precious.gif
 row record_hard_linked 2 "^plummet: cannot write recording 'link.txt': the file has 1 other name \\(hard links elsewhere\\)" -- --headless --script jump.txt --record link.txt --capture cap
+# Root replacing a user's file keeps its owner, group and mode.
+needs=root changes="precious.gif precious.txt" row replaced_keeps_owner 0 '' -- --headless --script jump.txt --gif precious.gif --record precious.txt
 # A descriptor named as a file is written through, in its own mode: appended to, never replaced.
 changes="log.bin" append_out=log.bin row gif_appended_to_stdout 0 '' -- --headless --script jump.txt --gif /dev/stdout
 changes="log.txt" append_out=log.txt row record_appended_to_stdout 0 '' -- --headless --script jump.txt --record /dev/stdout

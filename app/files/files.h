@@ -61,6 +61,10 @@ int rename_without_replacing(const std::string& from, const std::string& to);
 // caller has closed its stream (the permissions may no longer let it be opened again): the
 // handle, or -1 with errno.
 inline constexpr unsigned kNoOldFile = ~0U;
+// Gives the new file the old one's owner and group, as far as the process may (root all, a
+// user a group of theirs); best effort (Windows: nothing). Before keep_for_sync, which sets
+// the mode that a change of owner may clear.
+void carry_owner(int fd, unsigned owner, unsigned group);
 int keep_for_sync(int fd, unsigned old_mode);
 // Puts the closed file's data on the disk through that handle (Windows: by its path), and
 // closes the handle: 0, or the errno.

@@ -164,6 +164,14 @@ int rename_without_replacing(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+void carry_owner(int fd, unsigned owner, unsigned group) {
+    const auto uid = static_cast<uid_t>(owner);
+    const auto gid = static_cast<gid_t>(group);
+    if (fchown(fd, uid, gid) == 0) return;
+    // No right to give the file away: the group, where the user belongs to it.
+    [[maybe_unused]] const int kept_group = fchown(fd, static_cast<uid_t>(-1), gid);
+}
+
 int keep_for_sync(int fd, unsigned old_mode) {
     if (old_mode != kNoOldFile && fchmod(fd, static_cast<mode_t>(old_mode & 07777)) != 0) errno = 0;
     return fcntl(fd, F_DUPFD_CLOEXEC, 0);

@@ -93,6 +93,8 @@ int rename_without_replacing(const std::string& from, const std::string& to) {
 // The data is synced by the file's path once closed: there is nothing to keep.
 constexpr int kSyncByPath = -2;
 
+void carry_owner(int, unsigned, unsigned) {}  // a file's owner is the account that made it
+
 int keep_for_sync(int, unsigned) {
     return kSyncByPath;
 }

@@ -61,7 +61,8 @@ std::string linked_message(const std::string& what, const std::string& path, uin
                        std::to_string(others) + (others == 1 ? " other name" : " other names") +
                        " (hard links";
     for (size_t i = 0; i < names.size() && i < kNamesShown; ++i)
-        text += (i == 0 ? ": " : ", ") + quoted_path(folder == "." ? names[i] : folder + "/" + names[i]);
+        text += (i == 0 ? ": " : ", ") +
+                quoted_path(folder == "." ? names[i] : folder + "/" + names[i]);
     if (names.empty()) {
         text += " elsewhere";
     } else if (names.size() > kNamesShown || names.size() < others) {

@@ -80,21 +80,19 @@ std::FILE* ReplacedFile::create(const std::string& path, const std::string& what
         written_ = target_;
     }
     if (fd < 0) {
-        // Written beside the target under a name of its own, renamed over it once complete.
+        // Written beside the target, with no name or a short one of its own, and renamed over
+        // it once complete.
         const bool replacing = stat(target_.c_str(), &info) == 0;
-        const std::string stem = parent_of(target_) + "/." + last_part(target_) + ".";
-        for (int n = 0; n < 100 && fd < 0; ++n) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, "%x-%x.tmp", files::process_id(), n);
-            written_ = stem + suffix;
-            fd = files::open_new(written_, kNewFileMode);
-            if (fd < 0 && errno != EEXIST) break;
-        }
+        folder_ = parent_of(target_);
+        files::remove_stale_temporaries(folder_);
+        std::string name;
+        fd = files::open_temporary(folder_, kNewFileMode, name);
         if (fd < 0) {
             error = failure(what, path, errno);
-            written_.clear();
             return nullptr;
         }
+        nameless_ = name.empty();
+        written_ = nameless_ ? std::string() : folder_ + "/" + name;
         // The replaced file's owner, group and permissions carry over (at worst the new one
         // has the process's and the default mode).
         if (replacing)
@@ -120,7 +118,7 @@ std::FILE* ReplacedFile::create(const std::string& path, const std::string& what
 }
 
 bool ReplacedFile::commit(std::optional<FileError>& error) {
-    if (written_.empty() || written_ == target_) {
+    if (!nameless_ && (written_.empty() || written_ == target_)) {
         written_.clear();
         made_ = false;
         return true;
@@ -131,6 +129,19 @@ bool ReplacedFile::commit(std::optional<FileError>& error) {
         error = failure(what_, path_, failed);
         discard();
         return false;
+    }
+    if (nameless_) {
+        // A short name beside the target, for the rename: a link cannot replace a file.
+        std::string name;
+        const int failed = files::name_temporary(sync_handle_, folder_, name);
+        close_sync_fd();
+        nameless_ = false;
+        if (failed != 0) {
+            error = failure(what_, path_, failed);
+            discard();
+            return false;
+        }
+        written_ = folder_ + "/" + name;
     }
     std::error_code renamed;
     fs::rename(written_, target_, renamed);
@@ -146,6 +157,8 @@ bool ReplacedFile::commit(std::optional<FileError>& error) {
 }
 
 int ReplacedFile::sync_data() {
+    // A file without a name keeps its handle: the name is given through it.
+    if (nameless_) return files::sync_handle(sync_handle_);
     const int failed = files::sync_and_release(sync_handle_, written_);
     sync_handle_ = -1;
     return failed;
@@ -157,7 +170,8 @@ void ReplacedFile::close_sync_fd() {
 }
 
 void ReplacedFile::discard() {
-    close_sync_fd();
+    close_sync_fd();  // a file without a name goes with its last descriptor
+    nameless_ = false;
     if (made_ && !written_.empty()) std::remove(written_.c_str());
     written_.clear();
     made_ = false;

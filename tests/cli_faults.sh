@@ -46,7 +46,9 @@ mount_tmpfs() {
 snapshot() {
     local f
     (cd "$1" && find . -mindepth 1 -print0 | sort -z | while IFS= read -r -d '' f; do
-        if [[ -n ${changes:-} && " $changes " == *" ${f#./} "* ]]; then
+        if [[ -n ${removes:-} && " $removes " == *" ${f#./} "* ]]; then
+            continue
+        elif [[ -n ${changes:-} && " $changes " == *" ${f#./} "* ]]; then
             printf 'replaced %s %s\n' "$f" "$(stat -c '%a %u:%g %h' "$f")"
         elif [[ -L $f ]]; then
             printf 'link %s -> %s\n' "$f" "$(readlink "$f")"
@@ -71,8 +73,8 @@ precious_files() {
 # row NAME STATUS MESSAGE -- ARGS...: runs the row in a folder of its own, after set_up_NAME
 # when there is one. From the environment: limit (ulimit -f, in 512-byte blocks), stdout (where
 # standard output goes), append_out and append_fd5 (a file of the row's that standard output, or
-# descriptor 5, appends to), changes (files the row may replace, or append to), needs (mount),
-# env_prefix.
+# descriptor 5, appends to), changes (files the row may replace, or append to), removes (files
+# it may remove), needs (mount, root), env_prefix.
 row() {
     local name=$1 want_status=$2 want_message=$3
     shift 4
@@ -188,6 +190,14 @@ set_up_replaced_through_link() { ln -s precious.gif link.gif; }
 set_up_gif_hard_linked() { ln precious.gif other.gif; }
 set_up_record_hard_linked() { mkdir elsewhere && ln precious.txt elsewhere/other.txt && ln -s precious.txt link.txt; }
 set_up_replaced_keeps_owner() { chown 1234:2345 precious.gif precious.txt && chmod 640 precious.gif; }
+long_name=$(printf 'n%.0s' {1..251})
+set_up_long_names() { cp precious.gif "$long_name.gif" && cp precious.txt "$long_name.txt"; }
+dead_pid=$(sh -c 'echo $$')
+set_up_stale_temporaries() {
+    printf 'left by a killed run\n' >".plummet-$dead_pid-0.tmp"
+    printf 'a running one' >".plummet-$$-0.tmp"
+    printf 'not ours\n' >".plummet-$dead_pid-0.tmp.keep"
+}
 log_file() { printf 'my log\n' >"$1"; }
 set_up_gif_appended_to_stdout() { log_file log.bin; }
 set_up_record_appended_to_stdout() { log_file log.txt; }
@@ -246,6 +256,12 @@ changes="precious.gif" row replaced_through_link 0 '' -- --headless --script jum
 # A file with other hard links is refused before the run, the links named.
 row gif_hard_linked 2 "^plummet: cannot write GIF 'precious.gif': the file has 1 other name \\(hard links: 'other.gif'\\), which would keep the old bytes; remove them or name another file$" -- --headless --script jump.txt --record new.txt --gif precious.gif
 row record_hard_linked 2 "^plummet: cannot write recording 'link.txt': the file has 1 other name \\(hard links elsewhere\\)" -- --headless --script jump.txt --record link.txt --capture cap
+# A name of any legal length is replaced: the file written beside it has none, or a short one.
+changes="$long_name.gif $long_name.txt" row long_names 0 '' -- --headless --script jump.txt --gif "$long_name.gif" --record "$long_name.txt"
+# A temporary file of a process no longer running goes with the next run in its folder.
+changes="precious.gif" removes=".plummet-$dead_pid-0.tmp" row stale_temporaries 0 '' -- --headless --script jump.txt --gif precious.gif
+[[ -e $work/rows/stale_temporaries/.plummet-$dead_pid-0.tmp ]] && fail "stale_temporaries: a dead process's file stays"
+[[ $(head -c 6 "$work/rows/long_names/$long_name.gif") == GIF89a ]] || fail "long_names: no GIF"
 # Root replacing a user's file keeps its owner, group and mode.
 needs=root changes="precious.gif precious.txt" row replaced_keeps_owner 0 '' -- --headless --script jump.txt --gif precious.gif --record precious.txt
 # A descriptor named as a file is written through, in its own mode: appended to, never replaced.

@@ -53,6 +53,17 @@ int real_path(const std::string& path, std::string& real);
 // The same, only for a link: a path that is no link stays as it is.
 int followed_link(const std::string& path, std::string& target);
 
+// A file made in a folder to take a name there once complete: with no name at all (Linux's
+// O_TMPFILE) where the file system allows, so that nothing is left should the process die;
+// else under a short name of its own, ".plummet-PID-N.tmp", which fits beside a name of any
+// legal length. The descriptor, or -1 with errno; name is "" for a file with none.
+int open_temporary(const std::string& folder, unsigned mode, std::string& name);
+// Gives a file without a name a short temporary name in the folder, through a handle of it
+// (keep_for_sync's): 0, or the errno (Windows: ENOSYS, there is no such file).
+int name_temporary(int handle, const std::string& folder, std::string& name);
+// Removes the temporary files that processes no longer running left in the folder.
+void remove_stale_temporaries(const std::string& folder);
+
 // Renames from to to only when nothing has that name: 0, or the errno (EEXIST when taken).
 int rename_without_replacing(const std::string& from, const std::string& to);
 
@@ -69,6 +80,8 @@ int keep_for_sync(int fd, unsigned old_mode);
 // Puts the closed file's data on the disk through that handle (Windows: by its path), and
 // closes the handle: 0, or the errno.
 int sync_and_release(int handle, const std::string& path);
+// The same, the handle kept open (a file without a name: POSIX only).
+int sync_handle(int handle);
 // Closes the handle unsynced.
 void release(int handle);
 // Puts the folder's entries, a rename just made, on the disk; best effort (Windows: nothing).

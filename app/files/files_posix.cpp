@@ -153,6 +153,82 @@ int followed_link(const std::string& path, std::string& target) {
     return real_path(path, target);
 }
 
+namespace {
+
+constexpr const char* kTemporaryPrefix = ".plummet-";
+constexpr const char* kTemporarySuffix = ".tmp";
+constexpr int kTemporaryTries = 100;
+
+std::string temporary_name(int n) {
+    return kTemporaryPrefix + std::to_string(getpid()) + "-" + std::to_string(n) + kTemporarySuffix;
+}
+
+}  // namespace
+
+int open_temporary(const std::string& folder, unsigned mode, std::string& name) {
+    name.clear();
+    const int nameless =
+        open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (nameless >= 0) return nameless;
+    // A file system without such files (or an older kernel): a short name of its own.
+    int fd = -1;
+    for (int n = 0; n < kTemporaryTries && fd < 0; ++n) {
+        name = temporary_name(n);
+        fd = open_new(folder + "/" + name, mode);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) name.clear();
+    return fd;
+}
+
+int name_temporary(int handle, const std::string& folder, std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(handle);
+    for (int n = 0; n < kTemporaryTries; ++n) {
+        name = temporary_name(n);
+        const std::string path = folder + "/" + name;
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        // Without /proc: through the descriptor itself (which needs a right that root has).
+        if (errno == ENOENT && linkat(handle, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != EEXIST) break;
+    }
+    const int failed = errno;
+    name.clear();
+    return failed;
+}
+
+void remove_stale_temporaries(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const std::string prefix = kTemporaryPrefix;
+    const std::string suffix = kTemporarySuffix;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() + suffix.size() ||
+            name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        // ".plummet-PID-N.tmp": PID and N in digits, no more.
+        const std::string middle =
+            name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        const size_t dash = middle.find('-');
+        if (dash == 0 || dash == std::string::npos || dash > 9 || middle.size() - dash - 1 > 3 ||
+            middle.size() == dash + 1 ||
+            middle.find_first_not_of("0123456789-") != std::string::npos ||
+            middle.find('-', dash + 1) != std::string::npos)
+            continue;
+        const auto pid = static_cast<pid_t>(std::stol(middle.substr(0, dash)));
+        if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+        struct stat info {};
+        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
+        unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
 int rename_without_replacing(const std::string& from, const std::string& to) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
@@ -181,6 +257,10 @@ int sync_and_release(int handle, const std::string&) {
     const int failed = fsync(handle) == 0 ? 0 : errno;
     release(handle);
     return failed;
+}
+
+int sync_handle(int handle) {
+    return fsync(handle) == 0 ? 0 : errno;
 }
 
 void release(int handle) {

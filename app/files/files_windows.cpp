@@ -85,6 +85,24 @@ int followed_link(const std::string& path, std::string& target) {
     return 0;
 }
 
+int open_temporary(const std::string& folder, unsigned mode, std::string& name) {
+    int fd = -1;
+    for (int n = 0; n < 100 && fd < 0; ++n) {
+        name = ".plummet-" + std::to_string(_getpid()) + "-" + std::to_string(n) + ".tmp";
+        fd = open_new(folder + "\\" + name, mode);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) name.clear();
+    return fd;
+}
+
+int name_temporary(int, const std::string&, std::string& name) {
+    name.clear();
+    return ENOSYS;  // every temporary file has its name from the start
+}
+
+void remove_stale_temporaries(const std::string&) {}  // a running process's files cannot be removed
+
 int rename_without_replacing(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) == 0) return 0;  // Windows' never replaces
     return name_taken(to) ? EEXIST : errno;
@@ -106,6 +124,10 @@ int sync_and_release(int, const std::string& path) {
     const int failed = _commit(fd) == 0 ? 0 : errno;
     _close(fd);
     return failed;
+}
+
+int sync_handle(int) {
+    return ENOSYS;
 }
 
 void release(int) {}

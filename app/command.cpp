@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/files/files.h"
 #include "app/kept_jumps.h"
 #include "app/output_checks.h"
 #include "app/replay_control.h"
@@ -32,6 +33,11 @@ bool load_script(const std::string& path, const char* what, RunScript& script) {
 
 // Writes --help's or --version's text; a standard output that cannot take it is an error.
 int write_out(const std::string& text, const char* what) {
+    // A standard output closed at the start holds the null device, which would take it all.
+    if (const int refused = files::descriptor_writable(fileno(stdout)); refused != 0) {
+        report(std::string("cannot write ") + what + ": " + std::strerror(refused));
+        return kExitUsage;
+    }
     errno = 0;
     const bool written = std::fputs(text.c_str(), stdout) >= 0;
     if (written && std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return kExitNormal;

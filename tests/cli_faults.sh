@@ -234,6 +234,8 @@ row hostile_script 2 '^plummet: hostile.txt:2: .*\\x1b' -- --headless --script h
 row record_to_full_device 2 "^plummet: cannot write recording '/dev/full': No space left on device$" -- --headless --script jump.txt --record /dev/full --capture cap --gif precious.gif
 row gif_to_full_device 2 "^plummet: cannot write GIF '/dev/full': No space left on device$" -- --headless --script jump.txt --gif /dev/full
 stdout=/dev/full row help_to_full_device 2 '^plummet: cannot write the help: No space left on device$' -- --help
+stdout=closed row help_to_closed_stdout 2 '^plummet: cannot write the help: Bad file descriptor$' -- --help
+stdout=closed row version_to_closed_stdout 2 '^plummet: cannot write the version: Bad file descriptor$' -- --version
 stdout=/dev/full row version_to_full_device 2 '^plummet: cannot write the version: No space left on device$' -- --version
 # Writes that fail during the run: what was written goes, the old file stays.
 limit=64 row gif_over_file_size_limit 2 "^plummet: cannot write GIF 'precious.gif': File too large$" -- --headless --script jump.txt --gif precious.gif

@@ -49,6 +49,13 @@ bool FrameCapture::start() {
         if (parent == part) break;
         part = parent;
     }
+    // What a signal that ends the run removes: the frames, frames.csv, then these folders.
+    for (const std::string& folder : folders_made_)
+        signal_slots_.push_back(files::remove_on_signal(folder, files::OnSignal::remove_folder));
+    frames_slot_ = files::remove_frames_on_signal(folder_);
+    signal_slots_.push_back(frames_slot_);
+    signal_slots_.push_back(
+        files::remove_on_signal(folder_ + "/" + kFramesCsvName, files::OnSignal::remove_file));
     if (!make_folders(folder_, FolderAccess::shared)) {
         error_ = FileError{"cannot make capture folder", folder_, errno}.text();
         return false;
@@ -73,6 +80,11 @@ void FrameCapture::finish() {
         csv_ = nullptr;
     }
     if (!error_.empty()) remove_written();
+    // The capture is whole, or gone.
+    for (int slot : signal_slots_)
+        files::forget_on_signal(slot);
+    signal_slots_.clear();
+    frames_slot_ = -1;
 }
 
 void FrameCapture::remove_written() {
@@ -124,6 +136,7 @@ void FrameCapture::wait_started(const WaitStart& wait) {
         return;
     }
     ++frames_;
+    files::set_frames_on_signal(frames_slot_, frames_);
 
     const bool end = wait.kind == WaitKind::end;
     const char* act = end ? "end" : act_name(act_);

@@ -46,6 +46,8 @@ class FrameCapture final : public RunObserver, public PlayObserver {
     bool csv_made_ = false;
     std::string error_;
     int frames_ = 0;
+    std::vector<int> signal_slots_;  // of files::remove_on_signal
+    int frames_slot_ = -1;
     int descent_frames_ = 0;
     Act act_ = Act::title;
     const DescentState* descent_ = nullptr;

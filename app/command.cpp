@@ -178,6 +178,8 @@ int run_command(const Command& command, const WindowMaker& make_window, const ch
     }
     const OutputRequest request{command.record, command.capture, command.gif};
     if (headless) {
+        // A signal ends the run with nothing half made left: no temporary file, no half capture.
+        files::remove_on_signals();
         HeadlessPlatform platform;
         return run_scripted(platform, script, request);
     }

@@ -93,6 +93,8 @@ std::FILE* ReplacedFile::create(const std::string& path, const std::string& what
         }
         nameless_ = name.empty();
         written_ = nameless_ ? std::string() : folder_ + "/" + name;
+        if (!nameless_)
+            signal_slot_ = files::remove_on_signal(written_, files::OnSignal::remove_file);
         // The replaced file's owner, group and permissions carry over (at worst the new one
         // has the process's and the default mode).
         if (replacing)
@@ -142,6 +144,7 @@ bool ReplacedFile::commit(std::optional<FileError>& error) {
             return false;
         }
         written_ = folder_ + "/" + name;
+        signal_slot_ = files::remove_on_signal(written_, files::OnSignal::remove_file);
     }
     std::error_code renamed;
     fs::rename(written_, target_, renamed);
@@ -150,6 +153,8 @@ bool ReplacedFile::commit(std::optional<FileError>& error) {
         discard();
         return false;
     }
+    files::forget_on_signal(signal_slot_);
+    signal_slot_ = -1;
     files::sync_folder(parent_of(target_));
     written_.clear();
     made_ = false;
@@ -173,6 +178,8 @@ void ReplacedFile::discard() {
     close_sync_fd();  // a file without a name goes with its last descriptor
     nameless_ = false;
     if (made_ && !written_.empty()) std::remove(written_.c_str());
+    files::forget_on_signal(signal_slot_);
+    signal_slot_ = -1;
     written_.clear();
     made_ = false;
 }

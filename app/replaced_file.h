@@ -47,6 +47,7 @@ class ReplacedFile {
     std::string folder_;     // the target's folder, where a temporary file is made
     std::string written_;    // the file written: target_, or a temporary one beside it
     bool nameless_ = false;  // the temporary file has no name yet
+    int signal_slot_ = -1;   // its name, removed should a signal end the process
     bool made_ = false;      // written_ was made by this output
     int sync_handle_ = -1;   // the temporary file's, to sync it after the caller's stream is closed
 };

@@ -286,6 +286,41 @@ else
     fail "gif_into_pipe: $(head -c 300 "$work/err")"
 fi
 
+# A signal ends a headless run with nothing half made left: no temporary file, no half capture,
+# every old file as it was (HUP ends it as TERM does). The GIF goes into a FIFO read by no one, so that the run stands
+# still mid-way, its capture and recording begun; PIPE comes from closing the FIFO's reader.
+mkfifo "$work/fifo"
+for signal in TERM INT HUP PIPE QUIT; do
+    dir=$work/rows/signal_$signal
+    mkdir -p "$dir"
+    (cd "$dir" && precious_files && printf 'start 12:00:00.00\nrepeat 0 60000 5 left\n' >long.txt)
+    before=$(snapshot "$dir")
+    (cd "$dir" && exec "$plummet" --headless --script long.txt --capture cap --record precious.txt --gif "$work/fifo" 2>"$work/err") &
+    pid=$!
+    exec 7<"$work/fifo"
+    for _ in {1..500}; do
+        [[ -e $dir/cap/000003.png ]] && break
+        sleep 0.01
+    done
+    [[ -e $dir/cap/000003.png ]] || fail "signal_$signal: the run did not start its capture"
+    if [[ $signal == PIPE ]]; then exec 7<&-; else kill -s "$signal" "$pid"; fi
+    wait "$pid"
+    status=$?
+    exec 7<&- 2>/dev/null
+    after=$(snapshot "$dir")
+    want=$((128 + $(kill -l "$signal")))
+    [[ $signal == HUP ]] && want=$((128 + $(kill -l TERM))) # a closed terminal ends it as TERM does
+    if ((status != want)); then
+        fail "signal_$signal: exit $status, wanted $want ($(head -c 300 "$work/err"))"
+    elif [[ $before != "$after" ]]; then
+        fail "signal_$signal: the files changed:"
+        diff <(echo "$before") <(echo "$after") | head -n 10
+    else
+        passed=$((passed + 1))
+        printf 'ok   %-34s exit %d\n' "signal_$signal" "$status"
+    fi
+done
+
 [[ -L $work/rows/replaced_through_link/link.gif ]] || fail "replaced_through_link: the link was replaced"
 grep -qx 'key 300 space' "$work/rows/replaced_whole/precious.txt" || fail "replaced_whole: no recording"
 [[ $(head -c 6 "$work/rows/replaced_through_link/precious.gif") == GIF89a ]] || fail "replaced_through_link: no GIF"

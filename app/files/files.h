@@ -122,6 +122,20 @@ struct DataFolder {
 };
 bool user_data_folder(DataFolder& folder, std::string& error);
 
+// What a run has made and not yet put in place, removed should a signal end the process
+// (TERM, INT, HUP, PIPE, QUIT, once remove_on_signals() is called: the headless run): files, a
+// numbered series of files (a capture's frames), then folders, the last registered first. The
+// paths are copied into fixed storage, so that the handler needs no memory; each registration
+// gives a slot to forget once the path is in place or removed (-1 when the storage is full or
+// the path too long: the path is then left to the run's own removal).
+enum class OnSignal : uint8_t { remove_file, remove_folder };
+void remove_on_signals();
+int remove_on_signal(const std::string& path, OnSignal kind);
+// The files FOLDER/NNNNNN.png, 1 up to the count set (capture_names.h's frame names).
+int remove_frames_on_signal(const std::string& folder);
+void set_frames_on_signal(int slot, int count);
+void forget_on_signal(int slot);
+
 // At the start: a standard stream that was closed gets the null device, so that no file opened
 // later takes its place; and (POSIX) a closed terminal ends the run as SIGTERM does.
 void set_up_process();

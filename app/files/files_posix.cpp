@@ -313,6 +313,99 @@ void OpenFolder::remove(const std::string& name) {
     unlinkat(dirfd(static_cast<DIR*>(dir_)), name.c_str(), 0);  // a file's name, never a folder
 }
 
+namespace {
+
+// The kinds of slot, as the handler reads them.
+enum SlotKind : int { kFree = 0, kFile, kFolder, kFrames };
+
+struct SignalSlot {
+    volatile sig_atomic_t kind = kFree;
+    volatile sig_atomic_t count = 0;  // frames written
+    char path[PATH_MAX] = {};
+};
+
+constexpr int kSignalSlots = 16;
+SignalSlot signal_slots[kSignalSlots];
+constexpr int kHandledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGQUIT};
+constexpr int kFrameDigits = 6;
+
+// Async-signal-safe: no memory, no stdio, only unlink and rmdir.
+extern "C" void remove_and_end(int signal_number) {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = kSignalSlots - 1; i >= 0; --i) {
+            SignalSlot& slot = signal_slots[i];
+            const int kind = slot.kind;
+            if (pass == 0 && kind == kFile) unlink(slot.path);
+            if (pass == 1 && kind == kFolder) rmdir(slot.path);
+            if (pass != 0 || kind != kFrames) continue;
+            char name[PATH_MAX + 16] = {};
+            size_t length = 0;
+            while (slot.path[length] != '\0' && length < PATH_MAX) {
+                name[length] = slot.path[length];
+                ++length;
+            }
+            name[length++] = '/';
+            for (int frame = slot.count; frame >= 1; --frame) {
+                int rest = frame;
+                for (int digit = kFrameDigits - 1; digit >= 0; --digit) {
+                    name[length + static_cast<size_t>(digit)] = static_cast<char>('0' + rest % 10);
+                    rest /= 10;
+                }
+                const char* extension = ".png";
+                for (size_t c = 0; c < 5; ++c)
+                    name[length + kFrameDigits + c] = extension[c];
+                unlink(name);
+            }
+        }
+    }
+    // A closed terminal ends the run as SIGTERM does (set_up_process).
+    const int ending = signal_number == SIGHUP ? SIGTERM : signal_number;
+    signal(ending, SIG_DFL);
+    raise(ending);  // delivered once the handler returns: the process ends as it would have
+}
+
+int take_slot(const std::string& path, int kind) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kSignalSlots; ++i) {
+        SignalSlot& slot = signal_slots[i];
+        if (slot.kind != kFree) continue;
+        path.copy(slot.path, path.size());
+        slot.path[path.size()] = '\0';
+        slot.count = 0;
+        slot.kind = kind;  // last: the handler sees a slot only once it is whole
+        return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void remove_on_signals() {
+    struct sigaction action {};
+    action.sa_handler = remove_and_end;
+    sigemptyset(&action.sa_mask);
+    for (int handled : kHandledSignals)
+        sigaddset(&action.sa_mask, handled);
+    for (int handled : kHandledSignals)
+        sigaction(handled, &action, nullptr);
+}
+
+int remove_on_signal(const std::string& path, OnSignal kind) {
+    return take_slot(path, kind == OnSignal::remove_file ? kFile : kFolder);
+}
+
+int remove_frames_on_signal(const std::string& folder) {
+    return take_slot(folder, kFrames);
+}
+
+void set_frames_on_signal(int slot, int count) {
+    if (slot >= 0 && slot < kSignalSlots) signal_slots[slot].count = count;
+}
+
+void forget_on_signal(int slot) {
+    if (slot >= 0 && slot < kSignalSlots) signal_slots[slot].kind = kFree;
+}
+
 bool user_data_folder(DataFolder& folder, std::string& error) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");

@@ -167,6 +167,21 @@ void OpenFolder::remove(const std::string& name) {
     _unlink((path_ + kSeparator + name).c_str());
 }
 
+// Windows ends a process with no signal to handle: a run's files are left to its own removal.
+void remove_on_signals() {}
+
+int remove_on_signal(const std::string&, OnSignal) {
+    return -1;
+}
+
+int remove_frames_on_signal(const std::string&) {
+    return -1;
+}
+
+void set_frames_on_signal(int, int) {}
+
+void forget_on_signal(int) {}
+
 bool user_data_folder(DataFolder& folder, std::string& error) {
     const char* local = std::getenv("LOCALAPPDATA");
     if (local == nullptr || *local == '\0') {

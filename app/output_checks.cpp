@@ -71,6 +71,33 @@ std::string linked_message(const std::string& what, const std::string& path, uin
     return text + "), which would keep the old bytes; remove them or name another file";
 }
 
+// Why the lock keeps the file from being replaced, or the folder from taking it.
+std::string locked_message(const std::string& what, const std::string& path, files::Lock lock,
+                           const std::string& folder) {
+    const std::string start = "cannot write " + what + " " + quoted_path(path) + ": ";
+    const std::string its_folder = "its folder " + quoted_path(folder);
+    switch (lock) {
+        case files::Lock::none:
+            break;
+        case files::Lock::append_only:
+            return start + (folder.empty() ? "the file is append-only (chattr +a), which no new "
+                                             "file can replace"
+                                           : its_folder +
+                                                 " is append-only (chattr +a): no file "
+                                                 "can be renamed into it");
+        case files::Lock::immutable:
+            return start + (folder.empty() ? "the file" : its_folder) + " is immutable (chattr +i)";
+        case files::Lock::mount_point:
+            return start +
+                   "the file is mounted in place (a bind mount), which no new file can "
+                   "replace";
+        case files::Lock::sticky_other:
+            return start + "the file is another user's, in a sticky folder: only they may " +
+                   "replace it";
+    }
+    return {};
+}
+
 // Why a file output could not be written, or "" when it can: an existing file must take writes
 // and its folder a file beside it; a new one needs a folder that takes files.
 std::string check_file_output(const std::string& path, const std::string& what) {
@@ -82,11 +109,23 @@ std::string check_file_output(const std::string& path, const std::string& what) 
     if (stat(path.c_str(), &info) == 0) {
         const auto type = info.st_mode & S_IFMT;
         if (type == S_IFDIR) return message(what, path, EISDIR);
+        if (type == S_IFREG) {
+            std::string target;
+            if (files::real_path(path, target) != 0) target = path;
+            if (const files::Lock lock = files::replace_lock(target); lock != files::Lock::none)
+                return locked_message(what, path, lock, {});
+        }
         if (!files::may_write(path)) return message(what, path, errno);
         if (type == S_IFREG) {
             // The file written beside it goes where a link leads.
             std::string target;
             if (files::real_path(path, target) != 0) target = path;
+            // The folder as the user named it, unless a link leads elsewhere.
+            std::string linked;
+            if (files::followed_link(path, linked) != 0) linked = path;
+            if (const files::Lock lock = files::folder_lock(parent_of(linked));
+                lock != files::Lock::none)
+                return locked_message(what, path, lock, parent_of(linked));
             if (!files::may_enter(parent_of(target))) return message(what, path, errno);
             if (info.st_nlink > 1) return linked_message(what, path, info.st_nlink);
         }
@@ -98,6 +137,10 @@ std::string check_file_output(const std::string& path, const std::string& what) 
     const std::string folder = parent_of(path);
     if (stat(folder.c_str(), &info) != 0) return message(what, path, errno);
     if ((info.st_mode & S_IFMT) != S_IFDIR) return message(what, path, ENOTDIR);
+    // A new recording grows under its name; a GIF is renamed into the folder once whole.
+    const files::Lock lock = files::folder_lock(folder);
+    if (lock == files::Lock::immutable || (lock == files::Lock::append_only && what == "GIF"))
+        return locked_message(what, path, lock, folder);
     if (!files::may_enter(folder)) return message(what, path, errno);
     return {};
 }

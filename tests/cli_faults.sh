@@ -15,6 +15,7 @@ mounts=()
 cleanup() {
     local m
     for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
+    chattr -R -a -i "$work" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -33,6 +34,15 @@ if mount -t tmpfs -o size=64k tmpfs "$work/probe" 2>/dev/null; then
     umount "$work/probe"
     can_mount=true
 fi
+
+# Whether files here take chattr's append-only and immutable flags (root on ext4, tmpfs, ...).
+can_chattr=false
+touch "$work/probe/flags"
+if chattr +a "$work/probe/flags" 2>/dev/null; then
+    chattr -a "$work/probe/flags"
+    can_chattr=true
+fi
+rm -f "$work/probe/flags"
 
 # A tmpfs at the path, mounted for the rest of the test.
 mount_tmpfs() {
@@ -74,7 +84,7 @@ precious_files() {
 # when there is one. From the environment: limit (ulimit -f, in 512-byte blocks), stdout (where
 # standard output goes), append_out and append_fd5 (a file of the row's that standard output, or
 # descriptor 5, appends to), changes (files the row may replace, or append to), removes (files
-# it may remove), needs (mount, root), env_prefix.
+# it may remove), needs (mount, root, chattr), env_prefix.
 row() {
     local name=$1 want_status=$2 want_message=$3
     shift 4
@@ -82,6 +92,11 @@ row() {
     mkdir -p "$dir"
     if [[ ${needs:-} == mount && $can_mount != true ]]; then
         echo "SKIP $name: cannot mount a tmpfs here"
+        skipped=$((skipped + 1))
+        return
+    fi
+    if [[ ${needs:-} == chattr && $can_chattr != true ]]; then
+        echo "SKIP $name: no chattr flags here"
         skipped=$((skipped + 1))
         return
     fi
@@ -198,6 +213,17 @@ set_up_stale_temporaries() {
     printf 'a running one' >".plummet-$$-0.tmp"
     printf 'not ours\n' >".plummet-$dead_pid-0.tmp.keep"
 }
+set_up_append_only_gif() { chattr +a precious.gif; }
+set_up_immutable_record() { chattr +i precious.txt; }
+set_up_append_only_folder() { mkdir box && cp precious.gif box/ && chattr +a box; }
+set_up_immutable_folder() { mkdir box && chattr +i box; }
+set_up_bind_mounted_gif() {
+    printf 'mounted over precious.gif\n' >mounted.gif
+    mount --bind mounted.gif precious.gif && mounts+=("$PWD/precious.gif")
+}
+set_up_sticky_other_gif() {
+    chmod 755 "$work" && chmod 1777 . && chown 4321:4321 precious.gif && chmod 666 precious.gif
+}
 log_file() { printf 'my log\n' >"$1"; }
 set_up_gif_appended_to_stdout() { log_file log.bin; }
 set_up_record_appended_to_stdout() { log_file log.txt; }
@@ -264,6 +290,13 @@ changes="$long_name.gif $long_name.txt" row long_names 0 '' -- --headless --scri
 changes="precious.gif" removes=".plummet-$dead_pid-0.tmp" row stale_temporaries 0 '' -- --headless --script jump.txt --gif precious.gif
 [[ -e $work/rows/stale_temporaries/.plummet-$dead_pid-0.tmp ]] && fail "stale_temporaries: a dead process's file stays"
 [[ $(head -c 6 "$work/rows/long_names/$long_name.gif") == GIF89a ]] || fail "long_names: no GIF"
+# What keeps a name from being replaced is found before the run.
+needs=chattr row append_only_gif 2 "^plummet: cannot write GIF 'precious.gif': the file is append-only \\(chattr \\+a\\), which no new file can replace$" -- --headless --script jump.txt --record new.txt --gif precious.gif
+needs=chattr row immutable_record 2 "^plummet: cannot write recording 'precious.txt': the file is immutable \\(chattr \\+i\\)$" -- --headless --script jump.txt --record precious.txt --capture cap
+needs=chattr row append_only_folder 2 "^plummet: cannot write GIF 'box/precious.gif': its folder 'box' is append-only \\(chattr \\+a\\): no file can be renamed into it$" -- --headless --script jump.txt --gif box/precious.gif
+needs=chattr row immutable_folder 2 "^plummet: cannot write recording 'box/new.txt': its folder 'box' is immutable \\(chattr \\+i\\)$" -- --headless --script jump.txt --record box/new.txt
+needs=mount row bind_mounted_gif 2 "^plummet: cannot write GIF 'precious.gif': the file is mounted in place \\(a bind mount\\), which no new file can replace$" -- --headless --script jump.txt --gif precious.gif
+needs=root env_prefix="setpriv --reuid=1234 --regid=1234 --clear-groups" row sticky_other_gif 2 "^plummet: cannot write GIF 'precious.gif': the file is another user's, in a sticky folder: only they may replace it$" -- --headless --script jump.txt --gif precious.gif
 # Root replacing a user's file keeps its owner, group and mode.
 needs=root changes="precious.gif precious.txt" row replaced_keeps_owner 0 '' -- --headless --script jump.txt --gif precious.gif --record precious.txt
 # A descriptor named as a file is written through, in its own mode: appended to, never replaced.

@@ -64,6 +64,20 @@ int name_temporary(int handle, const std::string& folder, std::string& name);
 // Removes the temporary files that processes no longer running left in the folder.
 void remove_stale_temporaries(const std::string& folder);
 
+// What keeps a name from being replaced, or a folder from taking new names, that can be known
+// before anything is written (Windows: never anything).
+enum class Lock : uint8_t {
+    none,
+    append_only,   // chattr +a
+    immutable,     // chattr +i
+    mount_point,   // a file mounted in place (a bind mount): no rename replaces it
+    sticky_other,  // another user's file in a sticky folder that is not ours either
+};
+// What keeps a rename from replacing the existing file.
+Lock replace_lock(const std::string& path);
+// What keeps the folder from taking a new name (immutable) or a rename into it (append-only).
+Lock folder_lock(const std::string& folder);
+
 // Renames from to to only when nothing has that name: 0, or the errno (EEXIST when taken).
 int rename_without_replacing(const std::string& from, const std::string& to);
 

@@ -1,6 +1,8 @@
 // The files module on a POSIX system (Linux).
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,6 +229,53 @@ void remove_stale_temporaries(const std::string& folder) {
         unlinkat(dirfd(dir), entry->d_name, 0);
     }
     closedir(dir);
+}
+
+namespace {
+
+// The file's attribute flags (chattr's), or 0 where the file system keeps none.
+unsigned attribute_flags(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0) return 0;
+    int flags = 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = 0;
+    close(fd);
+    return static_cast<unsigned>(flags);
+}
+
+Lock flags_lock(const std::string& path) {
+    const unsigned flags = attribute_flags(path);
+    if ((flags & FS_IMMUTABLE_FL) != 0) return Lock::immutable;
+    if ((flags & FS_APPEND_FL) != 0) return Lock::append_only;
+    return Lock::none;
+}
+
+}  // namespace
+
+Lock replace_lock(const std::string& path) {
+    if (const Lock flags = flags_lock(path); flags != Lock::none) return flags;
+    struct statx mount {};
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &mount) == 0 &&
+        (mount.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+        (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
+        return Lock::mount_point;
+    const std::string folder = folder_part(path);
+    struct stat file {};
+    struct stat parent {};
+    if (lstat(path.c_str(), &file) == 0 && stat(folder.c_str(), &parent) == 0) {
+        // A file on another device than its folder is mounted there too.
+        if (file.st_dev != parent.st_dev) return Lock::mount_point;
+        // Root may replace anything (CAP_FOWNER); a user only their own, or in their own folder.
+        const uid_t user = geteuid();
+        if ((parent.st_mode & S_ISVTX) != 0 && user != 0 && file.st_uid != user &&
+            parent.st_uid != user)
+            return Lock::sticky_other;
+    }
+    return Lock::none;
+}
+
+Lock folder_lock(const std::string& folder) {
+    return flags_lock(folder);
 }
 
 int rename_without_replacing(const std::string& from, const std::string& to) {

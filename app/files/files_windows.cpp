@@ -103,6 +103,14 @@ int name_temporary(int, const std::string&, std::string& name) {
 
 void remove_stale_temporaries(const std::string&) {}  // a running process's files cannot be removed
 
+Lock replace_lock(const std::string&) {
+    return Lock::none;
+}
+
+Lock folder_lock(const std::string&) {
+    return Lock::none;
+}
+
 int rename_without_replacing(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) == 0) return 0;  // Windows' never replaces
     return name_taken(to) ? EEXIST : errno;

@@ -125,26 +125,26 @@ bool ReplacedFile::commit(std::optional<FileError>& error) {
         made_ = false;
         return true;
     }
-    // The data on the disk before the name: else a power loss after the rename could leave the
-    // old file replaced by an empty or partial one.
-    if (const int failed = sync_data(); failed != 0) {
-        error = failure(what_, path_, failed);
-        discard();
-        return false;
-    }
     if (nameless_) {
         // A short name beside the target, for the rename: a link cannot replace a file.
         std::string name;
         const int failed = files::name_temporary(sync_handle_, folder_, name);
-        close_sync_fd();
         nameless_ = false;
         if (failed != 0) {
+            close_sync_fd();
             error = failure(what_, path_, failed);
             discard();
             return false;
         }
         written_ = folder_ + "/" + name;
         signal_slot_ = files::remove_on_signal(written_, files::OnSignal::remove_file);
+    }
+    // The data on the disk before the name: else a power loss after the rename could leave the
+    // old file replaced by an empty or partial one.
+    if (const int failed = sync_data(); failed != 0) {
+        error = failure(what_, path_, failed);
+        discard();
+        return false;
     }
     std::error_code renamed;
     fs::rename(written_, target_, renamed);
@@ -162,8 +162,6 @@ bool ReplacedFile::commit(std::optional<FileError>& error) {
 }
 
 int ReplacedFile::sync_data() {
-    // A file without a name keeps its handle: the name is given through it.
-    if (nameless_) return files::sync_handle(sync_handle_);
     const int failed = files::sync_and_release(sync_handle_, written_);
     sync_handle_ = -1;
     return failed;

@@ -94,8 +94,6 @@ int keep_for_sync(int fd, unsigned old_mode);
 // Puts the closed file's data on the disk through that handle (Windows: by its path), and
 // closes the handle: 0, or the errno.
 int sync_and_release(int handle, const std::string& path);
-// The same, the handle kept open (a file without a name: POSIX only).
-int sync_handle(int handle);
 // Closes the handle unsynced.
 void release(int handle);
 // Puts the folder's entries, a rename just made, on the disk; best effort (Windows: nothing).
@@ -118,12 +116,15 @@ class OpenFolder {
     OpenFolder& operator=(const OpenFolder&) = delete;
 
     bool is_open() const { return dir_ != nullptr; }
+    // Why it could not be opened: the errno, 0 when it is open.
+    int error() const { return error_; }
     std::vector<FolderFile> regular_files();
     void remove(const std::string& name);
 
   private:
     std::string path_;
     void* dir_ = nullptr;
+    int error_ = 0;
 };
 
 // Where the user's data folder is: the base folder, the environment variable that named it,

@@ -308,10 +308,6 @@ int sync_and_release(int handle, const std::string&) {
     return failed;
 }
 
-int sync_handle(int handle) {
-    return fsync(handle) == 0 ? 0 : errno;
-}
-
 void release(int handle) {
     if (handle >= 0) close(handle);
 }
@@ -333,7 +329,9 @@ std::tm local_time(std::time_t time) {
     return local;
 }
 
-OpenFolder::OpenFolder(const std::string& path) : path_(path), dir_(opendir(path.c_str())) {}
+OpenFolder::OpenFolder(const std::string& path) : path_(path), dir_(opendir(path.c_str())) {
+    if (dir_ == nullptr) error_ = errno;
+}
 
 OpenFolder::~OpenFolder() {
     if (dir_ != nullptr) closedir(static_cast<DIR*>(dir_));

@@ -134,10 +134,6 @@ int sync_and_release(int, const std::string& path) {
     return failed;
 }
 
-int sync_handle(int) {
-    return ENOSYS;
-}
-
 void release(int) {}
 
 void sync_folder(const std::string&) {}
@@ -152,7 +148,9 @@ std::tm local_time(std::time_t time) {
     return local;
 }
 
-OpenFolder::OpenFolder(const std::string& path) : path_(path), dir_(opendir(path.c_str())) {}
+OpenFolder::OpenFolder(const std::string& path) : path_(path), dir_(opendir(path.c_str())) {
+    if (dir_ == nullptr) error_ = errno;
+}
 
 OpenFolder::~OpenFolder() {
     if (dir_ != nullptr) closedir(static_cast<DIR*>(dir_));

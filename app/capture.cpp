@@ -54,8 +54,6 @@ bool FrameCapture::start() {
         signal_slots_.push_back(files::remove_on_signal(folder, files::OnSignal::remove_folder));
     frames_slot_ = files::remove_frames_on_signal(folder_);
     signal_slots_.push_back(frames_slot_);
-    signal_slots_.push_back(
-        files::remove_on_signal(folder_ + "/" + kFramesCsvName, files::OnSignal::remove_file));
     if (!make_folders(folder_, FolderAccess::shared)) {
         error_ = FileError{"cannot make capture folder", folder_, errno}.text();
         return false;
@@ -67,6 +65,8 @@ bool FrameCapture::start() {
         return false;
     }
     csv_made_ = true;
+    // Only once made: the name may be another run's until then.
+    signal_slots_.push_back(files::remove_on_signal(path, files::OnSignal::remove_file));
     if (std::fprintf(csv_, "%s\n", kFramesCsvHeader) < 0) {
         fail(path, errno);
         return false;
@@ -170,6 +170,8 @@ bool FrameCapture::write_png(const std::string& path, const Frame& frame) {
         fail(path, errno);
         return false;
     }
+    // The frame is the capture's from now: a signal removes it too.
+    files::set_frames_on_signal(frames_slot_, frames_ + 1);
     errno = 0;
     const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
     int error = errno;
@@ -177,6 +179,7 @@ bool FrameCapture::write_png(const std::string& path, const Frame& frame) {
     if (written && closed) return true;
     if (error == 0) error = errno != 0 ? errno : EIO;
     std::remove(path.c_str());  // no half frame is left
+    files::set_frames_on_signal(frames_slot_, frames_);
     fail(path, error);
     return false;
 }

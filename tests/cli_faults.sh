@@ -224,6 +224,8 @@ set_up_bind_mounted_gif() {
 set_up_sticky_other_gif() {
     chmod 755 "$work" && chmod 1777 . && chown 4321:4321 precious.gif && chmod 666 precious.gif
 }
+set_up_unreadable_replays() { chmod 755 "$work" && mkdir -p data/plummet/replays && chmod 700 data/plummet/replays; }
+set_up_unreadable_replay_last() { set_up_unreadable_replays; }
 log_file() { printf 'my log\n' >"$1"; }
 set_up_gif_appended_to_stdout() { log_file log.bin; }
 set_up_record_appended_to_stdout() { log_file log.txt; }
@@ -297,6 +299,10 @@ needs=chattr row append_only_folder 2 "^plummet: cannot write GIF 'box/precious.
 needs=chattr row immutable_folder 2 "^plummet: cannot write recording 'box/new.txt': its folder 'box' is immutable \\(chattr \\+i\\)$" -- --headless --script jump.txt --record box/new.txt
 needs=mount row bind_mounted_gif 2 "^plummet: cannot write GIF 'precious.gif': the file is mounted in place \\(a bind mount\\), which no new file can replace$" -- --headless --script jump.txt --gif precious.gif
 needs=root env_prefix="setpriv --reuid=1234 --regid=1234 --clear-groups" row sticky_other_gif 2 "^plummet: cannot write GIF 'precious.gif': the file is another user's, in a sticky folder: only they may replace it$" -- --headless --script jump.txt --gif precious.gif
+# A replays folder that cannot be read says so, with the reason (run as another user).
+as_other="setpriv --reuid=1234 --regid=1234 --clear-groups"
+needs=root env_prefix="env XDG_DATA_HOME=$work/rows/unreadable_replays/data $as_other" row unreadable_replays 2 "^plummet: cannot list: cannot read the replays folder '.*/unreadable_replays/data/plummet/replays': Permission denied$" -- --replays
+needs=root env_prefix="env XDG_DATA_HOME=$work/rows/unreadable_replay_last/data $as_other" row unreadable_replay_last 2 "^plummet: no kept jump to watch: cannot read the replays folder '.*/plummet/replays': Permission denied$" -- --replay last
 # Root replacing a user's file keeps its owner, group and mode.
 needs=root changes="precious.gif precious.txt" row replaced_keeps_owner 0 '' -- --headless --script jump.txt --gif precious.gif --record precious.txt
 # A descriptor named as a file is written through, in its own mode: appended to, never replaced.

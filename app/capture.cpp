@@ -87,6 +87,13 @@ void FrameCapture::finish() {
     frames_slot_ = -1;
 }
 
+void FrameCapture::discard() {
+    if (csv_ != nullptr) std::fclose(csv_);
+    csv_ = nullptr;
+    remove_written();
+    finish();
+}
+
 void FrameCapture::remove_written() {
     for (int frame = 1; frame <= frames_; ++frame)
         std::remove((folder_ + "/" + capture_frame_name(frame)).c_str());

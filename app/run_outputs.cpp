@@ -40,10 +40,18 @@ RunReport RunOutputs::finish(int run_status) {
     recording_.finish();
     for (const std::unique_ptr<RunOutput>& output : outputs_)
         report.ended_by_output = report.ended_by_output || output->ended_run();
-    // Every output is finished, whatever the others did; the first failure is the one told.
+    // A run that failed (its fatal error report, the game's "Out of memory" among them) or an
+    // output that failed during it replaces nothing: every other output is removed. The first
+    // failure is the one told; after a fatal report, which is told already, none.
+    const bool run_failed = run_status == kExitAfterError;
+    bool any_failed = run_failed;
+    for (const std::unique_ptr<RunOutput>& output : outputs_)
+        any_failed = any_failed || output->failed();
     for (const std::unique_ptr<RunOutput>& output : outputs_) {
-        std::string error = output->finish(report.ended_by_output && !output->ended_run());
-        if (report.error.empty()) report.error = std::move(error);
+        const bool discard =
+            (report.ended_by_output && !output->ended_run()) || (any_failed && !output->failed());
+        std::string error = output->finish(discard);
+        if (report.error.empty() && !run_failed) report.error = std::move(error);
     }
     if (kind_ == RunKind::jump && keeper_ != nullptr) {
         keeper_->end_run(outcome());

@@ -10,6 +10,7 @@
 # shellcheck disable=SC2317 # the set-ups and the clean-up are called by name
 set -uo pipefail
 plummet=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 mounts=()
 cleanup() {
@@ -269,6 +270,8 @@ stdout=/dev/full row version_to_full_device 2 '^plummet: cannot write the versio
 limit=64 row gif_over_file_size_limit 2 "^plummet: cannot write GIF 'precious.gif': File too large$" -- --headless --script jump.txt --gif precious.gif
 limit=4 row record_over_file_size_limit 2 "^plummet: cannot write recording 'precious.txt': File too large$" -- --headless --script long.txt --record precious.txt
 limit=4 row capture_over_file_size_limit 2 "^plummet: cannot write capture 'deep/cap/([0-9]+\\.png|frames\\.csv)': File too large$" -- --headless --script jump.txt --capture deep/cap
+# One output failing during the run replaces nothing: the recording, whole, is not put in place.
+limit=64 row gif_fails_replaces_nothing 2 "^plummet: cannot write GIF 'precious.gif': File too large$" -- --headless --script jump.txt --record precious.txt --gif precious.gif
 needs=mount row full_gif 2 "^plummet: cannot write GIF 'full/precious.gif': No space left on device$" -- --headless --script jump.txt --gif full/precious.gif
 needs=mount row full_capture 2 "^plummet: cannot (write capture|make capture folder) 'full/cap[^']*': No space left on device$" -- --headless --script jump.txt --capture full/cap
 needs=mount row full_record 2 "^plummet: cannot write recording 'full/precious.txt': No space left on device$" -- --headless --script jump.txt --record full/precious.txt
@@ -359,6 +362,31 @@ for signal in TERM INT HUP PIPE QUIT; do
         printf 'ok   %-34s exit %d\n' "signal_$signal" "$status"
     fi
 done
+
+# Memory that runs out at any point of a run with every output: a run that fails replaces
+# nothing and leaves no capture. The limits span start-up failing, the run failing in its game
+# or an output, and the run passing; where each falls depends on the machine.
+dir=$work/rows/memory
+mkdir -p "$dir"
+(cd "$dir" && precious_files)
+before=$(snapshot "$dir")
+memory_ok=true
+for kib in $(seq 24000 100 27000); do
+    status=0
+    (cd "$dir" && ulimit -v "$kib" && exec "$plummet" --headless --script "$here/../docs/pictures/demo.txt" --capture cap --record precious.txt --gif precious.gif) >/dev/null 2>"$work/err" || status=$?
+    if ((status != 0)) && [[ $(snapshot "$dir") != "$before" ]]; then
+        fail "memory at $kib KiB: status $status, yet the files changed ($(head -c 200 "$work/err"))"
+        memory_ok=false
+        break
+    fi
+    rm -rf "$dir/cap"
+    (cd "$dir" && precious_files)
+    before=$(snapshot "$dir")
+done
+if $memory_ok; then
+    passed=$((passed + 1))
+    echo "ok   memory_limits"
+fi
 
 [[ -L $work/rows/replaced_through_link/link.gif ]] || fail "replaced_through_link: the link was replaced"
 grep -qx 'key 300 space' "$work/rows/replaced_whole/precious.txt" || fail "replaced_whole: no recording"

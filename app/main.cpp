@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
             return kExitUsage;
         }
         const Command& command = parsed.command;
-        const WindowStart start =
-            command.fullscreen ? WindowStart::fullscreen : WindowStart::windowed;
+        const WindowStart start{command.fullscreen ? StartShown::fullscreen : StartShown::windowed,
+                                command.scale};
         return run_command(
             command, [start] { return make_window_platform(start); }, PLUMMET_VERSION);
     } catch (const std::bad_alloc&) {

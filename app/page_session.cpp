@@ -38,8 +38,9 @@ bool PageSession::play(Platform& platform, const RunScript* script) {
     if (outputs.end() == RunEnd::normal) {
         // A jump of the player's own that ends counts; a replay watched does not.
         if (script == nullptr) tally_ = with_jump(tally_, outputs.outcome());
-        const EndText text{end_title(outputs.outcome(), script != nullptr),
-                           {"", tally_text(tally_)}};
+        EndText text{end_title(outputs.outcome(), script != nullptr), {}};
+        // The tally shows once the visitor has jumped here.
+        if (tally_.jumps > 0) text.lines = {"", tally_text(tally_)};
         const EndScreen end = compose_end_screen(screen_state(), text, kEndTextRow);
         platform.present(end.frame());
         outcome_text_ = text.title;

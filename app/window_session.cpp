@@ -74,14 +74,21 @@ class ReplayTitle final : public RunObserver {
     std::string shown_;
 };
 
+// The choice on the end screen. Keys of its grace are dropped; as the grace ends the title
+// turns to the idle one, the sign that the keys choose from then on.
 Choice wait_for_choice(Platform& platform) {
-    const int64_t shown_ns = platform.now_ns();
+    const int64_t grace_end_ns = platform.now_ns() + kChoiceGraceNs;
+    bool choosing = false;
     for (;;) {
         KeyInput key;
-        const WaitEnd end = wait_for_key(platform, key);
+        const WaitEnd end = wait_for_key(platform, key, choosing ? kNoDeadline : grace_end_ns);
         if (end == WaitEnd::dropped) return Choice::watch_dropped;
-        if (end != WaitEnd::key_down) return Choice::quit;
-        if (platform.now_ns() - shown_ns < kChoiceGraceNs) continue;
+        if (end == WaitEnd::quit) return Choice::quit;
+        if (!choosing && platform.now_ns() >= grace_end_ns) {
+            choosing = true;
+            platform.set_title(idle_title());
+        }
+        if (end != WaitEnd::key_down || !choosing) continue;
         if ((key.modifiers & (kModAlt | kModCtrl)) != 0) continue;  // Alt+Enter: full screen
         switch (key.scan_code) {
             case ScanCode::space:
@@ -219,7 +226,6 @@ class Session {
 
     // The end screen, until the player chooses.
     State end_screen() {
-        platform_.set_title(idle_title());
         const EndScreen end = compose_end_screen(last_screen_, text_, kEndTextRow);
         platform_.present(end.frame());
         choice_ = wait_for_choice(platform_);

@@ -22,7 +22,8 @@ struct SessionSetup {
 };
 
 // Keys that come this soon after the end screen is shown were meant for the run (a key pressed
-// again and again on the crash screen) and are not taken as a choice.
+// again and again on the crash screen) and are not taken as a choice; the title keeps the run's
+// until then, and says idle_title() from then on.
 inline constexpr int64_t kChoiceGraceNs = 500'000'000;
 
 // Runs the session in the platform's display and returns the exit status.

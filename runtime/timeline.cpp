@@ -291,13 +291,15 @@ bool is_hold_key(const KeyInput& input) {
     return input.scan_code == ScanCode::pause && (input.modifiers & kModCtrl) == 0;
 }
 
-WaitEnd wait_for_key(Platform& platform, KeyInput& key) {
+WaitEnd wait_for_key(Platform& platform, KeyInput& key, int64_t deadline_ns) {
     for (;;) {
         if (const std::optional<KeyInput> kept = g_front_end_keys.pop()) {
             key = *kept;
             return WaitEnd::key_down;
         }
-        const WaitEnd end = platform.wait_until(kNoDeadline, WakeOnKey::yes, g_keys);
+        if (deadline_ns != kNoDeadline && platform.now_ns() >= deadline_ns)
+            return WaitEnd::deadline;
+        const WaitEnd end = platform.wait_until(deadline_ns, WakeOnKey::yes, g_keys);
         if (end == WaitEnd::quit || end == WaitEnd::dropped) return end;
     }
 }

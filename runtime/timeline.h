@@ -60,5 +60,6 @@ void timeline_wait(int64_t length_ns, WakeOnKey wake);
 bool is_hold_key(const KeyInput& input);
 
 // Between runs: waits for the next key-down the platform takes, which it puts in key, and
-// returns WaitEnd::key_down; or returns WaitEnd::quit or WaitEnd::dropped as the platform does.
-WaitEnd wait_for_key(Platform& platform, KeyInput& key);
+// returns WaitEnd::key_down; or returns WaitEnd::quit or WaitEnd::dropped as the platform does,
+// or WaitEnd::deadline once the platform's clock reaches the deadline.
+WaitEnd wait_for_key(Platform& platform, KeyInput& key, int64_t deadline_ns = kNoDeadline);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "message/printable.h"
-#include "script/script.h"
 
 namespace {
 
@@ -83,14 +82,14 @@ bool read_end_time(std::string_view word, int64_t& time_ns) {
     const size_t dot = word.find('.');
     if (dot == std::string_view::npos || word.size() - dot != 4) return false;
     int64_t whole = 0, decimals = 0;
-    // Milliseconds of a run's length: at most kScriptMaxTimeMs, 13 digits, read in two parts.
+    // Milliseconds of a run's length: at most kRecordedEndMaxMs, 13 digits, read in two parts.
     const std::string_view whole_text = word.substr(0, dot);
     if (whole_text.empty() || whole_text.size() > 13) return false;
     for (const char c : whole_text) {
         if (c < '0' || c > '9') return false;
         whole = whole * 10 + (c - '0');
     }
-    if (whole > kScriptMaxTimeMs || !read_digits(word.substr(dot + 1), decimals)) return false;
+    if (whole > kRecordedEndMaxMs || !read_digits(word.substr(dot + 1), decimals)) return false;
     time_ns = (whole * 1000 + decimals) * 1000;
     return true;
 }

@@ -14,6 +14,8 @@
 
 // 1: the recordings of plummet 1.0.0, without these lines; 2: with them.
 inline constexpr int kRecordingFormat = 2;
+// The latest end time a last line may give: that of any time in a script.
+inline constexpr int64_t kRecordedEndMaxMs = 1'000'000'000'000;
 // Each frame's code is two characters of base64url (the top 12 bits of its digest).
 inline constexpr int kFrameCodeChars = 2;
 inline constexpr int kFrameCodesPerLine = 128;

@@ -532,6 +532,8 @@ bool ScriptParser::directive(std::string_view line) {
     return true;
 }
 
+static_assert(kRecordedEndMaxMs == kScriptMaxTimeMs, "a recording ends within a script's times");
+
 ScriptError script_too_large() {
     return {0, "the script is larger than " + std::to_string(kScriptMaxMiB) + " MiB"};
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the house style of the sources and changes nothing: every C++ file against
-# .clang-format (clang-format 14: other versions format some lines differently) and every shell
-# script with shellcheck. Prints what differs and fails. With --fix it formats the C++ files in
-# place instead; shellcheck's findings are fixed by hand.
+# .clang-format (clang-format 14: other versions format some lines differently), every shell
+# script with shellcheck, and the includes against the layers (scripts/check-layers.sh). Prints
+# what differs and fails. With --fix it formats the C++ files in place instead; shellcheck's
+# and the layers' findings are fixed by hand.
 # Usage: scripts/check-style.sh [--fix]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -63,5 +64,7 @@ if ! (cd / && shellcheck --external-sources "${shell[@]/#/$root/}"); then
     echo "FAIL: shellcheck's findings above" >&2
     failed=true
 fi
+# The include graph against the layers of scripts/layers.txt.
+scripts/check-layers.sh || failed=true
 $failed && exit 1
 echo "style: ${#cpp[@]} C++ files formatted as .clang-format says, ${#shell[@]} shell scripts clean"

@@ -2,9 +2,11 @@
 # Builds the browser page into web/dist: index.html, plummet.js and plummet.wasm, the web app
 # manifest with its icons (drawn from data/plummet.svg by rsvg-convert), the tab's icon, the
 # apple-touch-icon and the link preview's picture, and the service worker, whose cache is named
-# after the version and the build's files. Installs Debian's emscripten and librsvg2-bin if they
-# are missing. The glyph table is made by a native make_font first, since that tool must run on
-# the build machine.
+# after the version and the build's files. The page holds the game's title picture, the first
+# frame of a headless run of the native program (PLUMMET_NATIVE, or built here), and its script
+# is shortened (scripts/web-page.mjs). Installs Debian's emscripten and librsvg2-bin if they are
+# missing. The glyph table is made by a native make_font first, since that tool must run on the
+# build machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh build page
@@ -28,9 +30,20 @@ if [[ -n $page_url && ! $page_url =~ ^https?://[^[:space:]\"\'\<\>|]+/$ ]]; then
     echo "PLUMMET_PAGE_URL must be an http(s) address ending in /, not: $page_url" >&2
     exit 2
 fi
+# The title picture: the first frame that the game shows, as the native program captures it.
+native_plummet=${PLUMMET_NATIVE:-}
+if [[ -z $native_plummet ]]; then
+    cmake -S . -B "$native/cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$native/cmake" --parallel "$(nproc)" --target plummet
+    native_plummet=$native/cmake/plummet
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf 'start 12:00:00.00\n' >"$work/script"
+"$native_plummet" --headless --script "$work/script" --capture "$work/frames"
 rm -rf web/dist
 mkdir -p web/dist
-sed "s/@VERSION@/$version/; s|@PAGE_URL@|$page_url|g" web/index.html >web/dist/index.html
+node scripts/web-page.mjs web/index.html web/dist/index.html "$version" "$page_url" "$work/frames/000001.png"
 cp web/manifest.json build/web/plummet.js build/web/plummet.wasm web/dist/
 cp data/plummet.svg web/dist/icon.svg
 cp docs/pictures/canopy.png web/dist/preview.png

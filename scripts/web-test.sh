@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # Builds the page and runs the browser tests in Debian's Chromium (playwright-core from npm):
-# the page and its keys, a jump shared as a link and replayed, the touch buttons on an emulated phone and a scripted gamepad, the
-# installable offline page; then measures the page's transfer size and time to the first
-# picture. The page test compares the canvas with the native build's headless capture: give the
+# the page and its keys, a jump shared as a link and replayed, the touch buttons on an emulated
+# phone and a scripted gamepad, the installable offline page, axe-core in each of the page's
+# states; then measures the page (tests/web/measure.mjs: sizes, start-up times on localhost and
+# on a slow mobile line, the browser's idle cost). The page test compares the canvas with the native build's headless capture: give the
 # native plummet program as the first argument, or it is built here.
 # Usage: scripts/web-test.sh [path-to-native-plummet]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/web-build.sh
-scripts/install-packages.sh page-tests
 native=${1:-}
 if [[ -z $native ]]; then
     scripts/install-packages.sh build game
@@ -16,11 +15,13 @@ if [[ -z $native ]]; then
     cmake --build build/native-for-web/cmake --parallel "$(nproc)" --target plummet
     native=build/native-for-web/cmake/plummet
 fi
+PLUMMET_NATIVE=$native scripts/web-build.sh
+scripts/install-packages.sh page-tests
 tests/web/npm_ci.sh
 # One file at a time (each drives its own Chromium, whose timing matters to the game), each in a
 # node --test of its own, which Node 18 runs as Node 20 does.
 status=0
-for test in page share controls offline; do
+for test in page share controls offline access; do
     PLUMMET_NATIVE=$native node --test "tests/web/$test.test.mjs" || status=1
 done
 ((status == 0)) || {

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # README's promise checked on a fresh Debian 12: a root made by mmdebstrap (--variant=apt, with
-# git and ca-certificates, from this machine's apt sources and with its extra CA certificates, as
-# a fresh machine on this network has them), into which the current commit is cloned; then, in
-# a terminal (script), scripts/play.sh until its window shows on an X server of this machine
-# (Xvfb), where the window is closed as a window manager would, and scripts/test.sh. Each phase
-# is timed, with the count of installed packages after it; the table ends the output and is kept
-# in build/fresh-debian/MODE.txt. Needs root (mmdebstrap, chroot) and about 10 GB of disk.
+# git, ca-certificates and systemd-sysv, from this machine's apt sources and with its extra CA
+# certificates, as a fresh machine on this network has them), into which the current commit is
+# cloned; then, in a terminal (script), scripts/play.sh until its window shows on an X server of
+# this machine (Xvfb), where the window is closed as a window manager would, and scripts/test.sh.
+# Each phase is timed, with the count of installed packages after it; the table ends the output
+# and is kept in build/fresh-debian/MODE.txt. Needs root (mmdebstrap, chroot) and about 10 GB
+# of disk.
 #
 # Modes, each in a fresh root of its own (default: root sudo):
 #   root        as root: scripts/play.sh, then scripts/test.sh
@@ -191,7 +192,11 @@ for mode in "${modes[@]}"; do
     mkdir -p "$work/logs"
     user=root
     [[ $mode == sudo* ]] && user=player
-    include=git,ca-certificates
+    # systemd-sysv as the init that every installed Debian 12 has: installed first by the test
+    # command's packages (through the desktop's session bus), its postinst would make root's
+    # ~/.ssh then (systemd-tmpfiles, provision.conf) and the check would count it against
+    # scripts/test.sh.
+    include=git,ca-certificates,systemd-sysv
     [[ $user == player ]] && include+=,sudo
     hooks=()
     if ((${#extra_certificates[@]})); then

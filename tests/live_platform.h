@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "runtime/keyboard.h"
@@ -38,6 +39,12 @@ class LivePlatform final : public Platform {
     int presents = 0;
     int display_closes = 0;
     std::function<void(const Frame&)> on_present = [](const Frame&) {};
+    // The titles set, each with the clock's time when it was.
+    struct Title {
+        int64_t at_ns = 0;
+        std::string text;
+    };
+    std::vector<Title> titles;
 
     bool open_display() override { return has_display; }
     void close_display() override { ++display_closes; }
@@ -47,6 +54,7 @@ class LivePlatform final : public Platform {
         now_ns_ += present_ns();
     }
     int64_t now_ns() override { return now_ns_; }
+    void set_title(const std::string& title) override { titles.push_back({now_ns_, title}); }
     WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) override {
         ++waits;
         if (send_due(keys) && wake == WakeOnKey::yes) return WaitEnd::key_down;

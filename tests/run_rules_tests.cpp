@@ -227,6 +227,22 @@ TEST_P(EndRules, TheTallyCountsThePlayersJumpsAndNoReplay) {
         << watched.end_text;
 }
 
+// The page shows no tally to a visitor who has not jumped there yet.
+TEST(PageEndRules, NoTallyBeforeTheVisitorsFirstJump) {
+    TempFolder folder;
+    fs::create_directory(folder.path / "replays");
+    PageSession page;
+    RunSpec watch;
+    watch.replays_folder = folder / "replays";
+    watch.page = &page;
+    watch.script = &demo_script();
+    const Played watched = play_in(FrontEnd::page, watch);
+    EXPECT_EQ(watched.errors, "");
+    EXPECT_NE(watched.end_text.find("End of the replay: you survived!"), std::string::npos)
+        << watched.end_text;
+    EXPECT_EQ(watched.end_text.find("in a row"), std::string::npos) << watched.end_text;
+}
+
 // A script that does not read runs nothing, in every front end, and is told in the same words:
 // the program names the file, the page the link.
 struct BadScript {

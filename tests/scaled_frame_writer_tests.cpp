@@ -1,12 +1,23 @@
 // The scaled frame writer: every picture pixel shows the screen pixel under its centre, and a
-// frame written after another changes exactly the pixels a whole write would change.
+// frame written after another changes exactly the pixels a whole write would change. A window's
+// whole output: any new size rescales the picture inside bars of the one letterbox colour, which
+// the page and the window tests name too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/scaling/area_frame_writer.h"
 #include "platform/scaling/scaled_frame_writer.h"
+#include "platform/scaling/window_picture.h"
 #include "runtime/screen.h"
 
 namespace {
@@ -157,6 +168,139 @@ TEST(ScaledFrameWriter, APaletteChangeOrInvalidateRewritesTheWholePicture) {
     EXPECT_EQ(changed[0].width_px, 640);
     EXPECT_EQ(changed[0].height_px, 480);
     EXPECT_EQ(out, expected_picture(screen, 640, 480, 640, 0));
+}
+
+// --- A window's whole output ------------------------------------------------------------------
+
+// The output as the rule defines it: bars of the letterbox colour around the frame written whole
+// into the largest centred 4:3 picture.
+std::vector<uint32_t> expected_output(const Screen& screen, int width_px, int height_px) {
+    std::vector<uint32_t> out(static_cast<size_t>(width_px) * height_px,
+                              0xFF000000u | kLetterboxRgb);
+    const int picture_width_px = std::min(width_px, height_px * 4 / 3);
+    const int picture_height_px = std::min(height_px, width_px * 3 / 4);
+    const int left_px = (width_px - picture_width_px) / 2;
+    const int top_px = (height_px - picture_height_px) / 2;
+    const std::vector<uint32_t> picture =
+        expected_picture(screen, picture_width_px, picture_height_px, picture_width_px, 0);
+    for (int y = 0; y < picture_height_px; ++y)
+        for (int x = 0; x < picture_width_px; ++x)
+            out[static_cast<size_t>((top_px + y) * width_px + left_px + x)] =
+                picture[static_cast<size_t>(y * picture_width_px + x)];
+    return out;
+}
+
+TEST(WindowPicture, AnyNewSizeRescalesTheLastFrameInsideTheBars) {
+    std::mt19937 random(5);
+    const Screen screen = random_screen(random);
+    const std::pair<int, int> sizes[] = {{1024, 768}, {400, 300},  {1100, 500},
+                                         {640, 480},  {700, 1000}, {1024, 768}};
+    WindowPicture picture;
+    std::vector<uint32_t> out;
+    bool first = true;
+    for (const auto& [width_px, height_px] : sizes) {
+        SCOPED_TRACE(std::to_string(width_px) + "x" + std::to_string(height_px));
+        out.assign(static_cast<size_t>(width_px) * height_px, kPadding);  // a new framebuffer
+        EXPECT_TRUE(picture.fit(out.data(), width_px, height_px, width_px));
+        if (first) picture.write(screen.frame());  // before the first frame: only the bars
+        first = false;
+        EXPECT_EQ(out, expected_output(screen, width_px, height_px));
+        EXPECT_FALSE(picture.fit(out.data(), width_px, height_px, width_px));
+        picture.forget_output();  // the pixels were lost: the output is written whole again
+        std::fill(out.begin(), out.end(), kPadding);
+        EXPECT_TRUE(picture.fit(out.data(), width_px, height_px, width_px));
+        EXPECT_EQ(out, expected_output(screen, width_px, height_px));
+    }
+}
+
+// The window's scaling mode reaches its picture: area weighting where asked, inside the same bars,
+// and nearest neighbour again when asked back.
+TEST(WindowPicture, ScalesAsItsModeSays) {
+    std::mt19937 random(9);
+    const Screen screen = random_screen(random);
+    constexpr int kWidthPx = 1100;
+    constexpr int kHeightPx = 500;  // the picture 666 x 500, 217 pixels from the left
+    std::vector<uint32_t> out(static_cast<size_t>(kWidthPx) * kHeightPx, kPadding);
+    WindowPicture picture;
+    picture.set_scale(ScaleMode::sharp);
+    picture.fit(out.data(), kWidthPx, kHeightPx, kWidthPx);
+    picture.write(screen.frame());
+    AreaFrameWriter area;
+    area.set_picture_size(666, 500);
+    std::vector<uint32_t> expected(static_cast<size_t>(666) * 500, 0);
+    area.write(screen.frame(), PixelOrder::xrgb8888, expected.data(), 666);
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 666; ++x)
+            ASSERT_EQ(out[static_cast<size_t>(y * kWidthPx + 217 + x)],
+                      expected[static_cast<size_t>(y * 666 + x)])
+                << x << "," << y;
+    EXPECT_EQ(out[0], 0xFF000000u | kLetterboxRgb);
+    picture.set_scale(ScaleMode::nearest);
+    EXPECT_TRUE(picture.fit(out.data(), kWidthPx, kHeightPx, kWidthPx));
+    EXPECT_EQ(out, expected_output(screen, kWidthPx, kHeightPx));
+}
+
+TEST(WindowPicture, ReportsWhatChangedInTheOutputsCoordinates) {
+    Screen screen;
+    constexpr int kWidthPx = 1100;
+    constexpr int kHeightPx = 500;  // the picture 666 x 500, 217 pixels from the left
+    std::vector<uint32_t> out(static_cast<size_t>(kWidthPx) * kHeightPx, kPadding);
+    WindowPicture picture;
+    picture.fit(out.data(), kWidthPx, kHeightPx, kWidthPx);
+    picture.write(screen.frame());
+    const std::vector<uint32_t> before = out;
+    screen.at(0, 0) = 4;
+    screen.at(639, 349) = 4;
+    const std::vector<PixelRect> changed = picture.write(screen.frame());
+    ASSERT_EQ(out, expected_output(screen, kWidthPx, kHeightPx));
+    std::vector<bool> covered(out.size(), false);
+    for (const PixelRect& r : changed) {
+        ASSERT_GE(r.left_px, 217);
+        ASSERT_LE(r.left_px + r.width_px, 217 + 666);
+        for (int y = r.top_px; y < r.top_px + r.height_px; ++y)
+            for (int x = r.left_px; x < r.left_px + r.width_px; ++x)
+                covered[static_cast<size_t>(y * kWidthPx + x)] = true;
+    }
+    int differing = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        differing += out[i] != before[i];
+        ASSERT_TRUE(out[i] == before[i] || covered[i]) << "pixel " << i;
+    }
+    EXPECT_GT(differing, 0);
+}
+
+// --- The letterbox colour ---------------------------------------------------------------------
+
+std::string source_text(const std::string& path) {
+    std::ifstream in(std::string(PLUMMET_SOURCE_DIR) + "/" + path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The page's style sheet and the window tests' scripts each name the colour once, as text.
+TEST(Letterbox, ThePageAndTheWindowTestsNameTheOneColour) {
+    char colour[8] = {};
+    std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(kLetterboxRgb));
+    const struct {
+        const char* path;
+        const char* definition;  // its colour in the first group
+    } places[] = {
+        {"web/index.html", "--letterbox: (#[0-9A-Fa-f]{6});"},
+        {"tests/xvfb_lib.sh", "letterbox_color='(#[0-9A-Fa-f]{6})'"},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.path);
+        const std::string text = source_text(place.path);
+        ASSERT_FALSE(text.empty());
+        const std::regex definition(place.definition);
+        const auto found = std::sregex_iterator(text.begin(), text.end(), definition);
+        ASSERT_EQ(std::distance(found, std::sregex_iterator()), 1);
+        std::string named = (*found)[1].str();
+        for (char& c : named)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(named, colour);
+    }
 }
 
 }  // namespace

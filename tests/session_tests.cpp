@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/window_session.h"
+#include "app/window_titles.h"
 #include "script/script.h"
 #include "tests/live_platform.h"
 #include "tests/temp_folder.h"
@@ -42,15 +43,19 @@ struct SessionLog {
     std::vector<std::vector<uint64_t>> runs;  // the frames of each run, by their hashes
     int display_closes = 0;
     int presents = 0;
+    std::vector<LivePlatform::Title> titles;
 };
 
 SessionLog run_session(std::vector<LivePlatform::Arrival> arrivals, SessionSetup session,
-                       bool has_display = true) {
+                       bool has_display = true, int64_t end_screen_present_ns = 0) {
     LivePlatform platform(std::move(arrivals));
     platform.has_display = has_display;
     SessionLog log;
     log.runs.emplace_back();
+    bool end_screen_shown = false;
+    platform.present_ns = [&] { return end_screen_shown ? end_screen_present_ns : int64_t{0}; };
     platform.on_present = [&](const Frame& frame) {
+        end_screen_shown = is_end_screen(frame);
         if (!is_end_screen(frame)) {
             log.runs.back().push_back(hash_of(frame));
             return;
@@ -65,6 +70,7 @@ SessionLog run_session(std::vector<LivePlatform::Arrival> arrivals, SessionSetup
     log.runs_played = platform.time_of_day_reads;
     log.display_closes = platform.display_closes;
     log.presents = platform.presents;
+    log.titles = platform.titles;
     return log;
 }
 
@@ -122,6 +128,38 @@ TEST(Session, TheGracePeriodEndsAfterHalfASecond) {
     EXPECT_EQ(quit.status, 0);
     EXPECT_EQ(quit.end_screens, 1);
     EXPECT_EQ(quit.display_closes, 1);  // the choice closes the display
+}
+
+// The title keeps the jump's through the grace and turns idle the moment it ends, a key in it
+// or not: the sign that the keys choose from then on.
+TEST(Session, TheTitleTurnsIdleAsTheGraceEnds) {
+    for (const std::vector<LivePlatform::Arrival>& keys : {std::vector<LivePlatform::Arrival>{},
+                                                           {at_end(ms(10), kSpace)},
+                                                           {at_end(kGraceNs - 1, kSpace)}}) {
+        const SessionLog log = run_session(keys, SessionSetup{});
+        ASSERT_EQ(log.titles.size(), 2u);
+        EXPECT_EQ(log.titles[0].at_ns, 0);
+        EXPECT_EQ(log.titles[0].text, jump_title());
+        EXPECT_EQ(log.titles[1].at_ns, end_screen_ns() + kGraceNs);
+        EXPECT_EQ(log.titles[1].text, "plummet");
+    }
+}
+
+// However long the end screen takes to show (a loaded machine), a key that comes as the title
+// turns idle chooses, and one just before does not.
+TEST(Session, AKeyFromTheIdleTitleOnChooses) {
+    for (const int64_t present_ns : {int64_t{0}, ms(300)}) {
+        const SessionLog idle = run_session({}, SessionSetup{}, true, present_ns);
+        ASSERT_EQ(idle.titles.size(), 2u);
+        EXPECT_EQ(idle.titles[1].at_ns, end_screen_ns() + present_ns + kGraceNs);
+        const int64_t turned_ns = idle.titles[1].at_ns;
+        const SessionLog before =
+            run_session({{turned_ns - 1, kSpace}}, SessionSetup{}, true, present_ns);
+        EXPECT_EQ(before.runs_played, 1) << "presenting took " << present_ns << " ns";
+        const SessionLog from =
+            run_session({{turned_ns, kSpace}}, SessionSetup{}, true, present_ns);
+        EXPECT_EQ(from.runs_played, 2) << "presenting took " << present_ns << " ns";
+    }
 }
 
 // With Alt or Ctrl a key is none of the choices (Alt+Enter is full screen); nor is any other key.

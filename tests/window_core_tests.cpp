@@ -3,12 +3,15 @@
 // model of a system whose event waits end late), and the timing trace that never replaces a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/window_core/held_clock.h"
 #include "platform/window_core/precise_wait.h"
+#include "platform/window_core/window_platform.h"
 #include "platform/window_core/window_trace.h"
 #include "runtime/platform.h"
 #include "tests/temp_folder.h"
@@ -118,35 +121,90 @@ struct FakeSystem {
 
 constexpr int64_t kRestLateNs = 20 * kUs;
 
-struct WaitOutcome {
-    int64_t end_ns = 0;
+// The clock of the fake window's system, which its backend reads as the system's monotonic one.
+int64_t fake_now_ns = 0;
+int64_t fake_clock() {
+    return fake_now_ns;
+}
+
+struct NoGamepads final : WindowGamepads {
+    bool send_keys(int64_t /*now_ns*/, KeySink& /*keys*/) override { return false; }
+    int64_t next_look_ns(int64_t /*now_ns*/, const KeySink& /*keys*/) const override {
+        return kNoDeadline;
+    }
+};
+
+// What comes to the fake window: a key-down, or the window closed.
+struct Coming {
+    int64_t at_ns = 0;
+    bool quit = false;
+};
+
+// A window backend on the fake system, with the skeleton's real wait over its primitives: an
+// event wait ends at the first event that comes, else late as FakeSystem says; a rest ends
+// kRestLateNs late and takes the events after it.
+class FakeWindow final : public WindowPlatform {
+  public:
+    FakeWindow(WakeMargin margin, int64_t shortest_event_wait_ns, FakeSystem system)
+        : WindowPlatform(fake_clock, margin, shortest_event_wait_ns), system_(system) {}
+    bool open_display() override { return true; }
+    void close_display() override {}
+    void present(const Frame& /*frame*/) override {}
+
+    std::vector<Coming> coming;  // in time order
     int event_waits = 0;
     int rests = 0;
     int64_t latest_event_wait_end_ns = 0;  // when the last event wait woke
+
+  private:
+    bool window_open() const override { return true; }
+    std::optional<WaitEnd> take_events(WakeOnKey wake, KeySink& keys) override {
+        bool quit = false;
+        bool key_down = false;
+        for (; next_ < coming.size() && coming[next_].at_ns <= fake_now_ns; ++next_) {
+            quit |= coming[next_].quit;
+            if (!coming[next_].quit) {
+                keys.send_key(KeyInput{});
+                key_down = true;
+            }
+        }
+        return map_events(quit, false, key_down, wake);
+    }
+    std::optional<WaitEnd> wait_for_events(int64_t length_ns, WakeOnKey wake,
+                                           KeySink& keys) override {
+        ++event_waits;
+        const int64_t event_ns = next_ < coming.size() ? coming[next_].at_ns : kNoDeadline;
+        if (length_ns == kNoDeadline || event_ns <= fake_now_ns + length_ns) {
+            fake_now_ns = std::max(fake_now_ns, event_ns);
+        } else {
+            const int64_t asked_ns = length_ns / system_.unit_ns * system_.unit_ns;
+            const int64_t set_for_ns = fake_now_ns + asked_ns;
+            fake_now_ns =
+                set_for_ns + system_.late_base_ns + asked_ns / 1'000'000 * system_.late_per_million;
+            waiting_.event_wait_ran_out(fake_now_ns - set_for_ns);
+        }
+        latest_event_wait_end_ns = fake_now_ns;
+        return take_events(wake, keys);
+    }
+    std::optional<WaitEnd> sleep_rest(int64_t /*until_ns*/, int64_t length_ns, WakeOnKey wake,
+                                      KeySink& keys) override {
+        ++rests;
+        fake_now_ns += length_ns + kRestLateNs;
+        return take_events(wake, keys);
+    }
+    WindowGamepads& gamepads() override { return pads_; }
+
+    FakeSystem system_;
+    NoGamepads pads_;
+    size_t next_ = 0;
 };
 
-// Runs a wait from now_ns to deadline_ns with no event coming, the way a backend does.
-WaitOutcome wait_on(PreciseWait& wait, const FakeSystem& system, int64_t now_ns,
-                    int64_t deadline_ns) {
-    WaitOutcome out;
-    for (int steps = 0; steps < 100; ++steps) {
-        const WaitStep step = wait.next(now_ns, deadline_ns, false);
-        if (step.kind == WaitStep::Kind::done) break;
-        if (step.kind == WaitStep::Kind::rest) {
-            ++out.rests;
-            now_ns += step.length_ns + kRestLateNs;
-            continue;
-        }
-        ++out.event_waits;
-        const int64_t asked_ns = step.length_ns / system.unit_ns * system.unit_ns;
-        const int64_t set_for_ns = now_ns + asked_ns;
-        now_ns = set_for_ns + system.late_base_ns + asked_ns / 1'000'000 * system.late_per_million;
-        wait.event_wait_ran_out(now_ns - set_for_ns);
-        out.latest_event_wait_end_ns = now_ns;
-    }
-    out.end_ns = now_ns;
-    return out;
-}
+// Counts the key-downs a wait sends.
+struct CountingSink final : KeySink {
+    void send_key(const KeyInput& /*input*/) override { ++sent; }
+    int queued_keys() const override { return 0; }
+    int sent = 0;
+};
 
 // The SDL backend's rule: a millisecond and a thousandth of the length early, no event wait of
 // less than a millisecond, which is the unit of SDL's timeout.
@@ -169,22 +227,102 @@ TEST(PreciseWait, EndsOnTimeThoughEventWaitsWakeLate) {
     const int64_t lengths_ns[] = {200 * kUs, 1 * kMs,  1500 * kUs, 2500 * kUs,
                                   16 * kMs,  50 * kMs, 1 * kS,     2 * kS};
     for (const auto& s : systems) {
-        PreciseWait wait(s.margin, s.shortest_event_wait_ns);
+        FakeWindow window(s.margin, s.shortest_event_wait_ns, s.system);
         for (int round = 0; round < 3; ++round) {  // the Win32 margin learns in the first
             for (const int64_t length_ns : lengths_ns) {
                 SCOPED_TRACE(std::string(s.name) + " wait of " + std::to_string(length_ns) +
                              " ns, round " + std::to_string(round));
-                const int64_t start_ns = 10 * kS;
-                const int64_t deadline_ns = start_ns + length_ns;
-                const WaitOutcome out = wait_on(wait, s.system, start_ns, deadline_ns);
-                EXPECT_GE(out.end_ns, deadline_ns);
-                EXPECT_LE(out.end_ns - deadline_ns, kRestLateNs);
+                fake_now_ns = 10 * kS;
+                window.event_waits = 0;
+                window.rests = 0;
+                window.latest_event_wait_end_ns = 0;
+                const int64_t deadline_ns = fake_now_ns + length_ns;
+                CountingSink keys;
+                EXPECT_EQ(window.wait_until(deadline_ns, WakeOnKey::yes, keys), WaitEnd::deadline);
+                EXPECT_GE(fake_now_ns, deadline_ns);
+                EXPECT_LE(fake_now_ns - deadline_ns, kRestLateNs);
                 // Every event wait woke before the deadline: the rest was slept precisely.
-                EXPECT_LT(out.latest_event_wait_end_ns, deadline_ns);
-                EXPECT_LE(out.event_waits + out.rests, 4);
-                EXPECT_EQ(out.rests, 1);
+                EXPECT_LT(window.latest_event_wait_end_ns, deadline_ns);
+                EXPECT_LE(window.event_waits + window.rests, 4);
+                EXPECT_EQ(window.rests, 1);
             }
         }
+    }
+}
+
+// How events end the wait: those already there first, then those that come during it.
+TEST(WindowPlatform, TheEventsThatEndAWait) {
+    const struct {
+        const char* name;
+        std::vector<Coming> coming;  // from 0
+        int64_t deadline_ns;
+        WakeOnKey wake;
+        WaitEnd end;
+        int64_t end_ns;  // at most kRestLateNs later
+        int keys_sent;
+    } cases[] = {
+        {"a key already there", {{0}}, 50 * kMs, WakeOnKey::yes, WaitEnd::key_down, 0, 1},
+        {"a key already there, the deadline passed",
+         {{0}},
+         0,
+         WakeOnKey::yes,
+         WaitEnd::key_down,
+         0,
+         1},
+        {"a key already there, the wait not ended by keys",
+         {{0}},
+         50 * kMs,
+         WakeOnKey::no,
+         WaitEnd::deadline,
+         50 * kMs,
+         1},
+        {"a key during the wait",
+         {{20 * kMs}},
+         50 * kMs,
+         WakeOnKey::yes,
+         WaitEnd::key_down,
+         20 * kMs,
+         1},
+        {"keys during a wait not ended by them",
+         {{10 * kMs}, {30 * kMs}},
+         50 * kMs,
+         WakeOnKey::no,
+         WaitEnd::deadline,
+         50 * kMs,
+         2},
+        {"a key in the last stretch",
+         {{49'500 * kUs}},
+         50 * kMs,
+         WakeOnKey::yes,
+         WaitEnd::key_down,
+         50 * kMs,
+         1},
+        {"the window closed",
+         {{20 * kMs, true}},
+         50 * kMs,
+         WakeOnKey::no,
+         WaitEnd::quit,
+         20 * kMs,
+         0},
+        {"no deadline: only a key ends it",
+         {{5 * kS}},
+         kNoDeadline,
+         WakeOnKey::yes,
+         WaitEnd::key_down,
+         5 * kS,
+         1},
+        {"a deadline passed already", {}, 0, WakeOnKey::yes, WaitEnd::deadline, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_now_ns = 0;
+        FakeWindow window(kSdlMargin, kMs, {900 * kUs, 900, kMs});
+        window.coming = c.coming;
+        CountingSink keys;
+        EXPECT_EQ(window.wait_until(c.deadline_ns, c.wake, keys), c.end);
+        EXPECT_GE(fake_now_ns, c.end_ns);
+        EXPECT_LE(fake_now_ns, c.end_ns + kRestLateNs);
+        EXPECT_EQ(keys.sent, c.keys_sent);
     }
 }
 

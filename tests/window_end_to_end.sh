@@ -130,7 +130,7 @@ end_seen() {
 leave_end_screen() {
     poll 60 end_seen || fail "no end screen after the run (last seen: $shown)"
     echo "end screen: $(count_color '#FFFFFF') white text pixels over the dimmed picture"
-    sleep 0.7 # the end screen takes no choice in its first half second
+    await_choice || fail "the end screen took no choice (its title: $(window_title))"
     echo "sending key Escape"
     xdotool key --window "$window_id" Escape 2>/dev/null || true # gone before the key-up
     check_exit
@@ -159,8 +159,8 @@ letterbox_seen() {
     local bar_width=${picture_rect[2]}
     # Two pixels of margin at the bars' inner edges allow for rounding at the picture's edge.
     bar_pixels=$(((bar_width - 2) * window_height))
-    left_black=$(count_color '#000000' 0 0 $((bar_width - 2)) "$window_height" "$raw")
-    right_black=$(count_color '#000000' $((window_width - bar_width + 2)) 0 $((bar_width - 2)) \
+    left_black=$(count_color "$letterbox_color" 0 0 $((bar_width - 2)) "$window_height" "$raw")
+    right_black=$(count_color "$letterbox_color" $((window_width - bar_width + 2)) 0 $((bar_width - 2)) \
         "$window_height" "$raw")
     sky=$(count_color '#0000FF')
     check_not_crashed

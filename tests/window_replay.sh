@@ -240,16 +240,16 @@ echo "  the end screen: the crash dimmed to #550000 over $(percent "$(count_colo
 diff -r "$work_dir/$crash_run" "$work_dir/watched" >"$work_dir/watched.diff" ||
     fail "the replay in the window shows other frames: $(head -n 5 "$work_dir/watched.diff")"
 echo "  the replay in the window showed the recorded run's frames, identical"
-sleep 0.7 # the end screen takes no choice in its first half second
+await_choice || fail "the end screen took no choice (its title: $(window_title))"
 send_key r
 reach aircraft 30 || fail "R did not watch the jump again (last seen: $shown)"
 poll 120 end_seen || fail "no end screen after watching again (last seen: $shown)"
-sleep 0.7
+await_choice || fail "the end screen after watching again took no choice (its title: $(window_title))"
 send_key space
 reach picture 30 || fail "Space did not start a new jump (last seen: $shown)"
 echo "  Space: a new jump"
 reach end 120 || fail "the new jump did not end on the end screen (last seen: $shown)"
-sleep 0.7
+await_choice || fail "the new jump's end screen took no choice (its title: $(window_title))"
 send_key Escape
 wait_exit 10
 echo "  Esc: the program ended with status 0, no window left"

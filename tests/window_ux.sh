@@ -135,9 +135,8 @@ send_key Pause
 expect_title_like "$(at '[0-9]+\.[0-9]' ×4 " $dot paused")" "Pause again"
 send_key Escape
 expect_shown end "Esc in the replay's hold"
-expect_title "plummet" "the end screen"
+expect_title "plummet" "the end screen, past its grace for keys"
 kill -0 "$game_pid" 2>/dev/null || fail "Esc in the replay ended the program"
-sleep 0.6  # past the end screen's grace for keys
 send_key Escape
 wait_exit
 echo "ok: Esc at the end screen quits"
@@ -150,7 +149,7 @@ for how in "--replay 2" "$replays/2026-12-24_10-00-00_crashed.txt"; do
     expect_title_like "$crash_title" "plummet $how"
     send_key Escape
     expect_shown end "Esc in the replay of plummet $how"
-    sleep 0.6
+    await_choice || fail "plummet $how: the end screen took no choice (its title: $(window_title))"
     send_key Escape
     wait_exit
 done
@@ -184,7 +183,7 @@ cp "$landing" "$work_dir/2026-01-02_03-04-05_crashed.txt"
 expect_title_like "plummet $dash replay of 2026-01-02 03:04, crashed $dot [0-9]+\.[0-9] s / 27\.9 s $dot ×1 $dot Esc: stop" "a file dropped on the end screen"
 send_key Escape
 expect_shown end "Esc in the replay of the file dropped on the end screen"
-sleep 0.6
+await_choice || fail "the dropped file's end screen took no choice (its title: $(window_title))"
 send_key Escape
 wait_exit
 

@@ -6,7 +6,9 @@
 # ends the program with exit status 0 and leaves no window. Then Ctrl+C (SIGINT, which Wine
 # turns into the console's Ctrl+C event) during the descent ends a second run the same way, and
 # a third starts with --fullscreen over the whole screen, and a fourth shows the keys in its
-# title and watches a file dropped on it (XDND, which Wine turns into WM_DROPFILES).
+# title and watches a file dropped on it (XDND, which Wine turns into WM_DROPFILES). Last, under
+# a window manager (openbox), a resize to 400 x 300 is refused at the least size, 640 x 480,
+# with the picture whole, and one to another shape shows the picture rescaled and letterboxed.
 #
 # Usage: tests/wine_window.sh PREFIX PLUMMET_EXE CLOSE_WINDOW
 # The screenshots are kept when a check fails, or always with KEEP_SCREENSHOTS=1.
@@ -20,7 +22,7 @@ prefix=$1 exe=$2 close_window=$3
 wine="$(dirname "$0")/wine.sh"
 # shellcheck source-path=SCRIPTDIR source=xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
-start_window_test wine-window "$close_window" -- Xvfb xdotool import convert
+start_window_test wine-window "$close_window" -- Xvfb xdotool import convert openbox
 
 start_xvfb
 # Wine's desktop takes its size from the display of its first program; the prefix's server may
@@ -82,13 +84,13 @@ bars_seen() {
     local raw=${picture%.png}-window.png bar black
     if [[ $side == sides ]]; then
         bar=${picture_rect[2]}
-        black=$(count_color '#000000' 0 0 $((bar - 2)) "$window_height" "$raw")
-        black=$((black + $(count_color '#000000' $((window_width - bar + 2)) 0 $((bar - 2)) "$window_height" "$raw")))
+        black=$(count_color "$letterbox_color" 0 0 $((bar - 2)) "$window_height" "$raw")
+        black=$((black + $(count_color "$letterbox_color" $((window_width - bar + 2)) 0 $((bar - 2)) "$window_height" "$raw")))
         bar_pixels=$((2 * (bar - 2) * window_height))
     else
         bar=${picture_rect[3]}
-        black=$(count_color '#000000' 0 0 "$window_width" $((bar - 2)) "$raw")
-        black=$((black + $(count_color '#000000' 0 $((window_height - bar + 2)) "$window_width" $((bar - 2)) "$raw")))
+        black=$(count_color "$letterbox_color" 0 0 "$window_width" $((bar - 2)) "$raw")
+        black=$((black + $(count_color "$letterbox_color" 0 $((window_height - bar + 2)) "$window_width" $((bar - 2)) "$raw")))
         bar_pixels=$((2 * (bar - 2) * window_width))
     fi
     sky=$(count_color '#0000FF')
@@ -213,4 +215,52 @@ poll 20 bars_seen fullscreen-start top || fail "--fullscreen: no letterbox over 
 echo "--fullscreen: 1280x1024 from the start, picture ${picture_rect[0]}x${picture_rect[1]}, bars above and below"
 "$close_window" "$window_id" || fail "the window did not take WM_DELETE_WINDOW"
 check_exit
+
+# The picture drawn for the window's size: the altitude text where the game puts it and of its
+# size, not the corner of a larger picture.
+whole_picture_seen() {
+    take_shot "$1" || return 1
+    crashed && return 0
+    local box
+    read -r -a box <<<"$(color_box '#AAAAAA' 0 0 640 60)"
+    ((${#box[@]} == 4 && box[2] < 112 && box[3] < 14 && $(count_color '#AAAAAA' 0 0 112 14) >= 20))
+}
+
+resized_once() {
+    start_game
+    poll 20 descent_seen || fail "no descent under the window manager"
+    xdotool key --window "$window_id" space 2>/dev/null
+    poll 10 canopy_seen || fail "no canopy under the window manager"
+    crashed && return 1
+    xdotool windowsize "$window_id" 400 300
+    sleep 1 # the refusal comes after the window manager's resize
+    poll 10 geometry_is 640 480 ||
+        fail "a resize to 400x300 was not refused at 640x480: the window is ${window_width}x${window_height}"
+    poll 10 whole_picture_seen least || fail "the 640x480 window does not show the whole picture"
+    crashed && return 1
+    echo "a resize to 400x300 is refused: the window keeps 640x480, the picture whole"
+    xdotool windowsize "$window_id" 1000 600
+    poll 10 geometry_is 1000 600 || fail "the window did not take the size 1000 x 600"
+    poll 10 bars_seen wm-letterbox sides || fail "no letterbox in the 1000x600 window: $bar_pixels bar pixels"
+    poll 10 whole_picture_seen wm-rescaled || fail "the 1000x600 window does not show the picture rescaled"
+    crashed && return 1
+    echo "a resize to 1000x600: picture ${picture_rect[0]}x${picture_rect[1]} rescaled, side bars black"
+    "$close_window" "$window_id" || fail "the window did not take WM_DELETE_WINDOW"
+    check_exit
+}
+
+echo "--- under a window manager (openbox)"
+openbox >"$work_dir/openbox.log" 2>&1 &
+wm_pid=$!
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+poll 10 wm_running || fail "openbox did not start: $(cat "$work_dir/openbox.log")"
+for attempt in $(seq 1 $attempts); do
+    if resized_once; then break; fi
+    echo "run $attempt turned red before all checks were made"
+    "$close_window" "$window_id" || fail "the ended run's window did not take WM_DELETE_WINDOW"
+    check_exit
+    ((attempt < attempts)) || fail "every run turned red early"
+done
+kill "$wm_pid" 2>/dev/null || true
+wait "$wm_pid" 2>/dev/null || true
 echo "PASS"

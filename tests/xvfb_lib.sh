@@ -118,11 +118,15 @@ poll() {
     done
 }
 
+# The colour of the bars around the picture, kLetterboxRgb of platform/scaling (a unit test
+# checks that they agree).
+letterbox_color='#000000'
+
 window_id=""
 shot_count=0
 picture="" # the latest screenshot, brought back to the game's 640 x 350 pixels
 
-# The 4:3 picture inside a window of the given size: integer, centred, black bars around.
+# The 4:3 picture inside a window of the given size: integer, centred, bars around.
 letterbox() {
     local width=$1 height=$2
     local picture_width=$width picture_height=$((width * 3 / 4))
@@ -208,6 +212,12 @@ window_title() {
     LC_ALL=C.UTF-8 xprop -id "$window_id" -notype _NET_WM_NAME 2>/dev/null |
         sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p'
 }
+
+# Waits until the end screen takes keys as choices: it drops those of its first half second
+# (meant for the run that ended), and its title turns to "plummet" as that grace ends. Returns 1
+# when it does not within ten seconds.
+idle_title_shown() { [[ $(window_title) == plummet ]]; }
+await_choice() { poll 10 idle_title_shown; }
 
 # The act the latest screenshot shows: picture (white and the yellow face), aircraft (blue sky
 # without the altitude line), descent (blue sky and the grey altitude line), crash (red),

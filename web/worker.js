@@ -6,6 +6,8 @@
 'use strict';
 
 // Page to worker:
+//   { type: 'wasm', module }           the game's code compiled (a WebAssembly.Module), or null:
+//                                      fetch plummet.wasm here; taken at once, ahead of the rest
 //   { type: 'canvas', canvas, trace }  the canvas to draw on (null: send the page what to draw);
 //                                      trace: send every frame shown
 //   { type: 'tally', counts }          [jumps, landings, landings in a row] from earlier visits
@@ -41,6 +43,8 @@ const plummetWorker = (() => {
   let trace = false;
   let firstPictureShown = false;
   const waiting = [];
+  let moduleGiven = null;
+  const moduleFromPage = new Promise((resolve) => { moduleGiven = resolve; });
 
   const post = (message, transfer = []) => self.postMessage(message, transfer);
   // Calls use with the text as a C string in the game's memory.
@@ -142,11 +146,25 @@ const plummetWorker = (() => {
   };
 
   self.onmessage = (event) => {
-    if (loaded) handle(event.data);
+    if (event.data && event.data.type === 'wasm') moduleGiven(event.data.module || null);
+    else if (loaded) handle(event.data);
     else waiting.push(event.data);
   };
 
+  // The game's code: the page's compiled module, or plummet.wasm fetched and compiled here.
+  const instantiate = (imports, done) => {
+    moduleFromPage
+      .then((module) => (module
+        ? WebAssembly.instantiate(module, imports).then((instance) => done(instance, module))
+        : fetch('plummet.wasm').then((response) => response.arrayBuffer())
+          .then((bytes) => WebAssembly.instantiate(bytes, imports))
+          .then((made) => done(made.instance, made.module))))
+      .catch((error) => post({ type: 'abort', what: `its code did not load (${error})` }));
+    return {};
+  };
+
   return {
+    instantiate,
     loaded: () => {
       loaded = true;
       for (const message of waiting.splice(0)) handle(message);
@@ -178,6 +196,7 @@ const plummetWorker = (() => {
   };
 })();
 
+Module.instantiateWasm = plummetWorker.instantiate;
 Module.onRuntimeInitialized = plummetWorker.loaded;
 Module.onFrameShown = plummetWorker.frameShown;
 Module.onRunEnded = plummetWorker.runEnded;

@@ -1,6 +1,6 @@
 // What window backends share to show the 640 x 350 picture at 4:3: scaling into a picture of any
 // size, by nearest neighbour or by area weighting, that rewrites only what changed, and the
-// letterboxed rectangle.
+// letterboxed rectangle with the colour of its bars.
 #pragma once
 
 #include <array>
@@ -53,6 +53,10 @@ class ScaledFrameWriter {
     bool have_previous_ = false;
     std::vector<PixelRect> changed_;
 };
+
+// The colour (0xRRGGBB) of the bars beside or above and below the 4:3 picture, in every backend.
+// The page's style sheet and the window tests' scripts name it too; a test checks they agree.
+inline constexpr uint32_t kLetterboxRgb = 0x000000;
 
 // The largest 4:3 rectangle that fits an output of the given size, centred; the rest stays black.
 PixelRect letterbox(int output_width_px, int output_height_px);

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "platform/controls/held_controls.h"
+#include "platform/window_core/window_platform.h"
 
 class VirtualGamepad;
 
-class SdlGamepads {
+class SdlGamepads final : public WindowGamepads {
   public:
     SdlGamepads();
     ~SdlGamepads();
@@ -30,11 +31,11 @@ class SdlGamepads {
     bool take_event(const SDL_Event& event);
     // Sends the key-downs that the held controls have due at now_ns to keys; true when there
     // were any.
-    bool send_keys(int64_t now_ns, KeySink& keys);
+    bool send_keys(int64_t now_ns, KeySink& keys) override;
     // When a wait must look again: at the next repeat of a held direction (into the queue that
     // keys fills), and soon while a gamepad is open, whose input SDL reads only when its events
     // are pumped. kNoDeadline when nothing is due.
-    int64_t next_look_ns(int64_t now_ns, const KeySink& keys) const;
+    int64_t next_look_ns(int64_t now_ns, const KeySink& keys) const override;
     // Whether SDL's events must be pumped even when the X connection brings nothing.
     bool need_pumping() const;
 

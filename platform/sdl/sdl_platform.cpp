@@ -1,42 +1,34 @@
 // The SDL2 window backend: shows each frame letterboxed at 4:3 in a resizable window, hands
 // SDL's key events to the key translation (sdl_keys.h) and its gamepads to sdl_gamepad.h, and
-// waits on SDL's event queue between frames. Only the files of this folder include SDL.
-#include "platform/sdl/sdl_platform.h"
-
+// waits on SDL's event queue between frames. What it shares with the other window backends is
+// platform/window_core/window_platform.h. Only the files of this folder include SDL.
 #include <SDL.h>
 // Linux's speed-ups, where the build found them (platform/sdl/CMakeLists.txt): the wait polls the
-// X connection itself, and sleeps end without the kernel's timer slack. Without them the backend
-// needs SDL and the C++ library alone.
-#if PLUMMET_HAVE_PPOLL
-#include <SDL_syswm.h>
-#include <poll.h>
-#endif
+// X connection itself (x11_connection.h), and sleeps end without the kernel's timer slack.
+// Without them the backend needs SDL and the C++ library alone.
 #if PLUMMET_HAVE_TIMER_SLACK
 #include <sys/prctl.h>
 #endif
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <clocale>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
-#include "platform/scaling/scaled_frame_writer.h"
+#include "platform/scaling/window_picture.h"
 #include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_keys.h"
-#include "platform/sdl/sdl_trace.h"
+#include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/window_icon.h"
-#include "platform/window_core/held_clock.h"
-#include "platform/window_core/precise_wait.h"
+#include "platform/sdl/x11_connection.h"
+#include "platform/window_core/window_backend.h"
+#include "platform/window_core/window_platform.h"
 #include "platform/window_core/window_size.h"
 
 namespace {
@@ -46,8 +38,6 @@ constexpr int kDefaultWindowWidthPx = 1280;
 constexpr int kDefaultWindowHeightPx = 960;
 // Room left on the desktop for the window's title bar and frame.
 constexpr int kDecorationAllowancePx = 64;
-
-// --- Window geometry --------------------------------------------------------------------------
 
 // The first usual 4:3 size that fits the desktop (platform/window_core/window_size.h).
 WindowSize desktop_window_size() {
@@ -62,26 +52,8 @@ WindowSize desktop_window_size() {
     return initial_window_size(usable.w, usable.h - kDecorationAllowancePx);
 }
 
-// The letterboxed picture as SDL's rectangle.
-SDL_Rect letterbox_rect(int output_width_px, int output_height_px) {
-    const PixelRect r = letterbox(output_width_px, output_height_px);
+SDL_Rect sdl_rect(const PixelRect& r) {
     return {r.left_px, r.top_px, r.width_px, r.height_px};
-}
-
-// --- Waiting --------------------------------------------------------------------------------
-
-// The file descriptor of the window's X connection; -1 under other video drivers, and where the
-// build has no ppoll.
-int x11_connection_fd(SDL_Window* window) {
-#if PLUMMET_HAVE_PPOLL && defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
-        return ConnectionNumber(info.info.x11.display);
-#else
-    (void)window;
-#endif
-    return -1;
 }
 
 // Linux may end a poll up to a thousandth of its length late, and a core wakes later from a long
@@ -97,8 +69,6 @@ constexpr int64_t kLongestPollNs = 100 * kNsPerMs;
 // waits at most this long to be seen, for about 3 % of a core.
 constexpr int64_t kEventLookNs = 2 * kNsPerMs;
 
-// --- The backend ------------------------------------------------------------------------------
-
 // What one event means for a wait.
 enum class EventEffect : uint8_t { none, key_down, quit, dropped };
 
@@ -108,14 +78,15 @@ enum class PicturePath : uint8_t {
     // CPU and only what changed is sent. No GPU and no software rasteriser is involved, so this
     // is cheap everywhere, and by far the cheapest where there is no GPU.
     framebuffer,
-    // SDL's 2D renderer scaling a 640 x 350 texture, where the system gives no framebuffer of
-    // 32-bit pixels (Wayland without XWayland, unusual pixel formats).
-    renderer,
+    renderer,  // where there is no such framebuffer (sdl_renderer.h)
 };
 
-class SdlPlatform final : public Platform {
+class SdlPlatform final : public WindowPlatform {
   public:
-    explicit SdlPlatform(WindowStart start) : start_(start) {}
+    explicit SdlPlatform(WindowStart start)
+        : WindowPlatform(monotonic_ns, kWakeMargin, kShortestEventWaitNs), start_(start) {
+        picture_.set_scale(start.scale);
+    }
     ~SdlPlatform() override { close_display(); }
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -123,65 +94,42 @@ class SdlPlatform final : public Platform {
     bool open_display() override;
     void close_display() override;
     void present(const Frame& frame) override;
-    int64_t now_ns() override;
-    WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) override;
-    TimeOfDay time_of_day() override;
     void set_title(const std::string& title) override;
-    std::string take_dropped_file() override;
 
   private:
+    bool window_open() const override { return window_ != nullptr; }
+    std::optional<WaitEnd> take_events(WakeOnKey wake, KeySink& keys) override;
+    std::optional<WaitEnd> wait_for_events(int64_t length_ns, WakeOnKey wake,
+                                           KeySink& keys) override;
+    std::optional<WaitEnd> sleep_rest(int64_t until_ns, int64_t length_ns, WakeOnKey wake,
+                                      KeySink& keys) override;
+    WindowGamepads& gamepads() override { return gamepads_; }
+
     static bool shows_a_picture();
     static int note_key_event(void* self, SDL_Event* event);
     bool create_window();
     bool use_framebuffer();
-    bool create_renderer();
-    bool create_texture();
-    void upload_last_frame(DisplayTime& time);
     void redraw();
     void show_framebuffer(const Frame* frame, DisplayTime& time);
-    void show_with_renderer(DisplayTime& time);
     void toggle_fullscreen();
     EventEffect handle_event(const SDL_Event& event, KeySink& keys);
-    WaitEnd wait_for_events(int64_t deadline_ns, WakeOnKey wake, KeySink& keys);
-    WaitEnd wait_for_events_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys);
-    std::optional<EventEffect> poll_connection(const WaitStep& step, WakeOnKey wake, KeySink& keys);
-    EventEffect take_events(const SDL_Event* first, WakeOnKey wake, KeySink& keys);
-    void set_minimised(bool minimised) { clock_.set_minimised(minimised, monotonic_ns()); }
-    void set_hidden(bool hidden) { clock_.set_hidden(hidden, monotonic_ns()); }
+    std::optional<WaitEnd> take_read_events(const SDL_Event* first, WakeOnKey wake, KeySink& keys);
+    std::optional<WaitEnd> poll_connection(int64_t length_ns, WakeOnKey wake, KeySink& keys);
 
-    WindowStart start_ = WindowStart::windowed;
-    // While the window is minimised or hidden, the clock the waits follow stands still.
-    HeldClock clock_;
-    PreciseWait waiting_{kWakeMargin, kShortestEventWaitNs};
+    WindowStart start_;
     bool sdl_started_ = false;
     PicturePath path_ = PicturePath::framebuffer;
     SDL_Window* window_ = nullptr;
-    int connection_fd_ = -1;  // the X connection, waited on directly; -1: SDL's wait
+    X11Connection connection_;  // waited on directly where found; else SDL's wait
     // Under X11 without the direct wait, SDL's own event wait is not used either (see
     // poll_connection): the events are looked at every kEventLookNs instead.
     bool looks_for_events_ = false;
-    // The framebuffer path: the window's surface as last seen, and the writer scaled to it.
-    SDL_Surface* surface_ = nullptr;
-    int surface_width_px_ = 0;
-    int surface_height_px_ = 0;
-    SDL_Rect picture_{0, 0, 0, 0};
-    ScaledFrameWriter writer_;
+    // The framebuffer path: the window's surface, with the picture fitted to it.
+    WindowPicture picture_;
     std::vector<SDL_Rect> update_rects_;
-    // The renderer path.
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    // The renderer path's copy of the last presented frame, for redraws and for a texture that
-    // must be rebuilt.
-    std::vector<ColorIndex> last_pixels_;
-    std::array<uint32_t, 16> last_rgb_{};
-    bool have_frame_ = false;
-    SdlTrace trace_;
+    SdlRenderer renderer_;  // the renderer path
     SdlGamepads gamepads_;
     std::string title_ = "plummet";
-    // The first file of the drop in progress, until the front end takes it; the drop's others
-    // are let go, so that one drop plays one file.
-    std::string dropped_file_;
-    bool drop_has_file_ = false;
 };
 
 bool SdlPlatform::open_display() {
@@ -213,26 +161,23 @@ bool SdlPlatform::open_display() {
         close_display();
         return false;
     }
-    if (!create_window()) {
-        std::fprintf(stderr, "plummet: no window: %s\n", SDL_GetError());
-        close_display();
-        return false;
-    }
-    if (!use_framebuffer()) {
+    bool made = create_window();
+    if (made && !use_framebuffer()) {
         // The framebuffer cannot be given back for a renderer: the window is made anew.
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         path_ = PicturePath::renderer;
-        if (!create_window() || !create_renderer() || !create_texture()) {
-            std::fprintf(stderr, "plummet: no window: %s\n", SDL_GetError());
-            close_display();
-            return false;
-        }
+        made = create_window() && renderer_.create(window_);
     }
-    connection_fd_ = x11_connection_fd(window_);
+    if (!made) {
+        std::fprintf(stderr, "plummet: no window: %s\n", SDL_GetError());
+        close_display();
+        return false;
+    }
+    connection_.find(window_);
     looks_for_events_ =
-        connection_fd_ < 0 && std::string_view(SDL_GetCurrentVideoDriver()) == "x11";
-    trace_.note(SdlTrace::Kind::path, static_cast<int64_t>(path_));
+        !connection_.found() && std::string_view(SDL_GetCurrentVideoDriver()) == "x11";
+    trace_.note(WindowTrace::Kind::path, static_cast<int64_t>(path_));
     if (trace_.on()) SDL_AddEventWatch(note_key_event, this);
     // Only key-downs, quit, window events and files dropped concern the program; the rest
     // would only wake the waits for nothing (a text dropped is no file to watch).
@@ -260,19 +205,19 @@ bool SdlPlatform::shows_a_picture() {
 // Called by SDL as it makes each event, before the program takes it from SDL's queue.
 int SdlPlatform::note_key_event(void* self, SDL_Event* event) {
     if (event->type == SDL_KEYDOWN)
-        static_cast<SdlPlatform*>(self)->trace_.note(SdlTrace::Kind::key_seen, monotonic_ns());
+        static_cast<SdlPlatform*>(self)->note_key(WindowTrace::Kind::key_seen);
     return 0;
 }
 
 bool SdlPlatform::create_window() {
     const WindowSize size = desktop_window_size();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (start_ == WindowStart::fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (start_.shown == StartShown::fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("plummet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                size.width_px, size.height_px, flags);
     if (window_ == nullptr) return false;
     set_title(title_);
-    // Never so small that the picture is scaled below 1:1 (SDL's sizes are in points).
+    // The least size (window_size.h) in SDL's points.
     int points_wide = 0;
     int pixels_wide = 0;
     SDL_GetWindowSize(window_, &points_wide, nullptr);
@@ -282,48 +227,27 @@ bool SdlPlatform::create_window() {
     const WindowSize least = minimum_window_size(pixels_per_point);
     SDL_SetWindowMinimumSize(window_, least.width_px, least.height_px);
     set_window_icon(window_);
-    if (start_ == WindowStart::fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    if (start_.shown == StartShown::fullscreen) SDL_ShowCursor(SDL_DISABLE);
     return true;
 }
 
 // Takes the window's framebuffer when its pixels are 32-bit words of 0x??RRGGBB.
 bool SdlPlatform::use_framebuffer() {
-    surface_ = SDL_GetWindowSurface(window_);
-    if (surface_ == nullptr) return false;
-    const Uint32 format = surface_->format->format;
-    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) return true;
-    surface_ = nullptr;
-    return false;
-}
-
-bool SdlPlatform::create_renderer() {
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    return renderer_ != nullptr;
-}
-
-bool SdlPlatform::create_texture() {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 kScreenWidthPx, kScreenHeightPx);
-    return texture_ != nullptr;
+    const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return false;
+    const Uint32 format = surface->format->format;
+    return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
 
 void SdlPlatform::close_display() {
     if (sdl_started_ && trace_.on()) SDL_DelEventWatch(note_key_event, this);
     trace_.write();
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    renderer_.destroy();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
-    connection_fd_ = -1;
+    connection_.forget();
     looks_for_events_ = false;
-    surface_ = nullptr;
-    surface_width_px_ = 0;
-    surface_height_px_ = 0;
-    have_frame_ = false;
+    picture_.forget_output();
     gamepads_.stop();
     if (sdl_started_) SDL_Quit();
     sdl_started_ = false;
@@ -331,110 +255,52 @@ void SdlPlatform::close_display() {
 
 void SdlPlatform::present(const Frame& frame) {
     if (window_ == nullptr || frame.pixels == nullptr) return;
-    const int64_t begin_ns = trace_.on() ? monotonic_ns() : 0;
-    have_frame_ = true;
-    DisplayTime time(trace_);
-    if (path_ == PicturePath::framebuffer) {
-        show_framebuffer(&frame, time);  // the writer keeps the frame for redraws
-    } else {
-        last_pixels_.assign(frame.pixels, frame.pixels + kScreenWidthPx * kScreenHeightPx);
-        last_rgb_ = frame.rgb;
-        upload_last_frame(time);
-        show_with_renderer(time);
-    }
-    if (trace_.on())
-        trace_.note(SdlTrace::Kind::present, begin_ns, monotonic_ns(), time.wall_ns(),
-                    time.cpu_ns(), process_cpu_ns());
+    traced_display(WindowTrace::Kind::present, [&](DisplayTime& time) {
+        if (path_ == PicturePath::framebuffer) {
+            show_framebuffer(&frame, time);  // the picture keeps the frame for redraws
+        } else {
+            renderer_.present(frame, time);
+        }
+    });
 }
 
 // Scales the frame into the window's framebuffer and sends what changed since the frame before.
-// Without a frame, or when the window's size changed, the last frame is written again and the
-// whole window sent.
+// Without a frame (a redraw, which makes the picture forget its output), or when the window's
+// surface is another (after a resize), the whole window is sent.
 void SdlPlatform::show_framebuffer(const Frame* frame, DisplayTime& time) {
     // After a resize SDL makes a new surface; the old one must not be touched.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
-    bool whole = frame == nullptr;
-    if (surface != surface_ || surface->w != surface_width_px_ ||
-        surface->h != surface_height_px_) {
-        surface_ = surface;
-        surface_width_px_ = surface->w;
-        surface_height_px_ = surface->h;
-        picture_ = letterbox_rect(surface->w, surface->h);
-        writer_.set_picture_size(picture_.w, picture_.h);
-        whole = true;
-    }
-    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the bars
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    const int pitch_px = surface->pitch / static_cast<int>(sizeof(uint32_t));
-    uint32_t* picture_pixels = static_cast<uint32_t*>(surface->pixels) +
-                               static_cast<ptrdiff_t>(picture_.y) * pitch_px + picture_.x;
-    const std::vector<PixelRect>* changed = nullptr;
-    if (frame == nullptr) {
-        changed = &writer_.write_again(PixelOrder::xrgb8888, picture_pixels, pitch_px);
-    } else {
-        if (whole) writer_.invalidate();
-        changed = &writer_.write(*frame, PixelOrder::xrgb8888, picture_pixels, pitch_px);
-    }
+    const bool whole = picture_.fit(static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
+                                    surface->pitch / static_cast<int>(sizeof(uint32_t)));
+    const std::vector<PixelRect>* changed = frame != nullptr ? &picture_.write(*frame) : nullptr;
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (whole) {
+    if (whole || changed == nullptr) {
         time.measure([this] { SDL_UpdateWindowSurface(window_); });
         return;
     }
+    if (changed->empty()) return;  // the same picture as before: nothing to send
     update_rects_.clear();
     for (const PixelRect& r : *changed)
-        update_rects_.push_back(
-            {picture_.x + r.left_px, picture_.y + r.top_px, r.width_px, r.height_px});
-    if (update_rects_.empty()) return;  // the same picture as before: nothing to send
+        update_rects_.push_back(sdl_rect(r));
     time.measure([this] {
         SDL_UpdateWindowSurfaceRects(window_, update_rects_.data(),
                                      static_cast<int>(update_rects_.size()));
     });
 }
 
-void SdlPlatform::upload_last_frame(DisplayTime& time) {
-    if (!have_frame_ || texture_ == nullptr) return;
-    void* texels = nullptr;
-    int pitch_bytes = 0;
-    if (SDL_LockTexture(texture_, nullptr, &texels, &pitch_bytes) != 0) return;
-    const Frame copy{last_pixels_.data(), last_rgb_};
-    expand_frame(copy, PixelOrder::xrgb8888, static_cast<uint32_t*>(texels),
-                 pitch_bytes / static_cast<int>(sizeof(uint32_t)));
-    time.measure([this] { SDL_UnlockTexture(texture_); });
-}
-
-void SdlPlatform::show_with_renderer(DisplayTime& time) {
-    if (renderer_ == nullptr) return;
-    time.measure([this] {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-        SDL_RenderClear(renderer_);
-        if (have_frame_ && texture_ != nullptr) {
-            int output_width_px = 0;
-            int output_height_px = 0;
-            // In pixels, not window points, so a high-DPI window is filled at its full
-            // resolution.
-            if (SDL_GetRendererOutputSize(renderer_, &output_width_px, &output_height_px) == 0) {
-                const SDL_Rect picture = letterbox_rect(output_width_px, output_height_px);
-                SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
-            }
-        }
-        SDL_RenderPresent(renderer_);
-    });
-}
-
 // Shows the last frame again in full, after the window was uncovered, resized or reset.
 void SdlPlatform::redraw() {
     if (window_ == nullptr) return;
-    const int64_t begin_ns = trace_.on() ? monotonic_ns() : 0;
-    DisplayTime time(trace_);
-    if (path_ == PicturePath::framebuffer) {
-        show_framebuffer(nullptr, time);
-    } else {
-        show_with_renderer(time);
-    }
-    if (trace_.on())
-        trace_.note(SdlTrace::Kind::redraw, begin_ns, monotonic_ns(), time.wall_ns(), time.cpu_ns(),
-                    process_cpu_ns());
+    picture_.forget_output();
+    traced_display(WindowTrace::Kind::redraw, [this](DisplayTime& time) {
+        if (path_ == PicturePath::framebuffer) {
+            show_framebuffer(nullptr, time);
+        } else {
+            renderer_.show(time);
+        }
+    });
 }
 
 void SdlPlatform::toggle_fullscreen() {
@@ -445,10 +311,6 @@ void SdlPlatform::toggle_fullscreen() {
     redraw();
 }
 
-int64_t SdlPlatform::now_ns() {
-    return clock_.now_ns(monotonic_ns());
-}
-
 EventEffect SdlPlatform::handle_event(const SDL_Event& event, KeySink& keys) {
     switch (event.type) {
         case SDL_QUIT:  // the window closed, or SIGINT / SIGTERM
@@ -456,7 +318,7 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event, KeySink& keys) {
         case SDL_KEYDOWN:
             if (is_alt_enter(event.key.keysym) && event.key.repeat == 0) toggle_fullscreen();
             keys.send_key(sdl_key_input(event.key.keysym));
-            if (trace_.on()) trace_.note(SdlTrace::Kind::key_queued, monotonic_ns());
+            note_key(WindowTrace::Kind::key_queued);
             return EventEffect::key_down;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -484,11 +346,7 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event, KeySink& keys) {
             }
             return EventEffect::none;
         case SDL_RENDER_DEVICE_RESET:  // the texture is lost with the device
-            if (path_ == PicturePath::renderer) {
-                create_texture();
-                DisplayTime time(trace_);
-                upload_last_frame(time);
-            }
+            renderer_.reset_device();
             redraw();
             return EventEffect::none;
         case SDL_RENDER_TARGETS_RESET:
@@ -496,14 +354,10 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event, KeySink& keys) {
             return EventEffect::none;
         case SDL_DROPBEGIN:
         case SDL_DROPCOMPLETE:
-            drop_has_file_ = false;
+            dropped_.drop_begins();
             return EventEffect::none;
         case SDL_DROPFILE: {
-            const bool first = !drop_has_file_ && event.drop.file != nullptr;
-            if (first) {
-                dropped_file_ = event.drop.file;
-                drop_has_file_ = true;
-            }
+            const bool first = event.drop.file != nullptr && dropped_.offer(event.drop.file);
             SDL_free(event.drop.file);
             return first ? EventEffect::dropped : EventEffect::none;
         }
@@ -514,136 +368,85 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event, KeySink& keys) {
     }
 }
 
-WaitEnd SdlPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
-    if (window_ == nullptr) return WaitEnd::quit;
-    const int64_t begin_ns = trace_.on() ? now_ns() : 0;
-    const WaitEnd end = wait_for_events(deadline_ns, wake, keys);
-    if (trace_.on())
-        trace_.note(SdlTrace::Kind::wait, begin_ns, now_ns(),
-                    deadline_ns == kNoDeadline ? -1 : deadline_ns);
-    return end;
-}
-
-WaitEnd SdlPlatform::wait_for_events(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
-    // Events already pending are taken first; key-downs among them end the call like any other
-    // (the run's timeline decides what a key-down does to its wait).
-    const EventEffect effect = take_events(nullptr, wake, keys);
-    if (effect == EventEffect::quit) return WaitEnd::quit;
-    if (effect == EventEffect::dropped) return WaitEnd::dropped;
-    if (effect == EventEffect::key_down) return WaitEnd::key_down;
-    return wait_for_events_until(deadline_ns, wake, keys);
+std::optional<WaitEnd> SdlPlatform::take_events(WakeOnKey wake, KeySink& keys) {
+    return take_read_events(nullptr, wake, keys);
 }
 
 // Takes the events that SDL has read: those that came with the one it gave, or, after a poll of
 // the X connection, whatever woke it (events, a signal). Handling an event may talk to the server
 // and leave further events read but not yet translated, so SDL looks again until a look brings
-// nothing. The key-downs read together are all sent before the wait ends. Returns the effect
-// that ends the wait, EventEffect::none when it goes on.
-EventEffect SdlPlatform::take_events(const SDL_Event* first, WakeOnKey wake, KeySink& keys) {
-    SDL_Event event{};
+// nothing. The key-downs read together are all sent before the wait ends.
+std::optional<WaitEnd> SdlPlatform::take_read_events(const SDL_Event* first, WakeOnKey wake,
+                                                     KeySink& keys) {
     bool key_down = false;
-    if (first != nullptr) {
-        const EventEffect effect = handle_event(*first, keys);
-        if (effect == EventEffect::quit || effect == EventEffect::dropped) return effect;
+    const auto take = [&](const SDL_Event& event) {
+        const EventEffect effect = handle_event(event, keys);
         key_down |= effect == EventEffect::key_down;
-    }
+        return map_events(effect == EventEffect::quit, effect == EventEffect::dropped, false, wake);
+    };
+    if (first != nullptr)
+        if (const std::optional<WaitEnd> end = take(*first)) return end;
+    SDL_Event event{};
     bool took_any = true;
     while (took_any) {
         took_any = false;
         if (first == nullptr) SDL_PumpEvents();
         while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             took_any = true;
-            const EventEffect effect = handle_event(event, keys);
-            if (effect == EventEffect::quit || effect == EventEffect::dropped) return effect;
-            key_down |= effect == EventEffect::key_down;
+            if (const std::optional<WaitEnd> end = take(event)) return end;
         }
         if (first != nullptr) break;  // SDL's wait has pumped already
     }
-    return key_down && wake == WakeOnKey::yes ? EventEffect::key_down : EventEffect::none;
+    return map_events(false, false, key_down, wake);
 }
 
-// Each step of the wait (platform/window_core/precise_wait.h) until the deadline or an event that
-// ends it; the gamepads are read at every step and looked at again when they are due.
-WaitEnd SdlPlatform::wait_for_events_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
-    for (;;) {
-        const int64_t now = now_ns();
-        if (now >= deadline_ns) return WaitEnd::deadline;
-        if (gamepads_.send_keys(now, keys) && wake == WakeOnKey::yes) return WaitEnd::key_down;
-        const int64_t until_ns = std::min(deadline_ns, gamepads_.next_look_ns(now, keys));
-        const WaitStep step = waiting_.next(now, until_ns, clock_.held());
-        if (step.kind == WaitStep::Kind::done) continue;  // the gamepads are due
-        EventEffect effect = EventEffect::none;
-        if (connection_fd_ >= 0) {
-            const std::optional<EventEffect> polled = poll_connection(step, wake, keys);
-            if (!polled) continue;
-            effect = *polled;
-        } else if (step.kind == WaitStep::Kind::rest) {
-            std::this_thread::sleep_for(std::chrono::nanoseconds(step.length_ns));
-            continue;
-        } else if (looks_for_events_) {
-            effect = take_events(nullptr, wake, keys);
-            if (effect == EventEffect::none) {
-                std::this_thread::sleep_for(
-                    std::chrono::nanoseconds(std::min(step.length_ns, kEventLookNs)));
-                continue;
-            }
-        } else {
-            SDL_Event event{};
-            int got = 0;
-            if (step.length_ns == kNoDeadline) {
-                got = SDL_WaitEvent(&event);
-            } else {
-                got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<int64_t>(
-                                                       step.length_ns / kNsPerMs, INT_MAX)));
-            }
-            if (got == 0) continue;
-            effect = take_events(&event, wake, keys);
-        }
-        if (effect == EventEffect::quit) return WaitEnd::quit;
-        if (effect == EventEffect::dropped) return WaitEnd::dropped;
-        if (effect == EventEffect::key_down) return WaitEnd::key_down;
+std::optional<WaitEnd> SdlPlatform::wait_for_events(int64_t length_ns, WakeOnKey wake,
+                                                    KeySink& keys) {
+    if (connection_.found()) return poll_connection(length_ns, wake, keys);
+    if (looks_for_events_) {
+        const std::optional<WaitEnd> end = take_events(wake, keys);
+        if (!end)
+            std::this_thread::sleep_for(
+                std::chrono::nanoseconds(std::min(length_ns, kEventLookNs)));
+        return end;
     }
+    SDL_Event event{};
+    const int got =
+        length_ns == kNoDeadline
+            ? SDL_WaitEvent(&event)
+            : SDL_WaitEventTimeout(
+                  &event, static_cast<int>(std::min<int64_t>(length_ns / kNsPerMs, INT_MAX)));
+    if (got == 0) return std::nullopt;
+    return take_read_events(&event, wake, keys);
+}
+
+std::optional<WaitEnd> SdlPlatform::sleep_rest(int64_t /*until_ns*/, int64_t length_ns,
+                                               WakeOnKey wake, KeySink& keys) {
+    if (connection_.found()) return poll_connection(length_ns, wake, keys);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(length_ns));
+    return std::nullopt;
 }
 
 // Under X11 both the event wait and the rest are a poll of the X connection, with a timeout in
 // nanoseconds, and SDL reads what arrives. SDL's own wait counts in milliseconds, and whenever an
 // event arrives during it SDL wakes itself through a second X connection; that message can reach
-// the server after the window is gone, and Xlib then ends the program. Returns nothing when the
-// poll brought nothing to read; should the poll fail, the wait goes on looking every kEventLookNs.
-std::optional<EventEffect> SdlPlatform::poll_connection(const WaitStep& step, WakeOnKey wake,
-                                                        KeySink& keys) {
-#if PLUMMET_HAVE_PPOLL
-    const int64_t poll_ns = std::min(step.length_ns, kLongestPollNs);
-    const timespec timeout{static_cast<time_t>(poll_ns / 1'000'000'000),
-                           static_cast<long>(poll_ns % 1'000'000'000)};
-    pollfd connection{connection_fd_, POLLIN, 0};
-    const int ready = ppoll(&connection, 1, &timeout, nullptr);
-    if (ready < 0 && errno != EINTR) {
-        connection_fd_ = -1;
+// the server after the window is gone, and Xlib then ends the program. Should the poll fail, the
+// wait goes on looking every kEventLookNs.
+std::optional<WaitEnd> SdlPlatform::poll_connection(int64_t length_ns, WakeOnKey wake,
+                                                    KeySink& keys) {
+    const int64_t poll_ns = std::min(length_ns, kLongestPollNs);
+    const X11Connection::Poll polled = connection_.poll(poll_ns);
+    if (polled == X11Connection::Poll::failed) {
+        connection_.forget();
         looks_for_events_ = true;
         return std::nullopt;
     }
     // A poll that ran out brought nothing to read, except at the end of a longest slice, where
     // the look for a missed signal is due, and while a gamepad needs SDL to pump its events.
-    if (ready == 0 && poll_ns < kLongestPollNs && !gamepads_.need_pumping()) return std::nullopt;
-    return take_events(nullptr, wake, keys);
-#else
-    (void)step, (void)wake, (void)keys;
-    connection_fd_ = -1;
-    looks_for_events_ = true;
-    return std::nullopt;
-#endif
-}
-
-TimeOfDay SdlPlatform::time_of_day() {
-    const auto now = std::chrono::system_clock::now();
-    const auto whole_seconds = std::chrono::floor<std::chrono::seconds>(now);
-    const auto hundredths =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now - whole_seconds).count() / 10;
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(whole_seconds);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(hundredths)};
+    if (polled == X11Connection::Poll::ran_out && poll_ns < kLongestPollNs &&
+        !gamepads_.need_pumping())
+        return std::nullopt;
+    return take_events(wake, keys);
 }
 
 // SDL gives X11 the title through Xlib's conversions, which follow the process's character
@@ -659,12 +462,8 @@ void SdlPlatform::set_title(const std::string& title) {
     if (utf8) std::setlocale(LC_CTYPE, kept.c_str());
 }
 
-std::string SdlPlatform::take_dropped_file() {
-    return std::exchange(dropped_file_, {});
-}
-
 }  // namespace
 
-std::unique_ptr<Platform> make_sdl_platform(WindowStart start) {
+std::unique_ptr<Platform> make_window_platform(WindowStart start) {
     return std::make_unique<SdlPlatform>(start);
 }

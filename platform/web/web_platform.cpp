@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/controls/held_controls.h"
+#include "platform/scaling/row_compare.h"
 #include "platform/web/web_keys.h"
 #include "platform/window_core/held_clock.h"
 #include "runtime/keyboard.h"
@@ -279,34 +280,9 @@ void WebPlatform::close_display() {
     shown_valid_ = false;
 }
 
-// The first and last byte of a row that differ, compared eight at a time; false when none does.
-bool changed_span(const ColorIndex* row, const ColorIndex* shown, int& left, int& right) {
-    constexpr int kWordBytes = sizeof(uint64_t);
-    static_assert(kScreenWidthPx % kWordBytes == 0);
-    const auto word = [](const ColorIndex* bytes, int at) {
-        uint64_t value = 0;
-        std::memcpy(&value, bytes + at, kWordBytes);
-        return value;
-    };
-    int first = 0;
-    while (first < kScreenWidthPx && word(row, first) == word(shown, first))
-        first += kWordBytes;
-    if (first == kScreenWidthPx) return false;
-    int last = kScreenWidthPx - kWordBytes;
-    while (word(row, last) == word(shown, last))
-        last -= kWordBytes;
-    left = first;
-    while (row[left] == shown[left])
-        ++left;
-    right = last + kWordBytes - 1;
-    while (row[right] == shown[right])
-        --right;
-    return true;
-}
-
 // Puts on the canvas only what differs from what it shows: the changed part of each changed
-// row is turned into RGBA, and the rows are put in a few bands. A frame like the one shown puts
-// nothing.
+// row (differing_span, as the window backends find it) is turned into RGBA, and the rows are put
+// in a few bands. A frame like the one shown puts nothing.
 void WebPlatform::present(const Frame& frame) {
     if (frame.pixels == nullptr) return;
     // A new palette changes every pixel that shows a changed entry: the whole frame is put.
@@ -320,7 +296,7 @@ void WebPlatform::present(const Frame& frame) {
         const ColorIndex* row = frame.pixels + at;
         int left = 0;
         int right = kScreenWidthPx - 1;
-        if (!whole && !changed_span(row, shown_pixels_.data() + at, left, right)) continue;
+        if (!whole && !differing_span(row, shown_pixels_.data() + at, left, right)) continue;
         for (int x = left; x <= right; ++x)
             shown_rgba_[at + x] = words[row[x] & 15];
         std::memcpy(shown_pixels_.data() + at + left, row + left, right - left + 1);

@@ -76,7 +76,7 @@ bool Win32Gamepads::send_keys(int64_t now_ns, KeySink& keys) {
     return send_control_keys(held_, now_ns, held, keys) > 0;
 }
 
-int64_t Win32Gamepads::next_look_ns(const KeySink& keys) const {
+int64_t Win32Gamepads::next_look_ns(int64_t /*now_ns*/, const KeySink& keys) const {
     if (get_state_ == nullptr) return kNoDeadline;
     int64_t next = held_.next_repeat_ns(keys.queued_keys());
     for (const Slot& slot : slots_)

@@ -8,19 +8,19 @@
 #include <cstdint>
 
 #include "platform/controls/held_controls.h"
-#include "runtime/platform.h"
+#include "platform/window_core/window_platform.h"
 
-class Win32Gamepads {
+class Win32Gamepads final : public WindowGamepads {
   public:
     // Loads XInput; false when there is none (the window then has no gamepads).
     bool start();
     void stop();
     // Reads the slots that are due and sends the key-downs the held controls have due at now_ns
     // to keys; true when there were any.
-    bool send_keys(int64_t now_ns, KeySink& keys);
+    bool send_keys(int64_t now_ns, KeySink& keys) override;
     // When a wait must look again: soon while a gamepad is connected (XInput has no events),
     // now and then for one plugged in, and at the next repeat of a held direction.
-    int64_t next_look_ns(const KeySink& keys) const;
+    int64_t next_look_ns(int64_t now_ns, const KeySink& keys) const override;
 
   private:
     static constexpr int kSlots = 4;  // XUSER_MAX_COUNT

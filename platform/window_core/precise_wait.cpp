@@ -24,6 +24,15 @@ int64_t Lateness::median_ns() const {
     return sorted[kept_ns_.size() / 2];
 }
 
+RestChoice::Way RestChoice::next(bool second_there) const {
+    if (!second_there) return Way::first;
+    const size_t first = lateness_[0].count();
+    const size_t second = lateness_[1].count();
+    if (first < Lateness::kKept || second < Lateness::kKept)
+        return first <= second ? Way::first : Way::second;  // trying both
+    return lateness_[1].median_ns() < lateness_[0].median_ns() ? Way::second : Way::first;
+}
+
 int64_t PreciseWait::margin_ns(int64_t left_ns) const {
     int64_t fixed_ns = margin_.base_ns;
     if (margin_.learns && lateness_.count() == Lateness::kKept)

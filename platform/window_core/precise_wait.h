@@ -5,6 +5,7 @@
 // event can end the hold, which the wait looks for now and then.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +23,20 @@ class Lateness {
 
   private:
     RingBuffer<int64_t, kKept> kept_ns_;
+};
+
+// Which of two ways to sleep a wait's rest to take, by how late each has ended: the first rests
+// try both in turn, the rest take the one whose median lateness is lower.
+class RestChoice {
+  public:
+    enum class Way : uint8_t { first, second };
+    // The way for the next rest; the first alone when the second is not there.
+    Way next(bool second_there) const;
+    // A rest taken that way ended late_ns after its end.
+    void slept(Way way, int64_t late_ns) { lateness_[static_cast<size_t>(way)].add(late_ns); }
+
+  private:
+    std::array<Lateness, 2> lateness_;
 };
 
 // How early an event wait is set to wake: base_ns plus per_thousand thousandths of its length.

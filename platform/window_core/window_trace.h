@@ -11,6 +11,41 @@
 #include <string>
 #include <vector>
 
+// A clock of nanoseconds: the system's monotonic clock as a backend reads it.
+using RawClock = int64_t (*)();
+
+// std::chrono::steady_clock in nanoseconds (CLOCK_MONOTONIC on Linux).
+int64_t monotonic_ns();
+
+// CPU time of the whole process (all its threads, user and kernel), in nanoseconds.
+int64_t process_cpu_ns();
+
+// Adds up the wall and CPU time spent inside a backend's display calls while tracing.
+class DisplayTime {
+  public:
+    DisplayTime(bool on, RawClock clock) : on_(on), clock_(clock) {}
+    template <typename Call>
+    void measure(Call&& call) {
+        if (!on_) {
+            call();
+            return;
+        }
+        const int64_t wall_ns = clock_();
+        const int64_t cpu_ns = process_cpu_ns();
+        call();
+        wall_ns_ += clock_() - wall_ns;
+        cpu_ns_ += process_cpu_ns() - cpu_ns;
+    }
+    int64_t wall_ns() const { return wall_ns_; }
+    int64_t cpu_ns() const { return cpu_ns_; }
+
+  private:
+    bool on_ = false;
+    RawClock clock_ = nullptr;
+    int64_t wall_ns_ = 0;
+    int64_t cpu_ns_ = 0;
+};
+
 class WindowTrace {
   public:
     // present BEGIN END DISPLAY_NS DISPLAY_CPU_NS PROCESS_CPU_NS; redraw the same for a redraw
@@ -39,6 +74,14 @@ class WindowTrace {
         } else {
             ++left_out_;
         }
+    }
+    // Runs show(DisplayTime&), a present or a redraw, and notes it with the times on clock.
+    template <typename Show>
+    void note_display(Kind kind, RawClock clock, Show&& show) {
+        DisplayTime time(on(), clock);
+        const int64_t begin_ns = on() ? clock() : 0;
+        show(time);
+        if (on()) note(kind, begin_ns, clock(), time.wall_ns(), time.cpu_ns(), process_cpu_ns());
     }
     // Writes the records and turns the trace off: it is written once, when the display closes.
     void write();

@@ -1,9 +1,10 @@
 // The browser test of the page's other controls: the on-screen buttons on an emulated phone
-// (portrait and landscape layouts beside the picture and where the thumbs rest, the touch help
-// instead of the keyboard's, a start by a tap, multi-touch play, a held steer that repeats and
-// stops on release, the Pause button's hold, no scrolling or double-tap zoom while the page
-// allows zoom, full screen by touch) and a gamepad scripted through navigator.getGamepads (plugged in
-// during the run, the standard buttons, the stick and the d-pad).
+// (portrait and landscape layouts beside the picture and where the thumbs rest, buttons that stay
+// put when a label shows, the touch help instead of the keyboard's, a start by a tap and its
+// prompt, multi-touch play, a held steer that repeats and stops on release, the Pause button's
+// hold, no scrolling or double-tap zoom while the page allows zoom, full screen by touch) and a
+// gamepad scripted through navigator.getGamepads (the page's listener only while it is needed,
+// plugged in during the run, the standard buttons, the stick and the d-pad).
 //
 // Environment: PLUMMET_WEB_DIST, the built page (default web/dist).
 import { test } from 'node:test';
@@ -11,6 +12,7 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { deflateRawSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 import {
@@ -140,7 +142,8 @@ const kButton = { left: '[data-control="0"]', right: '[data-control="1"]', open:
 // The first run waits for the player: a tap on the picture starts it.
 async function startByTap(page) {
   await until('the start prompt', () => page.isVisible('#start'), 30);
-  assert.equal(await page.textContent('#start'), 'Press Space or Enter, or tap, to jump');
+  // A touch screen's prompt speaks of taps alone.
+  assert.equal(await page.textContent('#start'), 'Tap to jump');
   const picture = await page.locator('#screen').boundingBox();
   await page.touchscreen.tap(picture.x + picture.width / 2, picture.y + picture.height / 4);
   await until('the start', async () => !(await page.isVisible('#start')), 10);
@@ -271,6 +274,41 @@ test('touch buttons on a phone', { timeout: 600_000 }, async (t) => {
       await context.close();
     });
 
+    await t.test('on its side, the buttons stay where they are when "Paused" or "Replay" shows', async () => {
+      // Every button's box: the touch buttons and Pause.
+      const buttonBoxes = (page) => page.evaluate(() => Array.from(document.querySelectorAll('.pad button'), (button) => {
+        const r = button.getBoundingClientRect();
+        return `${button.dataset.control ?? button.id}: ${r.left} ${r.top} ${r.width} x ${r.height}`;
+      }));
+      const context = await browser.newContext(kPhoneLandscape);
+      const page = await context.newPage();
+      watchProblems(page, problems);
+      await page.goto(server.url);
+      await startByTap(page);
+      const before = await buttonBoxes(page);
+      const touch = await touchScreen(page);
+      await touch.tap('#pause');
+      assert.ok(await page.isVisible('#paused-label'), 'the "Paused" label');
+      assert.deepEqual(await buttonBoxes(page), before, 'the buttons with "Paused" shown');
+      await touch.tap('#pause');
+      // A replay's page, labelled so from its start, and paused too.
+      const link = `${server.url}#replay=1.${deflateRawSync(Buffer.from('start 12:00:00.00\n')).toString('base64url')}`;
+      const replay = await context.newPage();
+      watchProblems(replay, problems);
+      await replay.goto(link);
+      await until('the replay\'s prompt', () => replay.isVisible('#start'), 30);
+      assert.equal(await replay.textContent('#start'), 'Tap to watch this jump');
+      const picture = await centreOf(replay, '#screen');
+      await replay.touchscreen.tap(picture.x, picture.y);
+      await until('the replay started', async () => !(await replay.isVisible('#start')), 10);
+      assert.ok(await replay.isVisible('#replay-label'), 'the "Replay" label');
+      assert.deepEqual(await buttonBoxes(replay), before, 'the buttons with "Replay" shown');
+      await (await touchScreen(replay)).tap('#pause');
+      assert.ok(await replay.isVisible('#paused-label'), 'the "Paused" label in the replay');
+      assert.deepEqual(await buttonBoxes(replay), before, 'the buttons with "Replay" and "Paused" shown');
+      await context.close();
+    });
+
     const context = await browser.newContext(kPhone);
     const page = await context.newPage();
     watchProblems(page, problems);
@@ -283,15 +321,20 @@ test('touch buttons on a phone', { timeout: 600_000 }, async (t) => {
       const boxes = await page.evaluate(pageBoxes);
       checkTouchLayout(boxes);
       assert.ok(Math.abs(boxes.picture.width - boxes.view.width) < 2, `full width: ${JSON.stringify(boxes)}`);
-      // The buttons and Pause in the bottom third of the screen, where the thumbs rest, and the
-      // touch help between them and the picture.
-      for (const button of [...boxes.buttons, boxes.pause]) {
-        assert.ok(button.top >= boxes.view.height * 2 / 3, `${button.text} above the bottom third: ${JSON.stringify(boxes)}`);
+      // The buttons reach down into the bottom of the screen, where the thumbs rest, and Pause
+      // sits in the bottom third; the touch help is between them and the picture, and the
+      // buttons take the height left over: no empty band above them.
+      for (const button of boxes.buttons) {
+        assert.ok(button.bottom >= boxes.view.height * 0.9, `${button.text} short of the bottom: ${JSON.stringify(boxes)}`);
       }
+      assert.ok(boxes.pause.top >= boxes.view.height * 2 / 3, `Pause above the bottom third: ${JSON.stringify(boxes)}`);
       assert.equal(boxes.help.touch, true, 'the touch help');
       const help = boxes.others.find((other) => other.what === 'touch-help');
-      assert.ok(help.top >= boxes.picture.bottom - 0.5 && help.bottom <= Math.min(...boxes.buttons.map((b) => b.top)) + 0.5,
+      const buttonsTop = Math.min(...boxes.buttons.map((b) => b.top));
+      assert.ok(help.top >= boxes.picture.bottom - 0.5 && help.bottom <= buttonsTop + 0.5,
         `the help between the picture and the buttons: ${JSON.stringify(boxes)}`);
+      const empty = (help.top - boxes.picture.bottom) + (buttonsTop - help.bottom);
+      assert.ok(empty <= 16, `${empty} px empty between the picture and the buttons: ${JSON.stringify(boxes)}`);
       assert.match(await page.textContent('#touch-help'), /Open.*Cut.*Left.*Right.*Pause/s);
       await startByTap(page);
     });
@@ -492,20 +535,28 @@ test('a gamepad plays the page', { timeout: 600_000 }, async (t) => {
     await page.addInitScript({ content: recorderScript() });
     await page.addInitScript({ content: scriptedGamepad() });
     await page.goto(server.url);
-    await t.test('a button starts the waiting page and gives the game nothing; one in a pause goes on', async () => {
+    await t.test('the page listens for gamepads only while a run plays or once one has shown itself', async () => {
+      const cdp = await page.context().newCDPSession(page);
+      const listening = async () => {
+        const { result } = await cdp.send('Runtime.evaluate', { expression: 'window' });
+        const { listeners } = await cdp.send('DOMDebugger.getEventListeners', { objectId: result.objectId });
+        return listeners.some((listener) => listener.type === 'gamepadconnected');
+      };
       await until('the start prompt', () => page.isVisible('#start'), 30);
-      await setPad(page, { plugIn: true });
-      await setPad(page, { buttons: [kSouth] });
-      const pressed = Date.now();
-      await until('the run started by the button', async () => ({ ok: !(await page.isVisible('#start')) }), 10);
-      // Held on, south does not reach the game: the title's second (988 ms) is not cut short.
-      await until('the aircraft', async () => (await frameCount(page)) >= 2, 10);
-      const titleMs = Date.now() - pressed;
-      assert.ok(titleMs >= 700, `the title picture lasted ${titleMs} ms after the button`);
-      t.diagnostic(`the title picture lasted ${titleMs} ms after the button`);
-      await setPad(page);
+      assert.equal(await listening(), false, 'a gamepad listener at the start prompt');
+      await page.keyboard.press('Space');
+      await until('the run', async () => !(await page.isVisible('#start')), 10);
+      assert.equal(await listening(), true, 'no gamepad listener while the run plays');
       await page.keyboard.press('Pause');
       assert.equal(await page.isVisible('#paused-label'), true, 'paused by the key');
+      assert.equal(await listening(), false, 'a gamepad listener in a pause, with no gamepad seen');
+      await page.keyboard.press('Pause');
+      assert.equal(await listening(), true, 'no gamepad listener once the run goes on');
+      // A gamepad shows itself: from then on the page listens, and a button in a pause goes on.
+      await setPad(page, { plugIn: true });
+      await page.keyboard.press('Pause');
+      assert.equal(await page.isVisible('#paused-label'), true, 'paused by the key');
+      assert.equal(await listening(), true, 'no gamepad listener in a pause once a gamepad has shown itself');
       const held = await frameCount(page);
       await setPad(page, { buttons: [kEast] });
       await until('the pause ended by the button', async () => ({ ok: !(await page.isVisible('#paused-label')) }), 10);

@@ -3,6 +3,7 @@
 // keys the page saw, the colours in regions of the picture on the canvas now, and the pictures
 // of the acts: the aircraft, the descent with its jumper, the crash.
 import assert from 'node:assert/strict';
+import { inflateRawSync } from 'node:zlib';
 
 import { frameHash } from './png.mjs';
 
@@ -93,6 +94,41 @@ export async function until(what, check, seconds = 60) {
 }
 
 export const frameCount = (page) => page.evaluate(() => window.__plummet.frames.length);
+
+// --- Links to jumps --------------------------------------------------------------------------
+
+// The link's format, as the page writes it after #replay=.
+export const kLinkFormat = 1;
+
+// The script a link to a jump holds: #replay=, the format, a dot, then the script as deflate-raw
+// in base64url without padding.
+export function scriptOfLink(link) {
+  const value = new URL(link).hash.replace(/^#replay=/, '');
+  const named = /^(\d+)\.([A-Za-z0-9_-]+)$/.exec(value);
+  assert.ok(named, `a link of a named format, in base64url without padding: ${value.slice(0, 40)}`);
+  assert.equal(Number(named[1]), kLinkFormat, 'the link\'s format');
+  return inflateRawSync(Buffer.from(named[2], 'base64url')).toString('utf8');
+}
+
+// What a browser does with keys the browser keeps: for each [code, init], whether a key-down
+// sent to the element that has the focus now (or to selector's) was left to the browser. The
+// recorder's log of keys is left as it was.
+export async function keysLeftToBrowser(page, keys, selector = null) {
+  return page.evaluate(([list, where]) => {
+    const logged = window.__plummet ? window.__plummet.keys.length : 0;
+    const left = list.map(([code, init]) => {
+      const event = new KeyboardEvent('keydown', { code, key: code, cancelable: true, bubbles: true, ...init });
+      (where ? document.querySelector(where) : document.activeElement ?? document.body).dispatchEvent(event);
+      return !event.defaultPrevented;
+    });
+    if (window.__plummet) window.__plummet.keys.splice(logged);
+    return left;
+  }, [keys, selector]);
+}
+// Keys that stay the browser's in every state of the page: Back and Forward, reload, close, the
+// function keys.
+export const kBrowserKeys = [['ArrowLeft', { altKey: true }], ['ArrowRight', { altKey: true }],
+  ['KeyR', { ctrlKey: true }], ['KeyW', { metaKey: true }], ['F5'], ['F12']];
 
 // --- Pictures ---------------------------------------------------------------------------------
 

@@ -19,7 +19,8 @@ import { kChromiumArgs, kChromiumPath, serveFolder } from './serve.mjs';
 
 const kRepo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const kDist = resolve(process.env.PLUMMET_WEB_DIST ?? join(kRepo, 'web/dist'));
-const kGameFiles = ['/index.html', '/plummet.js', '/plummet.wasm', '/manifest.json', '/icon.svg'];
+// What a visit to the page's folder asks for, under the names it asks for them by.
+const kGameFiles = ['/', '/plummet.js', '/plummet.wasm', '/manifest.json', '/icon.svg'];
 
 // Width and height of a PNG, from its IHDR chunk.
 function pngSize(bytes) {
@@ -122,9 +123,14 @@ test('the page installs and plays offline', { timeout: 300_000 }, async (t) => {
         const files = await visit.evaluate(cachedFiles, firstCache);
         return { ok: JSON.stringify(files) === JSON.stringify([...kGameFiles].sort()), files };
       }, 30);
-      const fetched = new Set(server.served.slice(from).map((file) => file.path));
+      const paths = server.served.slice(from).map((file) => file.path);
+      const fetched = new Set(paths);
       assert.ok(![...fetched].some((path) => path.endsWith('.png')), `icons fetched: ${[...fetched]}`);
       for (const path of ['/', '/plummet.js', '/plummet.wasm', '/sw.js']) assert.ok(fetched.has(path), path);
+      // Each file once: the worker keeps what the browser has just loaded, and the page is not
+      // asked for again by its name.
+      assert.deepEqual(paths.filter((path, i) => paths.indexOf(path) !== i), [], `asked for twice: ${paths}`);
+      assert.ok(!fetched.has('/index.html'), `the page asked for again by its name: ${paths}`);
       await context.close();
     });
 

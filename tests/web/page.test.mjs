@@ -1,6 +1,8 @@
 // The browser test of the web build: plays runs of the page in Debian's Chromium and reads the
-// canvas back. It checks the start that waits for the player (the title picture and its prompt,
-// a start key that the game never sees), the pictures of each act, that keys sent through the
+// canvas back. It checks the title picture the page holds (the headless capture's first frame,
+// with no shift when the game takes over), the start that waits for the player (the title
+// picture and its prompt, a start key that the game never sees, the focus ring, the browser's
+// keys left to it in each state), the pictures of each act, that keys sent through the
 // page reach the game, the end (the last picture dimmed, with what happened, in the live status
 // region too) with "Play again", the hold of a hidden tab and of a page the browser freezes, and
 // that the canvas shows exactly the frames of the native headless build where the run is
@@ -15,12 +17,11 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'no
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { inflateRawSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 import {
-  census, crashed, frameCount, jumperLeft, kAll, kColours, kHeight, kWidth, recorderScript, region,
-  seeAircraft, seeCrash, seeDescent, until,
+  census, crashed, frameCount, jumperLeft, kAll, kBrowserKeys, kColours, kHeight, kWidth, keysLeftToBrowser,
+  recorderScript, region, scriptOfLink, seeAircraft, seeCrash, seeDescent, until,
 } from './game_view.mjs';
 import { decodeIndexedPng, frameHash } from './png.mjs';
 import { kChromiumArgs, kChromiumPath, serveFolder } from './serve.mjs';
@@ -86,11 +87,44 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       assert.deepEqual(problems, []);
     });
 
+    await t.test('the page holds the title picture: the same pixels, where the game then draws them', async () => {
+      // The picture the page shows until the game draws: the canvas's background.
+      const held = await page.evaluate(async (wanted) => {
+        const url = getComputedStyle(document.getElementById('screen')).backgroundImage.match(/^url\("(.*)"\)$/)?.[1];
+        if (!url) return null;
+        const image = new Image();
+        image.src = url;
+        await image.decode();
+        const canvas = new OffscreenCanvas(image.width, image.height);
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        const pixels = context.getImageData(0, 0, image.width, image.height).data;
+        const bytes = Uint8Array.from(atob(wanted), (c) => c.charCodeAt(0));
+        let differing = Math.abs(pixels.length - bytes.length);
+        for (let i = 0; i < Math.min(pixels.length, bytes.length); ++i) if (pixels[i] !== bytes[i]) ++differing;
+        return { width: image.width, height: image.height, differing };
+      }, Buffer.from(reference.title).toString('base64'));
+      assert.ok(held, 'no picture in the page');
+      assert.deepEqual([held.width, held.height], [kWidth, kHeight]);
+      assert.equal(held.differing, 0, 'bytes of the page\'s title picture that differ from the headless capture');
+      // Nothing moved when the game took over: no layout shift since the page's first paint.
+      const shifts = await page.evaluate(() => new Promise((done) => {
+        new PerformanceObserver((list, observer) => {
+          observer.disconnect();
+          done(list.getEntries().map((shift) => shift.value));
+        }).observe({ type: 'layout-shift', buffered: true });
+        setTimeout(() => done([]), 500);
+      }));
+      assert.deepEqual(shifts, [], 'layout shifts');
+    });
+
     await t.test('the title picture waits for the player; the start key does not reach the game', async () => {
       assert.ok(await page.isVisible('#start'), 'the start prompt');
       assert.equal(await page.textContent('#start'), 'Press Space or Enter, or tap, to jump');
       assert.equal(await page.textContent('#status'), 'Press Space or Enter, or tap, to jump');
       assert.equal(await page.evaluate(() => document.activeElement?.id), 'start');
+      assert.deepEqual(await keysLeftToBrowser(page, kBrowserKeys), kBrowserKeys.map(() => true),
+        `the browser's keys at the start prompt: ${JSON.stringify(kBrowserKeys)}`);
       // The title's one second would be long over: the run's time has not started.
       await page.waitForTimeout(1500);
       assert.equal(await frameCount(page), 1, 'frames shown before the start');
@@ -98,6 +132,13 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       const pressed = Date.now();
       assert.equal(await page.isVisible('#start'), false);
       assert.equal(await page.evaluate(() => document.activeElement?.id), 'screen');
+      // Started by a key, the picture shows that it has the keyboard.
+      const ring = await page.evaluate(() => {
+        const style = getComputedStyle(document.getElementById('screen'));
+        return { visible: document.getElementById('screen').matches(':focus-visible'), outline: style.outlineStyle,
+          width: parseFloat(style.outlineWidth), colour: style.outlineColor };
+      });
+      assert.ok(ring.visible && ring.outline !== 'none' && ring.width >= 2, `the focus ring: ${JSON.stringify(ring)}`);
       await until('the aircraft', async () => (await frameCount(page)) >= 2, 10);
       // A key that reached the game would cut the title's second short.
       const titleMs = Date.now() - pressed;
@@ -236,8 +277,7 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
       assert.equal(await page.getAttribute('#status', 'role'), 'status');
       // The run's recording holds no key in the title picture's second: the start key was the
       // page's.
-      const script = inflateRawSync(Buffer.from(new URL(await page.getAttribute('#jump-link', 'href')).hash
-        .slice('#replay='.length), 'base64url')).toString('utf8');
+      const script = scriptOfLink(await page.getAttribute('#jump-link', 'href'));
       const keyTimes = script.split('\n').filter((line) => line.startsWith('key ')).map((line) => Number(line.split(' ')[1]));
       assert.ok(keyTimes.length > 0 && keyTimes[0] > reference.titleMs, `keys at ${keyTimes} ms; the title picture's second ends at ${reference.titleMs} ms`);
       assert.equal(await page.evaluate(() => document.activeElement?.id), 'again');
@@ -259,17 +299,14 @@ test('the page plays plummet in Chromium', { timeout: 600_000 }, async (t) => {
 
     await t.test('the browser keeps Tab, the function keys and its shortcuts; the game the rest', async () => {
       // Each key-down as the canvas's handler leaves it: whether the browser may still act on it.
-      const prevented = (keys) => page.evaluate((list) => list.map(([code, init]) => {
-        const event = new KeyboardEvent('keydown', { code, key: code, cancelable: true, bubbles: true, ...init });
-        document.getElementById('screen').dispatchEvent(event);
-        return event.defaultPrevented;
-      }), keys);
       const games = [['Space'], ['ArrowLeft'], ['ArrowRight'], ['ArrowUp'], ['ArrowDown'], ['PageDown'], ['End'],
-        ['Backspace'], ['KeyC'], ['Enter'], ['Slash'], ['Quote'], ['ArrowLeft', { altKey: true }], ['Space', { shiftKey: true }]];
-      const browsers = [['Tab'], ['Tab', { shiftKey: true }], ['F1'], ['F5'], ['F10'], ['F11'], ['F12'],
-        ['KeyR', { ctrlKey: true }], ['KeyW', { metaKey: true }]];
-      assert.deepEqual(await prevented(games), games.map(() => true), `the game's: ${JSON.stringify(games)}`);
-      assert.deepEqual(await prevented(browsers), browsers.map(() => false), `the browser's: ${JSON.stringify(browsers)}`);
+        ['Backspace'], ['KeyC'], ['Enter'], ['Slash'], ['Quote'], ['Space', { shiftKey: true }]];
+      const browsers = [['Tab'], ['Tab', { shiftKey: true }], ['F1'], ['F10'], ['F11'], ...kBrowserKeys];
+      assert.deepEqual(await keysLeftToBrowser(page, games, '#screen'), games.map(() => false), `the game's: ${JSON.stringify(games)}`);
+      assert.deepEqual(await keysLeftToBrowser(page, browsers, '#screen'), browsers.map(() => true), `the browser's: ${JSON.stringify(browsers)}`);
+      // The run has ended: "Play again" has the focus, and the browser keeps its keys there too.
+      assert.equal(await page.evaluate(() => document.activeElement?.id), 'again');
+      assert.deepEqual(await keysLeftToBrowser(page, kBrowserKeys), kBrowserKeys.map(() => true), 'at the end');
     });
 
     await t.test('"Play again" starts a new run; a hidden tab holds it', async () => {

@@ -2,8 +2,10 @@
 // or, when the clipboard refuses, selected and copyable by hand); the link decodes (base64url,
 // deflate-raw) to a script whose native headless capture shows exactly the frames that the link,
 // opened in a new page, shows on its canvas once the player starts it, labelled as a replay (in
-// the live status region too) and deaf to the player's keys. Bad links give a message that
-// leaves the picture where and as large as it was, and a normal game.
+// the live status region too) and deaf to the player's keys, with no tally for a visitor who has
+// not jumped. A link set on an open page is offered as a fresh load offers it (asked first in a
+// jump). Bad links (a newer link format among them) give a message that leaves the picture where
+// and as large as it was, and a normal game.
 //
 // Environment: PLUMMET_NATIVE, the native plummet program (for its headless capture);
 // PLUMMET_WEB_DIST, the built page (default web/dist).
@@ -17,20 +19,13 @@ import { fileURLToPath } from 'node:url';
 import { deflateRawSync, inflateRawSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
-import { frameCount, kPhoneLandscape, recorderScript, seeDescent, until } from './game_view.mjs';
+import { census, frameCount, kPhoneLandscape, recorderScript, region, scriptOfLink, seeDescent, until } from './game_view.mjs';
 import { decodeIndexedPng, frameHash } from './png.mjs';
 import { kChromiumArgs, kChromiumPath, serveFolder } from './serve.mjs';
 
 const kRepo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const kDist = resolve(process.env.PLUMMET_WEB_DIST ?? join(kRepo, 'web/dist'));
 const kNative = process.env.PLUMMET_NATIVE ? resolve(process.env.PLUMMET_NATIVE) : '';
-
-// The script a link holds.
-function scriptOfLink(link) {
-  const code = new URL(link).hash.replace(/^#replay=/, '');
-  assert.match(code, /^[A-Za-z0-9_-]+$/, 'base64url without padding');
-  return inflateRawSync(Buffer.from(code, 'base64url')).toString('utf8');
-}
 
 // The hashes of every frame of the script's native headless capture, and their virtual times.
 function nativeCapture(script) {
@@ -62,6 +57,7 @@ async function openPage(browser, problems, url) {
 }
 
 const shown = (page, selector) => page.isVisible(selector);
+const kReplayPrompt = 'Press Space or Enter, or tap, to watch this jump';
 
 test('a jump shared as a link replays with the frames of the native build', { timeout: 600_000 }, async (t) => {
   assert.ok(existsSync(join(kDist, 'index.html')), `no page in ${kDist}: run scripts/web-build.sh`);
@@ -124,6 +120,13 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       const file = readFileSync(await download.path(), 'utf8');
       assert.equal(file, script);
       assert.match(download.suggestedFilename(), /^plummet-.*\.txt$/);
+      // The link set on this page, now that its run has ended: the jump is offered at once, with
+      // no new load.
+      await page.evaluate((hash) => { window.__samePage = true; location.hash = hash; }, new URL(link).hash);
+      await until('the replay\'s prompt', async () => (await shown(page, '#start')) &&
+        (await page.textContent('#start')) === kReplayPrompt, 10);
+      assert.equal(await page.evaluate(() => window.__samePage), true, 'the page was loaded again');
+      assert.equal(await shown(page, '#again'), false, 'the end panel under the prompt');
       await page.close();
     });
 
@@ -134,7 +137,7 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await until('the replay\'s first picture', async () => (await frameCount(page)) >= 1);
       assert.ok(await shown(page, '#replay-label'), 'the replay is labelled');
       await until('the replay\'s start prompt', () => shown(page, '#start'), 10);
-      const prompt = 'Press Space or Enter, or tap, to watch this jump';
+      const prompt = kReplayPrompt;
       assert.equal(await page.textContent('#start'), prompt);
       assert.equal(await page.textContent('#status'), prompt);
       await page.keyboard.press('Enter');
@@ -153,7 +156,10 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await until('"Play yourself"', async () => (await shown(page, '#again')) &&
         (await page.textContent('#again')) === 'Play yourself', 180);
       const seconds = (Date.now() - started) / 1000;
-      assert.match(await page.textContent('#status'), /^End of the replay: you (survived!|crashed\.) \d+ jumps?, \d+ landings?, \d+ in a row\.$/);
+      // A visitor who has not jumped here is shown no tally, in the status or on the picture.
+      assert.match(await page.textContent('#status'), /^End of the replay: you (survived!|crashed\.)$/);
+      const [tallyLine] = await census(page, [region('white', 0, 7 * 14, 640, 14)]);
+      assert.equal(tallyLine.count, 0, 'the tally\'s line on the end screen');
       const frames = await page.evaluate(() => window.__plummet.frames);
       const wanted = reference.hashes.length;
       // Every frame of the capture, then the end's dimmed picture.
@@ -170,6 +176,44 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await until('the new run', async () => (await frameCount(page)) > before + 1, 30);
       assert.equal(await shown(page, '#replay-label'), false);
       assert.equal(new URL(page.url()).hash, '');
+      await page.close();
+    });
+
+    await t.test('a link set on an open page: offered as a fresh load offers it, asked first in a jump', async () => {
+      assert.ok(link, 'no link from the run');
+      const hash = new URL(link).hash;
+      const page = await openPage(browser, problems, server.url);
+      // At the start prompt: the page offers the linked jump instead.
+      await until('the start prompt', () => shown(page, '#start'), 30);
+      await page.evaluate((value) => { location.hash = value; }, hash);
+      await until('the replay\'s prompt', async () => (await page.textContent('#start')) === kReplayPrompt, 30);
+      await until('the replay\'s first picture', async () => (await frameCount(page)) >= 1, 30);
+      assert.equal(await page.textContent('#status'), kReplayPrompt);
+      // In a jump of the visitor's own: the jump is held and the visitor asked; "Go on" goes on.
+      await page.goto(server.url);
+      await until('the start prompt', () => shown(page, '#start'), 30);
+      await page.keyboard.press('Space');
+      await until('the run', async () => (await frameCount(page)) >= 2, 10);
+      await page.evaluate((value) => { location.hash = value; }, hash);
+      await until('the offer', () => shown(page, '#offer'), 10);
+      assert.ok(await shown(page, '#paused-label'), 'the jump held');
+      assert.equal(await page.evaluate(() => document.activeElement?.id), 'offer-watch');
+      assert.match(await page.textContent('#status'), /another jump/);
+      await page.waitForTimeout(300);
+      const held = await frameCount(page);
+      await page.waitForTimeout(1000);
+      assert.equal(await frameCount(page), held, 'frames while the offer stands');
+      await page.click('#offer-stay');
+      assert.equal(await shown(page, '#offer'), false);
+      assert.equal(await shown(page, '#paused-label'), false, 'the jump goes on');
+      assert.equal(await page.evaluate(() => location.hash), '', 'the declined link');
+      await until('the run going on', async () => (await frameCount(page)) > held + 3, 10);
+      // Asked again, the visitor takes the linked jump.
+      await page.evaluate((value) => { location.hash = value; }, hash);
+      await until('the offer', () => shown(page, '#offer'), 10);
+      await Promise.all([page.waitForNavigation(), page.click('#offer-watch')]);
+      await until('the replay\'s prompt', async () => (await shown(page, '#start')) &&
+        (await page.textContent('#start')) === kReplayPrompt, 30);
       await page.close();
     });
 
@@ -215,7 +259,10 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       }
       const encode = (text) => deflateRawSync(Buffer.from(text)).toString('base64url');
       const good = new URL(link).hash.slice('#replay='.length);
+      const code = good.replace(/^\d+\./, '');
       const cases = [
+        { what: 'a newer format', code: `2.${code}`, message: /format 2, and this page reads links up to format 1/ },
+        { what: 'format 0', code: `0.${code}`, message: /format 0, which no plummet makes/ },
         { what: 'garbage', code: 'not a jump!%%', message: /not base64url/ },
         { what: 'truncated', code: good.slice(0, 4 * Math.floor(good.length / 8)), message: /does not unpack/ },
         { what: 'a script the reader rejects', code: encode('start 12:00:00.00\nkey soon space\n'), message: /script, the link:2: / },

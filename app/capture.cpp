@@ -59,14 +59,18 @@ bool FrameCapture::start() {
         return false;
     }
     const std::string path = folder_ + "/" + kFramesCsvName;
-    csv_ = create_new_file(path, FolderAccess::shared);
+    {
+        // Registered only once made (the name may be another run's until then), as one step.
+        const files::SignalsHeld held;
+        csv_ = create_new_file(path, FolderAccess::shared);
+        if (csv_ != nullptr)
+            signal_slots_.push_back(files::remove_on_signal(path, files::OnSignal::remove_file));
+    }
     if (csv_ == nullptr) {
         fail(path, errno);
         return false;
     }
     csv_made_ = true;
-    // Only once made: the name may be another run's until then.
-    signal_slots_.push_back(files::remove_on_signal(path, files::OnSignal::remove_file));
     if (std::fprintf(csv_, "%s\n", kFramesCsvHeader) < 0) {
         fail(path, errno);
         return false;
@@ -172,13 +176,17 @@ bool FrameCapture::write_png(const std::string& path, const Frame& frame) {
         fail(path, ENOMEM);  // zlib fails only for want of memory
         return false;
     }
-    std::FILE* file = create_new_file(path, FolderAccess::shared);
+    std::FILE* file = nullptr;
+    {
+        // Made and registered as one step: a signal removes it too from then on.
+        const files::SignalsHeld held;
+        file = create_new_file(path, FolderAccess::shared);
+        if (file != nullptr) files::set_frames_on_signal(frames_slot_, frames_ + 1);
+    }
     if (file == nullptr) {
         fail(path, errno);
         return false;
     }
-    // The frame is the capture's from now: a signal removes it too.
-    files::set_frames_on_signal(frames_slot_, frames_ + 1);
     errno = 0;
     const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
     int error = errno;

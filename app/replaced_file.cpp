@@ -86,6 +86,7 @@ std::FILE* ReplacedFile::create(const std::string& path, const std::string& what
         folder_ = parent_of(target_);
         files::remove_stale_temporaries(folder_);
         std::string name;
+        const files::SignalsHeld held;  // made and registered as one step
         fd = files::open_temporary(folder_, kNewFileMode, name);
         if (fd < 0) {
             error = failure(what, path, errno);
@@ -128,6 +129,7 @@ bool ReplacedFile::commit(std::optional<FileError>& error) {
     if (nameless_) {
         // A short name beside the target, for the rename: a link cannot replace a file.
         std::string name;
+        const files::SignalsHeld held;  // named and registered as one step
         const int failed = files::name_temporary(sync_handle_, folder_, name);
         nameless_ = false;
         if (failed != 0) {

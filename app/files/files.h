@@ -150,6 +150,20 @@ int remove_on_signal(const std::string& path, OnSignal kind);
 int remove_frames_on_signal(const std::string& folder);
 void set_frames_on_signal(int slot, int count);
 void forget_on_signal(int slot);
+// Holds the handled signals back while it lives, so that a file made and its registration are
+// one step to a signal.
+class SignalsHeld {
+  public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+    static constexpr size_t kMaskBytes = 128;
+
+  private:
+    alignas(8) unsigned char saved_[kMaskBytes] = {};  // the mask before (POSIX's sigset_t)
+};
 
 // At the start: a standard stream that was closed gets the null device, so that no file opened
 // later takes its place; and (POSIX) a closed terminal ends the run as SIGTERM does.

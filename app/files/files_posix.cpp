@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -451,6 +452,20 @@ void set_frames_on_signal(int slot, int count) {
 
 void forget_on_signal(int slot) {
     if (slot >= 0 && slot < kSignalSlots) signal_slots[slot].kind = kFree;
+}
+
+static_assert(sizeof(sigset_t) <= SignalsHeld::kMaskBytes && alignof(sigset_t) <= 8);
+
+SignalsHeld::SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int handled : kHandledSignals)
+        sigaddset(&held, handled);
+    pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(saved_));
+}
+
+SignalsHeld::~SignalsHeld() {
+    pthread_sigmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(saved_), nullptr);
 }
 
 bool user_data_folder(DataFolder& folder, std::string& error) {

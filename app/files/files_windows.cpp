@@ -188,6 +188,9 @@ void set_frames_on_signal(int, int) {}
 
 void forget_on_signal(int) {}
 
+SignalsHeld::SignalsHeld() {}
+SignalsHeld::~SignalsHeld() {}
+
 bool user_data_folder(DataFolder& folder, std::string& error) {
     const char* local = std::getenv("LOCALAPPDATA");
     if (local == nullptr || *local == '\0') {

@@ -364,18 +364,25 @@ for signal in TERM INT HUP PIPE QUIT; do
 done
 
 # Memory that runs out at any point of a run with every output: a run that fails replaces
-# nothing and leaves no capture. The limits span start-up failing, the run failing in its game
+# nothing, leaves no capture and says so in one message. The limits span start-up failing, the run failing in its game
 # or an output, and the run passing; where each falls depends on the machine.
 dir=$work/rows/memory
 mkdir -p "$dir"
 (cd "$dir" && precious_files)
 before=$(snapshot "$dir")
 memory_ok=true
-for kib in $(seq 24000 100 27000); do
+for kib in $(seq 24000 20 27000); do
     status=0
-    (cd "$dir" && ulimit -v "$kib" && exec "$plummet" --headless --script "$here/../docs/pictures/demo.txt" --capture cap --record precious.txt --gif precious.gif) >/dev/null 2>"$work/err" || status=$?
+    (cd "$dir" && ulimit -v "$kib" && exec "$plummet" --headless --script "$here/../docs/pictures/demo.txt" --capture cap --record precious.txt --gif precious.gif) >"$work/err" 2>&1 || status=$?
     if ((status != 0)) && [[ $(snapshot "$dir") != "$before" ]]; then
         fail "memory at $kib KiB: status $status, yet the files changed ($(head -c 200 "$work/err"))"
+        memory_ok=false
+        break
+    fi
+    # One message (the game's own report is on standard output), once the program has started
+    # (below that the loader itself says so).
+    if ((status == 1 || status == 2)) && (($(grep -c . "$work/err") != 1)); then
+        fail "memory at $kib KiB: status $status, not one message: $(head -c 300 "$work/err" | tr '\n' '|')"
         memory_ok=false
         break
     fi

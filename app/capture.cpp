@@ -49,12 +49,23 @@ bool FrameCapture::start() {
         if (parent == part) break;
         part = parent;
     }
+    // What a signal that ends the run removes: the frames, frames.csv, then these folders.
+    for (const std::string& folder : folders_made_)
+        signal_slots_.push_back(files::remove_on_signal(folder, files::OnSignal::remove_folder));
+    frames_slot_ = files::remove_frames_on_signal(folder_);
+    signal_slots_.push_back(frames_slot_);
     if (!make_folders(folder_, FolderAccess::shared)) {
         error_ = FileError{"cannot make capture folder", folder_, errno}.text();
         return false;
     }
     const std::string path = folder_ + "/" + kFramesCsvName;
-    csv_ = create_new_file(path, FolderAccess::shared);
+    {
+        // Registered only once made (the name may be another run's until then), as one step.
+        const files::SignalsHeld held;
+        csv_ = create_new_file(path, FolderAccess::shared);
+        if (csv_ != nullptr)
+            signal_slots_.push_back(files::remove_on_signal(path, files::OnSignal::remove_file));
+    }
     if (csv_ == nullptr) {
         fail(path, errno);
         return false;
@@ -73,6 +84,18 @@ void FrameCapture::finish() {
         csv_ = nullptr;
     }
     if (!error_.empty()) remove_written();
+    // The capture is whole, or gone.
+    for (int slot : signal_slots_)
+        files::forget_on_signal(slot);
+    signal_slots_.clear();
+    frames_slot_ = -1;
+}
+
+void FrameCapture::discard() {
+    if (csv_ != nullptr) std::fclose(csv_);
+    csv_ = nullptr;
+    remove_written();
+    finish();
 }
 
 void FrameCapture::remove_written() {
@@ -124,6 +147,7 @@ void FrameCapture::wait_started(const WaitStart& wait) {
         return;
     }
     ++frames_;
+    files::set_frames_on_signal(frames_slot_, frames_);
 
     const bool end = wait.kind == WaitKind::end;
     const char* act = end ? "end" : act_name(act_);
@@ -152,7 +176,13 @@ bool FrameCapture::write_png(const std::string& path, const Frame& frame) {
         fail(path, ENOMEM);  // zlib fails only for want of memory
         return false;
     }
-    std::FILE* file = create_new_file(path, FolderAccess::shared);
+    std::FILE* file = nullptr;
+    {
+        // Made and registered as one step: a signal removes it too from then on.
+        const files::SignalsHeld held;
+        file = create_new_file(path, FolderAccess::shared);
+        if (file != nullptr) files::set_frames_on_signal(frames_slot_, frames_ + 1);
+    }
     if (file == nullptr) {
         fail(path, errno);
         return false;
@@ -164,6 +194,7 @@ bool FrameCapture::write_png(const std::string& path, const Frame& frame) {
     if (written && closed) return true;
     if (error == 0) error = errno != 0 ? errno : EIO;
     std::remove(path.c_str());  // no half frame is left
+    files::set_frames_on_signal(frames_slot_, frames_);
     fail(path, error);
     return false;
 }

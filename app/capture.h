@@ -28,6 +28,8 @@ class FrameCapture final : public RunObserver, public PlayObserver {
     // Closes frames.csv; later frames are not written. After a failure everything the capture
     // wrote is removed.
     void finish();
+    // Removes everything the capture wrote (another output or the run failed); no error.
+    void discard();
     // Empty while every frame was written, else what went wrong ("cannot write capture
     // 'DIR/000017.png': No space left on device").
     const std::string& error() const { return error_; }
@@ -46,6 +48,8 @@ class FrameCapture final : public RunObserver, public PlayObserver {
     bool csv_made_ = false;
     std::string error_;
     int frames_ = 0;
+    std::vector<int> signal_slots_;  // of files::remove_on_signal
+    int frames_slot_ = -1;
     int descent_frames_ = 0;
     Act act_ = Act::title;
     const DescentState* descent_ = nullptr;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/files/files.h"
 #include "app/kept_jumps.h"
 #include "app/output_checks.h"
 #include "app/replay_control.h"
@@ -18,6 +19,7 @@
 #include "message/report.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/program.h"
+#include "script/recording_check.h"
 #include "script/script.h"
 #include "script/script_file.h"
 
@@ -32,6 +34,11 @@ bool load_script(const std::string& path, const char* what, RunScript& script) {
 
 // Writes --help's or --version's text; a standard output that cannot take it is an error.
 int write_out(const std::string& text, const char* what) {
+    // A standard output closed at the start holds the null device, which would take it all.
+    if (const int refused = files::descriptor_writable(fileno(stdout)); refused != 0) {
+        report(std::string("cannot write ") + what + ": " + std::strerror(refused));
+        return kExitUsage;
+    }
     errno = 0;
     const bool written = std::fputs(text.c_str(), stdout) >= 0;
     if (written && std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return kExitNormal;
@@ -46,14 +53,57 @@ std::string shown_replays_folder() {
     return folder.empty() ? "no folder (" + error + ")" : printable(folder, kPrintablePathChars);
 }
 
-// The length of a kept jump's recording: as its last line gives it, or from a replay of one
-// without; nothing for one that does not read.
-std::optional<int64_t> recording_length_ns(const std::string& path) {
+// The last line of a file, read from its end alone: "" when it cannot be read or its last
+// line is longer than a recording's last line can be.
+std::string last_line_of(const std::string& path) {
+    constexpr long kTailBytes = 512;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return {};
+    std::string tail(static_cast<size_t>(kTailBytes), '\0');
+    size_t read = 0;
+    if (std::fseek(file, -kTailBytes, SEEK_END) != 0) std::rewind(file);  // a shorter file
+    read = std::fread(tail.data(), 1, tail.size(), file);
+    std::fclose(file);
+    tail.resize(read);
+    while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r'))
+        tail.pop_back();
+    const size_t start = tail.find_last_of('\n');
+    if (start == std::string::npos) return read < static_cast<size_t>(kTailBytes) ? tail : "";
+    return tail.substr(start + 1);
+}
+
+// The length of a kept jump's recording as its last line gives it; nothing without one.
+std::optional<int64_t> recorded_length_ns(const std::string& path) {
+    const std::string line = last_line_of(path);
+    if (!is_check_line(line)) return std::nullopt;
+    RecordingCheck check;
+    if (!take_check_line(line, false, check).empty() || !check.end) return std::nullopt;
+    return check.end->end_ns;
+}
+
+// The same from a replay of one without (a recording of plummet 1.0.0); nothing for one that
+// does not read.
+std::optional<int64_t> replayed_length_ns(const std::string& path) {
     ScriptFile file = read_script_file(path);
     if (!file.cannot_read.empty() || file.parsed.error) return std::nullopt;
     if (file.parsed.check.end) return file.parsed.check.end->end_ns;
     return replay_length_ns(file.parsed.script);
 }
+
+// The kept jumps, or nothing with the message written: the folder that could not be read, with
+// the reason (a missing folder keeps no jump yet).
+std::optional<std::vector<KeptJump>> read_kept_jumps(const std::string& folder, const char* doing) {
+    std::string error;
+    std::vector<KeptJump> jumps = list_kept_jumps(folder, &error);
+    if (error.empty()) return jumps;
+    report(std::string(doing) + ": cannot read the replays folder " + quoted_path(folder) + ": " +
+           error);
+    return std::nullopt;
+}
+
+// The recordings without a last line replayed for their lengths: the newest ones, as many as the
+// folder keeps; older ones show none, so that a folder of any size lists at once.
+constexpr size_t kLengthsReplayed = 100;
 
 // --replays: the kept jumps, newest first, with the lengths of those that ended.
 int list_replays() {
@@ -63,11 +113,18 @@ int list_replays() {
         report("no replays folder: " + error);
         return kExitUsage;
     }
+    const std::optional<std::vector<KeptJump>> jumps = read_kept_jumps(folder, "cannot list");
+    if (!jumps) return kExitUsage;
     std::vector<ListedJump> listed;
-    for (const KeptJump& jump : list_kept_jumps(folder)) {
-        const bool ended = reached_the_ground(jump.name.outcome);
-        listed.push_back(
-            {jump, ended ? recording_length_ns(folder + "/" + jump.file_name) : std::nullopt});
+    listed.reserve(jumps->size());
+    for (const KeptJump& jump : *jumps) {
+        std::optional<int64_t> length;
+        if (reached_the_ground(jump.name.outcome)) {
+            const std::string path = folder + "/" + jump.file_name;
+            length = recorded_length_ns(path);
+            if (!length && listed.size() < kLengthsReplayed) length = replayed_length_ns(path);
+        }
+        listed.push_back({jump, length});
     }
     return write_out(kept_jumps_listing(printable(folder, kPrintablePathChars), listed),
                      "the list");
@@ -82,7 +139,10 @@ std::string kept_replay_path(int number) {
         report("no kept jump to watch: " + error);
         return {};
     }
-    const std::vector<KeptJump> jumps = list_kept_jumps(folder);
+    const std::optional<std::vector<KeptJump>> read =
+        read_kept_jumps(folder, "no kept jump to watch");
+    if (!read) return {};
+    const std::vector<KeptJump>& jumps = *read;
     const std::string shown = printable(folder, kPrintablePathChars);
     if (jumps.empty()) {
         report("no jump is kept yet in '" + shown + "'");
@@ -172,6 +232,8 @@ int run_command(const Command& command, const WindowMaker& make_window, const ch
     }
     const OutputRequest request{command.record, command.capture, command.gif};
     if (headless) {
+        // A signal ends the run with nothing half made left: no temporary file, no half capture.
+        files::remove_on_signals();
         HeadlessPlatform platform;
         return run_scripted(platform, script, request);
     }

@@ -16,10 +16,15 @@ class CaptureOutput final : public RunOutput {
         observers.add(static_cast<PlayObserver*>(&capture_));
     }
     // A capture that never saw a frame wrote nothing.
-    std::string finish(bool) override {
+    std::string finish(bool discard) override {
+        if (discard) {
+            capture_.discard();
+            return {};
+        }
         capture_.finish();
         return capture_.error();
     }
+    bool failed() const override { return !capture_.error().empty(); }
 
   private:
     FrameCapture capture_;
@@ -45,6 +50,7 @@ class GifOutput final : public RunOutput {
         gif_->finish();
         return gif_->error();
     }
+    bool failed() const override { return gif_ && !gif_->error().empty(); }
 
   private:
     std::string path_;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <cstring>
+
+#include "app/files/files.h"
 
 namespace {
 
@@ -92,18 +94,22 @@ std::string kept_start_text(const KeptJumpName& name, WithSeconds seconds) {
     return start;
 }
 
-std::vector<KeptJump> list_kept_jumps(const std::string& folder) {
+std::vector<KeptJump> list_kept_jumps(const std::string& folder, std::string* error) {
     std::vector<KeptJump> jumps;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string file_name = entry->path().filename().string();
-        const std::optional<KeptJumpName> name = parse_kept_jump_name(file_name);
-        std::error_code status_error;
-        if (name && entry->is_regular_file(status_error)) jumps.push_back({file_name, *name});
+    if (error != nullptr) error->clear();
+    files::OpenFolder open(folder);
+    if (!open.is_open()) {
+        if (error != nullptr && open.error() != ENOENT) *error = std::strerror(open.error());
+        return jumps;
     }
-    std::sort(jumps.begin(), jumps.end(),
-              [](const KeptJump& a, const KeptJump& b) { return started_after(a.name, b.name); });
+    for (files::FolderFile& file : open.regular_files()) {
+        const std::optional<KeptJumpName> name = parse_kept_jump_name(file.name);
+        if (name) jumps.push_back({std::move(file.name), *name, file.written_ns});
+    }
+    std::sort(jumps.begin(), jumps.end(), [](const KeptJump& a, const KeptJump& b) {
+        if (a.written_ns != b.written_ns) return a.written_ns > b.written_ns;
+        return started_after(a.name, b.name);
+    });
     return jumps;
 }
 

@@ -39,11 +39,14 @@ std::string kept_start_text(const KeptJumpName& name, WithSeconds seconds);
 struct KeptJump {
     std::string file_name;
     KeptJumpName name;
+    int64_t written_ns = 0;  // when the file was last written: when the jump was kept
 };
 
-// The recordings of the folder, newest first: its plain files named like recordings; none when
-// there is no folder to read.
-std::vector<KeptJump> list_kept_jumps(const std::string& folder);
+// The recordings of the folder, newest first by when they were kept (the files' times, which a
+// clock set back or a time zone does not reorder; the same time by their names): its plain
+// files named like recordings, never a link. None when there is no folder to read; error, when
+// given, says why a folder that is there could not be read ("" when it could, or is missing).
+std::vector<KeptJump> list_kept_jumps(const std::string& folder, std::string* error = nullptr);
 
 // The tally of the kept jumps that ended (landed or crashed), given newest first as listed.
 Tally kept_jumps_tally(const std::vector<KeptJump>& newest_first);

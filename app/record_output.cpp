@@ -66,3 +66,13 @@ std::string RecordOutput::finish() {
     file_.commit(error);
     return error ? error->text() : std::string();
 }
+
+std::string RecordOutput::finish(bool discard) {
+    if (!discard || failed()) return finish();
+    file_.discard();  // another output failed, or the run did: nothing is replaced
+    return {};
+}
+
+bool RecordOutput::failed() const {
+    return error_.has_value() || !recording_.error_of(path_).empty();
+}

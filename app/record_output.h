@@ -22,7 +22,8 @@ class RecordOutput final : public RunObserver, public RunOutput {
     // Once the recording is finished: the file put in place, or removed after a failure (an
     // old file of the name stays as it was). "" or the message.
     std::string finish();
-    std::string finish(bool) override { return finish(); }
+    std::string finish(bool discard) override;
+    bool failed() const override;
     // Whether the file could not be made or take its first line, so that the run ended.
     bool ended_run() const override { return ended_run_; }
     bool writes_recording() const override { return true; }

@@ -1,6 +1,7 @@
 // A file written whole or not at all: an existing file is replaced by a file written beside
-// it, synced to the disk and renamed over it once complete (keeping its mode, and a link that
-// leads to it); what a failed output wrote is removed, and nothing it did not write.
+// it (with no name while it is written, where the file system allows), synced to the disk and
+// renamed over it once complete (keeping its owner, mode, and a link that leads to it); what a
+// failed output wrote is removed, and nothing it did not write.
 #pragma once
 
 #include <cstdint>
@@ -41,9 +42,12 @@ class ReplacedFile {
     void close_sync_fd();
 
     std::string what_;
-    std::string path_;      // as the user named it, for messages
-    std::string target_;    // the file it becomes (a link's target)
-    std::string written_;   // the file written: target_, or a temporary one beside it
-    bool made_ = false;     // written_ was made by this output
-    int sync_handle_ = -1;  // the temporary file's, to sync it after the caller's stream is closed
+    std::string path_;       // as the user named it, for messages
+    std::string target_;     // the file it becomes (a link's target)
+    std::string folder_;     // the target's folder, where a temporary file is made
+    std::string written_;    // the file written: target_, or a temporary one beside it
+    bool nameless_ = false;  // the temporary file has no name yet
+    int signal_slot_ = -1;   // its name, removed should a signal end the process
+    bool made_ = false;      // written_ was made by this output
+    int sync_handle_ = -1;   // the temporary file's, to sync it after the caller's stream is closed
 };

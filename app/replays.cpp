@@ -71,6 +71,15 @@ struct FolderPlace {
     std::string base, base_name, below;
 };
 
+// Whether making the folder would make HOME: HOME is missing and the folder is in it.
+bool makes_missing_home(const std::string& folder) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') return false;
+    const std::string base = trimmed(home);
+    if (is_folder(base)) return false;
+    return folder == base || folder.starts_with(base + kSeparator);
+}
+
 bool replays_place(FolderPlace& place, std::string& error) {
     files::DataFolder data;
     if (!files::user_data_folder(data, error)) return false;
@@ -90,7 +99,17 @@ std::string replays_folder_path(std::string& error) {
 std::string replays_folder(std::string& error) {
     FolderPlace place;
     if (!replays_place(place, error)) return {};
-    // The user's own folder is never made: one that is not there is a mistake to tell.
+    // HOME is never made: one that is not there is a mistake to tell. A missing XDG_DATA_HOME
+    // is made, private to the user, as the XDG base directories ask; but not when that would
+    // make a missing HOME.
+    errno = 0;
+    if (!place.base.empty() && !is_folder(place.base) && errno == ENOENT &&
+        place.base_name == "XDG_DATA_HOME" && !makes_missing_home(place.base) &&
+        !make_folders(place.base, FolderAccess::user_only)) {
+        error = "cannot make " + place.base_name + " " + quoted_path(place.base) + ": " +
+                std::strerror(errno);
+        return {};
+    }
     errno = 0;
     if (!place.base.empty() && !is_folder(place.base)) {
         error = place.base_name + " " + quoted_path(place.base) + " is no folder";

@@ -1,6 +1,7 @@
 #include "app/run_outputs.h"
 
 #include <algorithm>
+#include <new>
 
 #include "app/command_line.h"
 #include "game/descent.h"
@@ -35,15 +36,31 @@ RunReport RunOutputs::play(Platform& platform, const RunScript* script, DisplayA
 
 RunReport RunOutputs::finish(int run_status) {
     RunReport report;
+    const bool run_failed = run_status == kExitAfterError;
     // The last line says how the run ended and what it showed (a run never recorded has none).
-    recording_.end(outcome_word(outcome()));
+    // A failed run's recording is removed: it needs none, nor the memory it may not have.
+    bool out_of_memory = false;
+    if (!run_failed) {
+        try {
+            recording_.end(outcome_word(outcome()));
+        } catch (const std::bad_alloc&) {
+            out_of_memory = true;  // told once, as memory run out anywhere else is
+        }
+    }
     recording_.finish();
     for (const std::unique_ptr<RunOutput>& output : outputs_)
         report.ended_by_output = report.ended_by_output || output->ended_run();
-    // Every output is finished, whatever the others did; the first failure is the one told.
+    // A run that failed (its fatal error report, the game's "Out of memory" among them) or an
+    // output that failed during it replaces nothing: every other output is removed. The first
+    // failure is the one told; after a fatal report, which is told already, none.
+    bool any_failed = run_failed || out_of_memory;
+    for (const std::unique_ptr<RunOutput>& output : outputs_)
+        any_failed = any_failed || output->failed();
     for (const std::unique_ptr<RunOutput>& output : outputs_) {
-        std::string error = output->finish(report.ended_by_output && !output->ended_run());
-        if (report.error.empty()) report.error = std::move(error);
+        const bool discard =
+            (report.ended_by_output && !output->ended_run()) || (any_failed && !output->failed());
+        std::string error = output->finish(discard);
+        if (report.error.empty() && !run_failed && !out_of_memory) report.error = std::move(error);
     }
     if (kind_ == RunKind::jump && keeper_ != nullptr) {
         keeper_->end_run(outcome());
@@ -54,8 +71,14 @@ RunReport RunOutputs::finish(int run_status) {
     // that lacks it fails as an output.)
     const bool written = std::any_of(outputs_.begin(), outputs_.end(),
                                      [](const auto& output) { return output->writes_recording(); });
-    if (report.warning.empty() && !written && !recording_.error().empty())
+    // After a fatal report, that report is the one message.
+    if (report.warning.empty() && !written && !run_failed && !recording_.error().empty())
         report.warning = "this jump's recording is incomplete: " + recording_.error();
+    if (out_of_memory) {
+        report.error = "out of memory";  // the status of memory run out outside the game
+        report.status = kExitAfterError;
+        return report;
+    }
     report.status = !report.error.empty() ? kExitUsage : run_status;
     return report;
 }

@@ -27,8 +27,10 @@ class RunOutput {
     // What must be there before the run (the GIF's file): "" or the message.
     virtual std::string open() { return {}; }
     // After the run: put in place, or removed when discard is set (the run ended before it
-    // began) or when it failed. "" or the message.
+    // began, or failed, or another output did) or when it failed. "" or the message.
     virtual std::string finish(bool discard) = 0;
+    // Whether a write of it has failed already, during the run.
+    virtual bool failed() const { return false; }
     // Whether it ended the run itself (a --record file that cannot take its first line).
     virtual bool ended_run() const { return false; }
     // Whether it writes the run's recording (RunOutputs::recording()).

@@ -2,7 +2,8 @@
 # Measures the script reader on the largest inputs it can be given: the peak memory (maximum
 # resident set) and the wall time of `plummet --headless --script INPUT`, which refuses every one
 # of them with one message and status 2. A file is refused by its size before it is read; a pipe
-# or a device is read only until it is known to be bad. Prints one line per input.
+# or a device is read only until it is known to be bad. Then the listing of the replays folder
+# (--replays) at 100, 1,000 and 10,000 kept jumps. Prints one line per input.
 # Usage: bench/measure_input.sh [PLUMMET]   (default: a Release build in build/release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,3 +55,15 @@ measure "a 100 MB line, pipe" sh -c "cat '$work/line-100MB.txt' | '$plummet' --h
 measure "a 200 MB script, file" "$plummet" --headless --script "$work/script-200MB.txt"
 measure "a 200 MB script, pipe" sh -c "cat '$work/script-200MB.txt' | '$plummet' --headless --script /dev/stdin"
 measure "the long recording, read" "$plummet" --headless --script "$work/flood.rec"
+
+# The replays listing (--replays) of a folder of 100, 1,000 and 10,000 kept jumps, each a
+# recording of the demo with its last line (the lengths are read from it).
+"$plummet" --headless --script docs/pictures/demo.txt --record "$work/kept.txt" >/dev/null
+for count in 100 1000 10000; do
+    replays=$work/data-$count/plummet/replays
+    mkdir -p "$replays"
+    for ((i = 0; i < count; ++i)); do
+        cp "$work/kept.txt" "$replays/$(printf '2026-01-01_%02d-%02d-%02d' $((i / 3600)) $((i / 60 % 60)) $((i % 60)))_landed.txt"
+    done
+    measure "--replays, $count kept" env XDG_DATA_HOME="$work/data-$count" "$plummet" --replays
+done

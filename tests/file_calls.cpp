@@ -94,7 +94,8 @@ extern "C" int fsync(int fd) {
             const std::string path = path_of_fd(fd);
             struct stat info {};
             const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-            the_watch.calls.push_back({"fsync", path, "", regular ? info.st_size : -1});
+            the_watch.calls.push_back(
+                {"fsync", path, "", regular ? info.st_size : -1, regular ? info.st_ino : 0});
             const std::string& folder = the_watch.failing_folder;
             if (regular && !folder.empty() && path.starts_with(folder + "/")) {
                 errno = EIO;

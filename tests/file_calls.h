@@ -12,6 +12,7 @@ struct FileCall {
     std::string path;       // the file synced (as /proc/self/fd shows it) or renamed
     std::string to;         // a rename's new name
     off_t size_bytes = -1;  // a synced file's size then
+    ino_t inode = 0;        // a synced file's inode (a file with no name yet has no path)
 };
 
 // The calls logged from its making to its end; one at a time.

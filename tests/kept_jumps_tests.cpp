@@ -3,6 +3,8 @@
 // `plummet --replays`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -108,28 +110,40 @@ TEST(KeptJumps, StartTexts) {
     EXPECT_EQ(kept_start_text(name, WithSeconds::yes), "2026-02-05 04:03:09");
 }
 
-TEST(KeptJumps, AFolderIsListedNewestFirstWithOnlyItsRecordings) {
+TEST(KeptJumps, AFolderIsListedNewestKeptFirstWithOnlyItsRecordings) {
     TempFolder folder;
-    // Made in another order than their names'.
-    for (const char* name :
-         {"2026-01-01_00-00-00-10_landed.txt", "2026-01-01_00-00-00_crashed.txt",
-          "2026-03-01_09-00-00_quit.txt", "2026-01-01_00-00-00-9_landed.txt",
-          "2025-07-01_12-00-00_unfinished.txt", "notes.txt", "2026-01-01_00-00-00_landed.txt.bak"})
-        touch(folder.path / name);
-    // A folder named like a recording is none.
+    // Kept in this order, the clock set back after the second: the files' times order them, not
+    // the starts in their names; two kept at the same time go by their names.
+    const char* kept[] = {"2026-01-01_00-00-00_crashed.txt", "2026-03-01_09-00-00_quit.txt",
+                          "2025-07-01_12-00-00_unfinished.txt", "2026-01-01_00-00-00-9_landed.txt",
+                          "2026-01-01_00-00-00-10_landed.txt"};
+    const auto start = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (size_t i = 0; i < std::size(kept); ++i) {
+        touch(folder.path / kept[i]);
+        std::filesystem::last_write_time(folder.path / kept[i],
+                                         start + std::chrono::seconds(std::min<size_t>(i, 3)));
+    }
+    for (const char* other : {"notes.txt", "2026-01-01_00-00-00_landed.txt.bak"})
+        touch(folder.path / other);
+    // A folder or a link named like a recording is none.
     std::filesystem::create_directory(folder.path / "2027-01-01_00-00-00_landed.txt");
+    std::filesystem::create_symlink(kept[0], folder.path / "2027-02-01_00-00-00_landed.txt");
     EXPECT_EQ(names_of(list_kept_jumps(folder.path.string())),
               (std::vector<std::string>{
-                  "2026-03-01_09-00-00_quit.txt", "2026-01-01_00-00-00-10_landed.txt",
-                  "2026-01-01_00-00-00-9_landed.txt", "2026-01-01_00-00-00_crashed.txt",
-                  "2025-07-01_12-00-00_unfinished.txt"}));
+                  "2026-01-01_00-00-00-10_landed.txt", "2026-01-01_00-00-00-9_landed.txt",
+                  "2025-07-01_12-00-00_unfinished.txt", "2026-03-01_09-00-00_quit.txt",
+                  "2026-01-01_00-00-00_crashed.txt"}));
 }
 
 TEST(KeptJumps, NoFolderListsNothing) {
     TempFolder folder;
     EXPECT_TRUE(list_kept_jumps((folder.path / "missing").string()).empty());
+    std::string error = "unset";
+    EXPECT_TRUE(list_kept_jumps((folder.path / "missing").string(), &error).empty());
+    EXPECT_EQ(error, "");  // a missing folder keeps no jump yet
     touch(folder.path / "a-file");
-    EXPECT_TRUE(list_kept_jumps((folder.path / "a-file").string()).empty());
+    EXPECT_TRUE(list_kept_jumps((folder.path / "a-file").string(), &error).empty());
+    EXPECT_EQ(error, "Not a directory");
 }
 
 TEST(Tally, CountsJumpsLandingsAndTheLandingsSinceTheLastCrash) {

@@ -439,9 +439,12 @@ TEST(ReplacedFile, TheDataIsOnTheDiskBeforeTheOldFileIsReplaced) {
         ASSERT_LT(renamed, calls.size()) << "no rename over the old file";
         const std::string written = canonical_of(calls[renamed].path);
         EXPECT_EQ(fs::path(written).parent_path().string(), target_folder);
+        // The file synced is the one renamed: by its inode, which it has before any name.
+        struct stat renamed_file {};
+        ASSERT_EQ(stat(target.c_str(), &renamed_file), 0);
         bool synced_whole = false;
         for (size_t i = 0; i < renamed; ++i) {
-            if (calls[i].call == "fsync" && calls[i].path == written)
+            if (calls[i].call == "fsync" && calls[i].inode == renamed_file.st_ino)
                 synced_whole = calls[i].size_bytes == final_size;
         }
         EXPECT_TRUE(synced_whole) << written << " was not synced with its " << final_size

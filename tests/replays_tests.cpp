@@ -169,8 +169,9 @@ mode_t mode_of(const fs::path& path) {
     return info.st_mode & 0777;
 }
 
-// The folder of the XDG base directories, made below a data folder that exists, and never that
-// folder itself: a home that is not there is not made. (Windows takes %LOCALAPPDATA%.)
+// The folder of the XDG base directories, made below a data folder that exists; a missing
+// XDG_DATA_HOME is made, private to the user, but a home that is not there is never made.
+// (Windows takes %LOCALAPPDATA%.)
 TEST(Replays, TheFolderIsMadeBelowAnExistingDataFolderOnly) {
     TempFolder folder;
     const Environment xdg("XDG_DATA_HOME");
@@ -200,15 +201,15 @@ TEST(Replays, TheFolderIsMadeBelowAnExistingDataFolderOnly) {
         {"HOME", folder.path / "new/deep",
          "HOME '" + (folder.path / "new/deep").string() +
              "' is no folder (No such file or directory)"},
-        {"XDG_DATA_HOME", folder.path / "gone",
-         "XDG_DATA_HOME '" + (folder.path / "gone").string() + "' is no folder"},
+        {"XDG_DATA_HOME", folder.path / "nohome/.local/share",
+         "XDG_DATA_HOME '" + (folder.path / "nohome/.local/share").string() + "' is no folder"},
         {"XDG_DATA_HOME", folder.path / "file", "is no folder"},
         {"XDG_DATA_HOME", folder.path / "file/data", "(Not a directory)"},
     };
     for (const Missing& m : missing) {
         const std::set<std::string> before = names_in(folder.path);
         xdg.unset();
-        home.set((folder.path / "home").string());
+        home.set((folder.path / "nohome").string());
         (std::string(m.variable) == "HOME" ? home : xdg).set(m.base.string());
         error.clear();
         EXPECT_EQ(replays_folder(error), "") << m.base;
@@ -217,6 +218,13 @@ TEST(Replays, TheFolderIsMadeBelowAnExistingDataFolderOnly) {
         EXPECT_EQ(names_in(folder.path), before) << m.base;
     }
     EXPECT_EQ(read_all(folder.path / "file"), "mine");
+
+    // A missing XDG_DATA_HOME is made, with its missing parents, for the user alone.
+    home.set((folder.path / "home").string());
+    xdg.set((folder.path / "gone/deep").string());
+    EXPECT_EQ(replays_folder(error), (folder.path / "gone/deep/plummet/replays").string()) << error;
+    EXPECT_EQ(mode_of(folder.path / "gone"), 0700u);
+    EXPECT_EQ(mode_of(folder.path / "gone/deep"), 0700u);
 
     // Something that is no folder in the way below the data folder.
     xdg.set((folder.path / "data2").string());

@@ -45,6 +45,19 @@ void close_fd(int fd) {
     _close(fd);
 }
 
+int named_descriptor(const std::string&) {
+    return -1;  // no folder names the process's descriptors
+}
+
+int descriptor_writable(int) {
+    return EBADF;
+}
+
+std::FILE* stream_through(int) {
+    errno = EBADF;
+    return nullptr;
+}
+
 bool may_write(const std::string& path) {
     return _access(path.c_str(), 2) == 0;
 }
@@ -72,6 +85,32 @@ int followed_link(const std::string& path, std::string& target) {
     return 0;
 }
 
+int open_temporary(const std::string& folder, unsigned mode, std::string& name) {
+    int fd = -1;
+    for (int n = 0; n < 100 && fd < 0; ++n) {
+        name = ".plummet-" + std::to_string(_getpid()) + "-" + std::to_string(n) + ".tmp";
+        fd = open_new(folder + "\\" + name, mode);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) name.clear();
+    return fd;
+}
+
+int name_temporary(int, const std::string&, std::string& name) {
+    name.clear();
+    return ENOSYS;  // every temporary file has its name from the start
+}
+
+void remove_stale_temporaries(const std::string&) {}  // a running process's files cannot be removed
+
+Lock replace_lock(const std::string&) {
+    return Lock::none;
+}
+
+Lock folder_lock(const std::string&) {
+    return Lock::none;
+}
+
 int rename_without_replacing(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) == 0) return 0;  // Windows' never replaces
     return name_taken(to) ? EEXIST : errno;
@@ -79,6 +118,8 @@ int rename_without_replacing(const std::string& from, const std::string& to) {
 
 // The data is synced by the file's path once closed: there is nothing to keep.
 constexpr int kSyncByPath = -2;
+
+void carry_owner(int, unsigned, unsigned) {}  // a file's owner is the account that made it
 
 int keep_for_sync(int, unsigned) {
     return kSyncByPath;
@@ -107,7 +148,9 @@ std::tm local_time(std::time_t time) {
     return local;
 }
 
-OpenFolder::OpenFolder(const std::string& path) : path_(path), dir_(opendir(path.c_str())) {}
+OpenFolder::OpenFolder(const std::string& path) : path_(path), dir_(opendir(path.c_str())) {
+    if (dir_ == nullptr) error_ = errno;
+}
 
 OpenFolder::~OpenFolder() {
     if (dir_ != nullptr) closedir(static_cast<DIR*>(dir_));
@@ -129,6 +172,24 @@ std::vector<FolderFile> OpenFolder::regular_files() {
 void OpenFolder::remove(const std::string& name) {
     _unlink((path_ + kSeparator + name).c_str());
 }
+
+// Windows ends a process with no signal to handle: a run's files are left to its own removal.
+void remove_on_signals() {}
+
+int remove_on_signal(const std::string&, OnSignal) {
+    return -1;
+}
+
+int remove_frames_on_signal(const std::string&) {
+    return -1;
+}
+
+void set_frames_on_signal(int, int) {}
+
+void forget_on_signal(int) {}
+
+SignalsHeld::SignalsHeld() {}
+SignalsHeld::~SignalsHeld() {}
 
 bool user_data_folder(DataFolder& folder, std::string& error) {
     const char* local = std::getenv("LOCALAPPDATA");

@@ -125,9 +125,12 @@ TEST(KeptJumps, AFolderIsListedNewestKeptFirstWithOnlyItsRecordings) {
     }
     for (const char* other : {"notes.txt", "2026-01-01_00-00-00_landed.txt.bak"})
         touch(folder.path / other);
-    // A folder or a link named like a recording is none.
+    // A folder or a link named like a recording is none (Windows makes links only with a right
+    // that tests do not have).
     std::filesystem::create_directory(folder.path / "2027-01-01_00-00-00_landed.txt");
+#ifndef _WIN32
     std::filesystem::create_symlink(kept[0], folder.path / "2027-02-01_00-00-00_landed.txt");
+#endif
     EXPECT_EQ(names_of(list_kept_jumps(folder.path.string())),
               (std::vector<std::string>{
                   "2026-01-01_00-00-00-10_landed.txt", "2026-01-01_00-00-00-9_landed.txt",

@@ -49,8 +49,9 @@ int named_descriptor(const std::string&) {
     return -1;  // no folder names the process's descriptors
 }
 
-int descriptor_writable(int) {
-    return EBADF;
+int descriptor_writable(int fd) {
+    // A descriptor Windows has no handle for is closed; what the handle takes, the write says.
+    return _get_osfhandle(fd) == -1 ? EBADF : 0;
 }
 
 std::FILE* stream_through(int) {

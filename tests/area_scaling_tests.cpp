@@ -18,6 +18,7 @@
 #include "runtime/program.h"
 #include "runtime/screen.h"
 #include "tests/checked_run.h"
+#include "tests/test_screen.h"
 
 namespace {
 
@@ -30,23 +31,7 @@ std::string size_name(const testing::TestParamInfo<Size>& info) {
     return std::to_string(info.param.width_px) + "x" + std::to_string(info.param.height_px);
 }
 
-struct Screen {
-    std::vector<ColorIndex> pixels = std::vector<ColorIndex>(kScreenWidthPx * kScreenHeightPx, 0);
-    std::array<uint32_t, 16> rgb{};
-    Screen() {
-        for (size_t i = 0; i < rgb.size(); ++i)
-            rgb[i] = color_value_rgb(kDefaultPalette[i]);
-    }
-    Frame frame() const { return Frame{pixels.data(), rgb}; }
-    ColorIndex& at(int x, int y) { return pixels[static_cast<size_t>(y * kScreenWidthPx + x)]; }
-};
-
-Screen random_screen(std::mt19937& random) {
-    Screen screen;
-    for (ColorIndex& p : screen.pixels)
-        p = static_cast<ColorIndex>(random() % 16);
-    return screen;
-}
+using Screen = TestScreen;
 
 uint32_t channel(uint32_t word, int c) {
     return (word >> (16 - 8 * c)) & 0xFF;

@@ -19,26 +19,11 @@
 #include "platform/scaling/scaled_frame_writer.h"
 #include "platform/scaling/window_picture.h"
 #include "runtime/screen.h"
+#include "tests/test_screen.h"
 
 namespace {
 
-struct Screen {
-    std::vector<ColorIndex> pixels = std::vector<ColorIndex>(kScreenWidthPx * kScreenHeightPx, 0);
-    std::array<uint32_t, 16> rgb{};
-    Screen() {
-        for (size_t i = 0; i < rgb.size(); ++i)
-            rgb[i] = color_value_rgb(kDefaultPalette[i]);
-    }
-    Frame frame() const { return Frame{pixels.data(), rgb}; }
-    ColorIndex& at(int x, int y) { return pixels[static_cast<size_t>(y * kScreenWidthPx + x)]; }
-};
-
-Screen random_screen(std::mt19937& random) {
-    Screen screen;
-    for (ColorIndex& p : screen.pixels)
-        p = static_cast<ColorIndex>(random() % 16);
-    return screen;
-}
+using Screen = TestScreen;
 
 // The picture as the rule defines it, with a border of untouched padding on the right.
 std::vector<uint32_t> expected_picture(const Screen& screen, int width_px, int height_px,

@@ -4,9 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include "app/replay_control.h"
+#include "bench/bench_support.h"
 #include "game/descent.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/program.h"
+#include "script/recording_check.h"
 
 namespace {
 
@@ -86,5 +88,17 @@ void BM_ReplaySeekMillionKeys(benchmark::State& state) {
     seek(state, script);
 }
 BENCHMARK(BM_ReplaySeekMillionKeys)->Arg(12'400)->Arg(27'918)->Unit(benchmark::kMillisecond);
+
+// What a recording adds to every frame a run shows: the frame's digest, over its 224,000
+// pixels and its palette.
+void BM_FrameDigest(benchmark::State& state) {
+    const std::vector<KeptFrame>& frames = descent_frames();
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(frame_digest(frames[i].frame()));
+        i = (i + 1) % frames.size();
+    }
+}
+BENCHMARK(BM_FrameDigest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

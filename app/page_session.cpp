@@ -14,7 +14,8 @@ constexpr int kEndTextRow = 6;  // above the page's "Play again", which stands i
 
 }  // namespace
 
-bool PageSession::play(Platform& platform, const RunScript* script) {
+bool PageSession::play(Platform& platform, const RunScript* script,
+                       std::optional<int64_t> replay_length_ns) {
     if (running_) return false;
     running_ = true;
     RunOutputs outputs(script == nullptr ? RunKind::jump : RunKind::scripted);
@@ -22,9 +23,10 @@ bool PageSession::play(Platform& platform, const RunScript* script) {
     if (script != nullptr) {
         // A shared jump is under the player's keys and the page's replay controls.
         replay = [&](const std::function<void()>& game, const RunSetup& setup) {
-            const ReplayEnd end =
-                play_replay(platform, *script, replay_length_ns(*script), game, setup, on_position_,
-                            [this](ReplayPlatform& at) { active_replay_ = &at; });
+            const ReplayEnd end = play_replay(
+                platform, *script,
+                replay_length_ns ? *replay_length_ns : ::replay_length_ns(*script), game, setup,
+                on_position_, [this](ReplayPlatform& at) { active_replay_ = &at; });
             active_replay_ = nullptr;
             return end.status;
         };
@@ -58,10 +60,11 @@ bool PageSession::play_link(Platform& platform, std::string_view bytes) {
     if (!replay_error_.empty()) return false;
     // A recording that says what it shows is held against its replay first.
     replay_check_.clear();
-    if (const Verification check = verify_recording(parsed); check.verdict == Verdict::departs)
-        replay_check_ = check.text;
+    const Verification check = verify_recording(parsed);
+    if (check.verdict == Verdict::departs) replay_check_ = check.text;
     const RunScript script = std::move(parsed.script);
-    return play(platform, &script);
+    // The check replayed the whole run: its length is known.
+    return play(platform, &script, check.replay_length_ns);
 }
 
 void PageSession::set_tally(const Tally& tally) {

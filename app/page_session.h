@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,7 +26,9 @@ class PageSession {
 
     // Plays the player's jump, or watches the script under the player's keys and the page's
     // replay controls; nothing while a run plays. Whether it played.
-    bool play(Platform& platform, const RunScript* script);
+    // A replay's length, when known already, spares playing it unseen to learn it.
+    bool play(Platform& platform, const RunScript* script,
+              std::optional<int64_t> replay_length_ns = std::nullopt);
     // Watches the link's script, given whole as its bytes, read as the program reads a file's;
     // one that does not read starts nothing, and replay_error() says why.
     bool play_link(Platform& platform, std::string_view bytes);

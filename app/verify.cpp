@@ -35,7 +35,8 @@ Verification verify_recording(const ParsedScript& recording) {
     if (!check.end) {
         return {Verdict::no_check, 0,
                 "carries no check (it plays, but does not say what it shows: a hand-written "
-                "script, or a recording of plummet 1.0.0)"};
+                "script, or a recording of plummet 1.0.0)",
+                std::nullopt};
     }
     const RecordedEnd& end = *check.end;
     const std::string made_by = check.made_by.empty() ? "an unnamed program" : check.made_by;
@@ -72,7 +73,8 @@ Verification verify_recording(const ParsedScript& recording) {
     if (departs == 0 && !whole_differs) {
         return {Verdict::as_recorded, 0,
                 "plays as recorded: " + outcome_text(end.outcome, end.end_ns) + ", " +
-                    std::to_string(end.frames) + " frames (recorded by " + made_by + ")"};
+                    std::to_string(end.frames) + " frames (recorded by " + made_by + ")",
+                frames.last_time_ns()};
     }
     const std::string now =
         ", replayed as " + outcome_text(outcome_word(outcome.outcome()), frames.last_time_ns());
@@ -81,8 +83,10 @@ Verification verify_recording(const ParsedScript& recording) {
                                ? "its frames are not those its last line's digest stands for"
                                : "it ends otherwise than its last line says";
         return {Verdict::departs, 0,
-                "plays differently (" + std::string(what) + "): " + recorded + now};
+                "plays differently (" + std::string(what) + "): " + recorded + now,
+                frames.last_time_ns()};
     }
     return {Verdict::departs, departs,
-            "plays differently from frame " + std::to_string(departs) + ": " + recorded + now};
+            "plays differently from frame " + std::to_string(departs) + ": " + recorded + now,
+            frames.last_time_ns()};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ struct Verification {
     Verdict verdict = Verdict::no_check;
     int departs_at_frame = 0;  // the first frame that differs; 0 when it cannot be told which
     std::string text;          // what --verify says after the file's name
+    // The replay's length, when the recording was replayed to check it (it carries a check).
+    std::optional<int64_t> replay_length_ns;
 };
 
 // Replays the script of the recording and holds it against the recording's check.

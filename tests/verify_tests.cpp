@@ -8,6 +8,7 @@
 #include "app/jump_outcome.h"
 #include "app/observers.h"
 #include "app/recording.h"
+#include "app/replay_control.h"
 #include "app/verify.h"
 #include "game/descent.h"
 #include "runtime/program.h"
@@ -95,6 +96,8 @@ TEST(Verify, AFreshRecordingShowsWhatItSays) {
         EXPECT_TRUE(text.starts_with("#! recorded by " + recording_program() + ", format 2\n"));
         const Verification v = verify_text(text);
         EXPECT_EQ(v.verdict, Verdict::as_recorded) << v.text;
+        // The check's replay gives the length a replay of the script has.
+        EXPECT_EQ(v.replay_length_ns, replay_length_ns(script));
         // It still plays as the same script, to this program and to any that ignores comments.
         EXPECT_EQ(parse_script(script_lines_of(text)).script.keys.size(), script.keys.size());
     }

@@ -124,8 +124,7 @@ bool ReplayPlatform::take_restart() {
 
 void ReplayPlatform::show_reached_end() {
     if (goal_ == Goal::none) return;
-    goal_ = Goal::none;
-    set_drawing(Drawing::every_call);
+    reach_goal();
     show(current_frame());
 }
 

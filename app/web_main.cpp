@@ -6,9 +6,9 @@
 // plummet_page_frozen as the page is hidden or frozen and comes back, plummet_set_tally with the
 // player's tally kept from earlier visits, plummet_canvas_size as the page lays its canvas out
 // and plummet_scale with the player's choice of scaling. A run returns to the worker's event
-// loop at its first wait and goes on from there; when the program ends, the canvas holds the run's last
-// picture, dimmed, with what happened and the tally, and the glue hears of it and reads what it
-// said (plummet_outcome, plummet_tally_text), the tally to keep (plummet_tally) and the run's
+// loop at its first wait and goes on from there; when the program ends, the canvas holds the run's
+// last picture, dimmed, with what happened and the tally, and the glue hears of it and reads what
+// it said (plummet_outcome, plummet_tally_text), the tally to keep (plummet_tally) and the run's
 // recording (plummet_recording) to share it.
 #include <cstddef>
 #include <optional>

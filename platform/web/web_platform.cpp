@@ -219,7 +219,7 @@ class WebPlatform final : public Platform {
     std::vector<uint32_t> canvas_pixels_;
     int canvas_width_px_ = kFirstCanvasWidthPx;
     int canvas_height_px_ = kFirstCanvasHeightPx;
-    bool picture_up_ = false;  // a frame is on the canvas
+    bool picture_up_ = false;            // a frame is on the canvas
     std::vector<uint32_t> screen_rgba_;  // the frame shown, unscaled, when traced
     std::array<Band, kMaxBands> bands_{};
     // The clock stands still while anything holds it (HeldBy bits), so that no wait ends unseen

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -217,8 +217,10 @@ class WebPlatform final : public Platform {
     // The canvas's pixels (RGBA), the picture scaled into them and letterboxed, and its size.
     WindowPicture picture_{PixelOrder::rgba_bytes};
     std::vector<uint32_t> canvas_pixels_;
-    int canvas_width_px_ = kFirstCanvasWidthPx;
-    int canvas_height_px_ = kFirstCanvasHeightPx;
+    int canvas_width_px_ = 0;
+    int canvas_height_px_ = 0;
+    int wanted_width_px_ = kFirstCanvasWidthPx;  // the size the page told last
+    int wanted_height_px_ = kFirstCanvasHeightPx;
     bool picture_up_ = false;            // a frame is on the canvas
     std::vector<uint32_t> screen_rgba_;  // the frame shown, unscaled, when traced
     std::array<Band, kMaxBands> bands_{};
@@ -324,8 +326,8 @@ void WebPlatform::close_display() {
 }
 
 void WebPlatform::set_canvas_size(int width_px, int height_px) {
-    canvas_width_px_ = std::clamp(width_px, 1, kMaxCanvasSidePx);
-    canvas_height_px_ = std::clamp(height_px, 1, kMaxCanvasSidePx);
+    wanted_width_px_ = std::clamp(width_px, 1, kMaxCanvasSidePx);
+    wanted_height_px_ = std::clamp(height_px, 1, kMaxCanvasSidePx);
     repaint();
 }
 
@@ -341,11 +343,22 @@ void WebPlatform::repaint() {
 }
 
 bool WebPlatform::fit_canvas() {
-    const auto size = static_cast<size_t>(canvas_width_px_) * canvas_height_px_;
-    if (canvas_pixels_.size() != size) {
-        // The old pixels go first, so that a larger canvas does not need both at once.
-        canvas_pixels_ = {};
-        canvas_pixels_.resize(size);
+    if (wanted_width_px_ != canvas_width_px_ || wanted_height_px_ != canvas_height_px_) {
+        // A size whose pixels the memory cannot hold leaves the canvas at the size it has, which
+        // the browser then stretches to the box.
+        try {
+            std::vector<uint32_t> pixels(static_cast<size_t>(wanted_width_px_) * wanted_height_px_);
+            canvas_pixels_.swap(pixels);
+            canvas_width_px_ = wanted_width_px_;
+            canvas_height_px_ = wanted_height_px_;
+        } catch (const std::bad_alloc&) {
+            if (canvas_pixels_.empty()) {
+                canvas_pixels_.assign(
+                    static_cast<size_t>(kFirstCanvasWidthPx) * kFirstCanvasHeightPx, 0);
+                canvas_width_px_ = kFirstCanvasWidthPx;
+                canvas_height_px_ = kFirstCanvasHeightPx;
+            }
+        }
     }
     return picture_.fit(canvas_pixels_.data(), canvas_width_px_, canvas_height_px_,
                         canvas_width_px_);

@@ -1,11 +1,10 @@
 // The browser backend, run in the page's worker: frames go to the canvas the page handed over
 // (an OffscreenCanvas), scaled here to the canvas's size in device pixels by the window
 // backends' scaling code, and only the parts that changed; key-downs come from the page's
-// messages (its
-// canvas's keydown events, its touch buttons and the gamepads it reads), and the waits hand
-// control back to the worker's event loop (Asyncify) until their deadline, a key-down or the
-// page's return from hiding or freezing.
-// This is the only file of the program that includes emscripten's headers.
+// messages (its canvas's keydown events, its touch buttons and the gamepads it reads), and the
+// waits hand control back to the worker's event loop (Asyncify) until their deadline, a key-down or
+// the page's return from hiding or freezing. This is the only file of the program that includes
+// emscripten's headers.
 #include "platform/web/web_platform.h"
 
 #include <emscripten.h>
@@ -61,12 +60,12 @@ EM_JS(bool, js_have_canvas, (),
 
 // Puts the bands (x, y, width, height) of the canvas's RGBA pixels on it, all of them after the
 // canvas has lost its pixels or taken a new size, and tells Module.onFrameShown: with the
-// screen's own 640 x 350 RGBA frame and the milliseconds its scaling took when screen is not
-// null (a frame shown; screen is 0 when the frame is not traced), with null when the canvas
-// was only drawn again. A frame with nothing changed is shown too: it puts nothing.
+// screen's own RGBA frame (screen_bytes long at screen, 0 when the frame is not traced) and the
+// milliseconds its scaling took when shown is not zero, with null when the canvas was only drawn
+// again. A frame with nothing changed is shown too: it puts nothing.
 EM_JS(void, js_show_frame,
       (const uint32_t* rgba, int width_px, int height_px, const int* bands, int band_count,
-       int shown, const uint32_t* screen, double scale_ms),
+       int shown, const uint32_t* screen, int screen_bytes, double scale_ms),
       {
           const canvas = Module.canvas;
           if (canvas.width != width_px || canvas.height != height_px) {
@@ -96,7 +95,7 @@ EM_JS(void, js_show_frame,
           }
           let frame = null;
           if (shown) {
-              const pixels = screen ? HEAPU8.slice(screen, screen + 640 * 350 * 4) : null;
+              const pixels = screen ? HEAPU8.slice(screen, screen + screen_bytes) : null;
               frame = {pixels : pixels, scaleMs : scale_ms};
           }
           if (Module.onFrameShown) Module.onFrameShown(context, frame);
@@ -390,8 +389,9 @@ void WebPlatform::put(const std::vector<PixelRect>& changed, bool whole, const F
         expand_frame(*shown, PixelOrder::rgba_bytes, screen_rgba_.data(), kScreenWidthPx);
         screen = screen_rgba_.data();
     }
+    constexpr int kScreenBytes = kScreenWidthPx * kScreenHeightPx * 4;
     js_show_frame(canvas_pixels_.data(), canvas_width_px_, canvas_height_px_, &bands_[0].x_px,
-                  band_count, shown != nullptr ? 1 : 0, screen, scale_ms);
+                  band_count, shown != nullptr ? 1 : 0, screen, kScreenBytes, scale_ms);
 }
 
 // Scales into the canvas's pixels only what differs from the frame shown before (the scaling

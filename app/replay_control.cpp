@@ -223,11 +223,12 @@ void ReplayPlatform::present(const Frame& frame) {
     ++frame_;
     frame_virtual_ns_ = virtual_now_ns();
     frame_clock_ns_ = clock_ns_;
-    last_frame_ = frame;
     if (restart_ || stop_ || pending_end_ != WaitEnd::deadline) return;
     if (goal_ == Goal::frame && frame_ >= goal_frame_) {
+        // The frame again after what was held back is drawn, with the rows it drew numbered, so
+        // that a display that redraws only the changed rows sees them.
         reach_goal();
-        show(frame);
+        show(current_frame());
         hold_at_frame();
         return;
     }
@@ -273,7 +274,7 @@ WaitEnd ReplayPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink&
             // This wait's frame is the one shown at the moment reached.
             clock_ns_ = frame_clock_ns_ + std::max<int64_t>(goal_time_ns_ - frame_virtual_ns_, 0);
             reach_goal();
-            show(last_frame_);
+            show(current_frame());  // this wait's frame, with what was held back drawn
             continue;
         }
         if (clock_ns_ >= deadline_ns) return WaitEnd::deadline;

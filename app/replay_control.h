@@ -124,7 +124,6 @@ class ReplayPlatform final : public Platform {
     int frame_ = 0;
     int64_t frame_virtual_ns_ = 0;
     int64_t frame_clock_ns_ = 0;
-    Frame last_frame_;
     Goal goal_ = Goal::none;
     int goal_frame_ = 0;
     int64_t goal_time_ns_ = 0;

@@ -2,7 +2,9 @@
 // step, is the frame of the headless capture of the same script at that moment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "app/observers.h"
 #include "app/replay_control.h"
 #include "game/descent.h"
+#include "runtime/frame.h"
 #include "runtime/program.h"
 #include "script/recording_check.h"
 #include "tests/live_platform.h"
@@ -66,6 +69,9 @@ struct Shown {
     ReplayEnd end;
     RunEnd run_end = RunEnd::normal;
     int64_t real_ns = 0;  // the platform's clock at the end
+    // Frames that differ from the frame shown before in a row they do not say may have changed
+    // (Frame::row_changes): a display that redraws only those rows would miss what differs.
+    int untold_changes = 0;
 };
 
 Shown replay(const RunScript& script, std::vector<LivePlatform::Arrival> arrivals) {
@@ -74,8 +80,18 @@ Shown replay(const RunScript& script, std::vector<LivePlatform::Arrival> arrival
     const bool landing = script.keys.size() == 1;
     LivePlatform platform(std::move(arrivals));
     Shown shown;
-    platform.on_present = [&shown](const Frame& frame) {
+    // A copy of what was shown, taking from each frame only the rows it says may have changed.
+    FrameChanges changes;
+    std::vector<ColorIndex> followed(static_cast<size_t>(kScreenWidthPx) * kScreenHeightPx, 0);
+    platform.on_present = [&shown, &changes, &followed](const Frame& frame) {
         shown.frames.push_back(frame_digest(frame));
+        const RowSpan rows = changes.follow(frame);
+        for (int y = rows.first_row; y < rows.end_row; ++y)
+            if (changes.row_changed(y))
+                std::copy_n(frame.pixels + static_cast<ptrdiff_t>(y) * kScreenWidthPx,
+                            kScreenWidthPx,
+                            followed.begin() + static_cast<ptrdiff_t>(y) * kScreenWidthPx);
+        if (!std::equal(followed.begin(), followed.end(), frame.pixels)) ++shown.untold_changes;
     };
     OutcomeWatch outcome;
     Observers observers;
@@ -164,6 +180,7 @@ TEST(ReplayControl, HomeThenStepsShowsFrameNOfTheCapture) {
                 << "frame " << n << " of " << count;
             EXPECT_EQ(shown.last_position.frame, n);
             EXPECT_TRUE(shown.last_position.paused);
+            EXPECT_EQ(shown.untold_changes, 0) << "frame " << n;
         }
     }
 }
@@ -215,6 +232,7 @@ TEST(ReplayControl, SeekingShowsTheFrameOfTheMomentReached) {
             shown.frames.back(),
             capture.frames[static_cast<size_t>(capture.frame_at(pressed_ns + kSeekStepNs) - 1)]);
         EXPECT_EQ(shown.last_position.at_ns, pressed_ns + kSeekStepNs);
+        EXPECT_EQ(shown.untold_changes, 0);
     }
     {
         const Shown shown = replay(script, {{pressed_ns, key_input(ScanCode::right)},

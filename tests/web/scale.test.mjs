@@ -2,8 +2,9 @@
 // canvas itself, against the headless capture's title frame scaled here by the rules written
 // out below (area weighting by default, the screen pixel under each centre with hard edges),
 // at several window sizes and at two device pixels to the CSS pixel, through the handed-over
-// canvas and through the page's own; the canvas's size in device pixels; the bars' colour; the
-// Hard edges setting kept over a reload; and the picture's room at 800 x 600.
+// canvas and through the page's own, and a replay's descent frames, paused and stepped, which
+// put only what they changed; the canvas's size in device pixels; the bars' colour; the Hard
+// edges setting kept over a reload; and the picture's room at 800 x 600.
 //
 // Environment: PLUMMET_NATIVE, the native plummet program (for its headless capture);
 // PLUMMET_WEB_DIST, the built page (default web/dist).
@@ -14,28 +15,34 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { deflateRawSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 import { frameCount, kHeight, kWidth, recorderScript, until } from './game_view.mjs';
-import { decodeIndexedPng } from './png.mjs';
+import { decodeIndexedPng, frameHash } from './png.mjs';
 import { kChromiumArgs, kChromiumPath, serveFolder } from './serve.mjs';
 
 const kRepo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const kDist = resolve(process.env.PLUMMET_WEB_DIST ?? join(kRepo, 'web/dist'));
 const kNative = process.env.PLUMMET_NATIVE ? resolve(process.env.PLUMMET_NATIVE) : '';
+const kDemoScript = join(kRepo, 'docs/pictures/demo.txt');
 
 // --- The rules ---------------------------------------------------------------------------------
 
-// The title frame as the headless build captures it: 640 x 350 RGBA.
-function titleFrame() {
+// The frames of a script's run as the headless build captures them: 640 x 350 RGBA each.
+function capturedFrames(script, count = Infinity) {
   assert.ok(kNative && existsSync(kNative), 'PLUMMET_NATIVE must name the native plummet program');
   const work = mkdtempSync(join(tmpdir(), 'plummet-scale-'));
   try {
-    writeFileSync(join(work, 'script'), 'start 12:00:00.00\n');
+    writeFileSync(join(work, 'script'), script);
     execFileSync(kNative, ['--headless', '--script', join(work, 'script'), '--capture', join(work, 'frames')]);
-    const png = decodeIndexedPng(readFileSync(join(work, 'frames/000001.png')));
-    assert.deepEqual([png.width, png.height], [kWidth, kHeight]);
-    return png.rgba;
+    const frames = [];
+    for (let i = 1; i <= count && existsSync(join(work, 'frames', `${String(i).padStart(6, '0')}.png`)); ++i) {
+      const png = decodeIndexedPng(readFileSync(join(work, 'frames', `${String(i).padStart(6, '0')}.png`)));
+      assert.deepEqual([png.width, png.height], [kWidth, kHeight]);
+      frames.push(png.rgba);
+    }
+    return frames;
   } finally {
     rmSync(work, { recursive: true, force: true });
   }
@@ -203,7 +210,7 @@ async function titleHeld(page) {
 
 test('the page scales the picture itself, at every size', { timeout: 600_000 }, async (t) => {
   assert.ok(existsSync(join(kDist, 'index.html')), `no page in ${kDist}: run scripts/web-build.sh`);
-  const screen = titleFrame();
+  const screen = capturedFrames('start 12:00:00.00\n', 1)[0];  // the title frame
   const server = await serveFolder(kDist);
   const browser = await chromium.launch({ executablePath: kChromiumPath, args: kChromiumArgs });
   // Two device pixels to the CSS pixel as a screen has them (Chromium's emulated ratio keeps the
@@ -241,6 +248,32 @@ test('the page scales the picture itself, at every size', { timeout: 600_000 }, 
       await checkCanvas(page, screen, areaWeighted, 'the page\'s own canvas');
       await page.setViewportSize({ width: 1000, height: 750 });
       await checkCanvas(page, screen, areaWeighted, 'the page\'s own canvas, resized');
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+
+    // Frames that change a part of the picture each put only the rectangles they changed: a
+    // replay of the demo jump played into its descent (clouds, text) and paused, then a frame
+    // at a time; each time the canvas against the capture's frame that the page shows.
+    await t.test('a replay paused in its descent and stepped: the parts put add up to the picture', async () => {
+      const demo = readFileSync(kDemoScript, 'utf8');
+      const frames = capturedFrames(demo);
+      const hashes = frames.map(frameHash);
+      const { context, page, problems } = await openPage(browser, { viewport: { width: 1000, height: 750 } });
+      await page.goto(`${server.url}#replay=${deflateRawSync(Buffer.from(demo)).toString('base64url')}`);
+      await titleHeld(page);
+      await page.click('#start');
+      await until('the descent under way', async () => (await frameCount(page)) >= 120, 30);
+      await page.click('#replay-play');
+      await until('the replay paused', async () => /^Replay paused/.test(await page.textContent('#status')), 10);
+      for (const step of ['paused', 'a frame forward', 'another frame forward']) {
+        if (step !== 'paused') await page.click('#replay-forward');
+        await page.waitForTimeout(300);
+        const shown = await page.evaluate(() => window.__plummet.frames.at(-1));
+        const frame = hashes.indexOf(shown);
+        assert.ok(frame > 20, `${step}: the page shows a frame of the descent of the headless run (${frame + 1})`);
+        await checkCanvas(page, frames[frame], areaWeighted, `${step}, frame ${frame + 1}`);
+      }
       assert.deepEqual(problems, []);
       await context.close();
     });

@@ -90,19 +90,26 @@ def latencies(run):
     records = run["trace"]
     presents = [values for kind, values in records if kind == "present"]
     if len(presents) <= window.TITLE_PRESENTS:
+        window.progress(f"    the run ended in its title act")
         return []
     descent_ns = presents[window.TITLE_PRESENTS][0]
     queued = [values for kind, values in records if kind == "key_queued"]
     seen = [values[0] for kind, values in records if kind == "key_seen"]
     by_queued = {e["queued_ns"]: e for e in key_effects(records)}
     figures = []
+    left_out = {"before the descent": 0, "unread or made no entry": 0, "at the run's end": 0}
     for i, values in enumerate(queued):
         effect = by_queued.get(values[0])
-        if effect is None or effect["present"] is None or values[0] < descent_ns:
+        if values[0] < descent_ns:
+            left_out["before the descent"] += 1
+            continue
+        if effect is None or effect["present"] is None:
+            left_out["unread or made no entry"] += 1
             continue
         after = effect["next_wait"]
         if not 40e6 < after[2] - after[0] <= FRAME_PERIOD_MS * 1e6:
-            continue  # the run's end, not a descent frame
+            left_out["at the run's end"] += 1  # the crash or the landing, not a descent frame
+            continue
         shown_ns = effect["present"][1]
         figure = {"queued_to_read_ms": (effect["read_ns"] - values[0]) / 1e6,
                   "queued_to_shown_ms": (shown_ns - values[0]) / 1e6,
@@ -113,6 +120,8 @@ def latencies(run):
         if i < len(seen):
             figure["event_to_shown_ms"] = (shown_ns - seen[i]) / 1e6
         figures.append(figure)
+    window.progress(f"    {len(run['sent'])} sent, {len(queued)} queued, {len(figures)} measured; "
+                    "left out: " + ", ".join(f"{n} {why}" for why, n in left_out.items()))
     return figures
 
 

@@ -20,6 +20,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
+import { keyEffects } from './latency_trace.mjs';
 import { kChromiumArgs, kChromiumPath, serveFolder } from './serve.mjs';
 
 const kRepo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -57,33 +58,6 @@ async function pageClockAhead(page) {
     if (after - before < best.trip) best = { trip: after - before, ahead: inPage - (before + after) / 2 };
   }
   return best;
-}
-
-// The keys of one run's latency trace with the frame that first shows each: [{ key, shown }].
-function keyEffects(records) {
-  const effects = [];
-  const unread = [];
-  let entries = 0;
-  records.forEach((record, i) => {
-    if (record.key) {
-      const [, , , after] = record.key;
-      if (after > entries) {
-        const effect = { key: record.key, shown: null, next: null };
-        effects.push(effect);
-        unread.push(effect);
-      }
-      entries = after;
-      return;
-    }
-    const [shownAt, after] = record.frame;
-    for (let read = entries - after; read > 0 && unread.length > 0; --read) {
-      const effect = unread.shift();
-      effect.shown = shownAt;
-      effect.next = records.slice(i + 1).find((later) => later.frame)?.frame[0] ?? null;
-    }
-    entries = after;
-  });
-  return effects;
 }
 
 // One new game in a page of its own, with up to `keys` steering keys in its descent.

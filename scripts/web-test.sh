@@ -5,9 +5,9 @@
 # each of the page's states, the latency trace; then measures the page (tests/web/measure.mjs:
 # sizes, start-up times on localhost and on a slow mobile line, the browser's idle cost;
 # tests/web/measure_replay.mjs: the time from a move of a replay's slider to its frame;
-# tests/web/measure_latency.mjs: the time from a key to the frame that shows it). The page test compares the canvas with
-# the native build's headless capture: give the native plummet program as the first argument, or
-# it is built here.
+# tests/web/measure_latency.mjs: the time from a key to the frame that shows it). The page test
+# compares the canvas with the native build's headless capture: give the native plummet program
+# as the first argument, or it is built here.
 # Usage: scripts/web-test.sh [path-to-native-plummet]
 set -euo pipefail
 cd "$(dirname "$0")/.."

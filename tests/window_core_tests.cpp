@@ -1,6 +1,7 @@
 // What the window backends share, on a fake clock: the clock that stands still while the window
 // is minimised or hidden, the wait that wakes early and sleeps the rest precisely (against a
-// model of a system whose event waits end late), and the timing trace that never replaces a file.
+// model of a system whose event waits end late), and the timing trace that never replaces a file
+// and, in the real game, names the present that first shows a key.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -40,8 +40,9 @@ fi
 source "$tests_dir/xvfb_lib.sh"
 start_window_test "picture-$system" "$reference_tool" -- "${tools[@]}"
 
-# The frame held: under the canopy, with the altitude text, thin lines and the clouds' curves.
-frame=330
+# The frame held: under the canopy, with the altitude text, thin lines and the clouds' curves;
+# the first whose time, in tenths of a second, the replay's title shows (see hold_frame).
+frame=329
 # Window sizes: width and height, then what they test.
 sizes=(
     "640 480" # the least window: columns 1:1, rows 480 / 350
@@ -108,6 +109,43 @@ send_keys() { xdotool key --window "$window_id" --delay 20 "$@" 2>/dev/null; }
 
 paused_title() { [[ $(window_title) == *" paused "* ]]; }
 
+# The time of a frame of the capture in tenths of a second, as the replay's title shows it.
+frame_tenths() {
+    awk -F, -v frame="$1" '$1 == frame { split($2, ms, "."); print int(ms[1] / 100) }' \
+        "$capture/frames.csv"
+}
+
+# The time the replay's title shows, in tenths of a second; nothing when it shows none.
+title_tenths() {
+    local pattern=' ([0-9]+)\.([0-9]) s / '
+    [[ $(window_title) =~ $pattern ]] && echo $((BASH_REMATCH[1] * 10 + BASH_REMATCH[2]))
+}
+
+# Holds the replay at the frame: Home, the first frame paused, then "." a frame at a time. Keys
+# sent in quick succession may step fewer frames than they are (a step that comes while the one
+# before is still being made is the same step), never more; the last steps are made one by one
+# until the title shows the frame's time, which no frame before it shows.
+hold_frame() {
+    local target
+    target=$(frame_tenths "$frame")
+    [[ -n $target && $(frame_tenths $((frame - 1))) -lt $target ]] ||
+        fail "frame $frame of the capture is not the first of its tenth of a second"
+    send_keys Home
+    poll 20 paused_title || fail "Home did not pause the replay: its title is '$(window_title)'"
+    mapfile -t steps < <(yes period | head -n $((frame - 11)))
+    send_keys "${steps[@]}"
+    local shown=""
+    for _ in $(seq 1 40); do
+        sleep 0.5
+        shown=$(title_tenths)
+        [[ -n $shown ]] || fail "the replay's title shows no time: '$(window_title)'"
+        ((shown < target)) || break
+        send_keys period
+    done
+    ((shown == target)) || fail "the replay went past frame $frame: its title is '$(window_title)'"
+    paused_title || fail "the replay is not paused: its title is '$(window_title)'"
+}
+
 geometry_is() { read_geometry && ((window_width == $1 && window_height == $2)); }
 
 # Whether a screenshot of the window equals the reference of its size: differing is the number
@@ -149,11 +187,7 @@ check_size() {
 for mode in sharp nearest; do
     echo "--- --scale $mode: frame $frame of $(basename "$script"), held"
     start_game --scale "$mode" --replay "$script"
-    send_keys Home
-    poll 20 paused_title || fail "Home did not pause the replay: its title is '$(window_title)'"
-    mapfile -t steps < <(yes period | head -n $((frame - 1)))
-    send_keys "${steps[@]}"
-    poll 20 paused_title || fail "the replay is not paused: its title is '$(window_title)'"
+    hold_frame
     echo "  held: '$(window_title)'"
     for size in "${sizes[@]}"; do
         read -r width height <<<"$size"

@@ -3,10 +3,10 @@
 # its frames (Home, then "." a frame at a time, paused), its window resized to sizes of whole and
 # fractional factors, with bars beside and above and below, and in full screen, each screenshot
 # compared with that frame of a headless capture scaled by the test's own formulas
-# (tests/picture_formula.h, written out by scaled_picture): area weighting with --scale sharp,
-# the pixel under each centre with --scale nearest. Every pixel must match. The Linux window runs
-# on a private Xvfb server without a window manager; plummet.exe runs under Wine with openbox as
-# the window manager.
+# (tests/picture_formula.h, written out by scaled_picture): area weighting with --scale sharp
+# and without --scale, the pixel under each centre with --scale nearest. Every pixel must match.
+# The Linux window and plummet.exe under Wine each run on a private Xvfb server of 1920 x 1080
+# with openbox as the window manager, which full screen needs.
 #
 # Usage: tests/window_picture.sh linux PLUMMET SCALED_PICTURE
 #        tests/window_picture.sh wine PREFIX PLUMMET_EXE SCALED_PICTURE
@@ -199,4 +199,11 @@ for mode in sharp nearest; do
     send_keys alt+Return
     end_game
 done
+
+echo "--- no --scale: area weighting"
+start_game --replay "$script"
+hold_frame
+xdotool windowsize "$window_id" 1000 750
+check_size sharp 1000 750
+end_game
 echo "PASS"

@@ -10,6 +10,13 @@
 
 namespace {
 
+// The frame to show once a move has drawn what it held back: the screen's, taken anew, so that
+// its rows' numbers count that drawing and a display that rewrites only the rows a frame says
+// changed rewrites those too; any other frame as it is.
+Frame drawn_frame(const Frame& frame) {
+    return frame.pixels == screen_state().pixels.data() ? current_frame() : frame;
+}
+
 // The key by what it types, so that . , [ ] are found under any layout, else by the key.
 ReplayCommand command_of_typed(uint8_t typed) {
     switch (typed) {
@@ -104,6 +111,11 @@ ReplayPosition ReplayPlatform::position() const {
                               ? goal_time_ns_
                               : frame_virtual_ns_ + (clock_now_ns() - frame_clock_ns_);
     return {std::min(at_ns, length_ns_), length_ns_, frame_, speed_log2_, paused_};
+}
+
+void ReplayPlatform::set_length_ns(int64_t length_ns) {
+    length_ns_ = std::max<int64_t>(length_ns, 0);
+    tell_position();
 }
 
 void ReplayPlatform::tell_position() {
@@ -223,12 +235,11 @@ void ReplayPlatform::present(const Frame& frame) {
     ++frame_;
     frame_virtual_ns_ = virtual_now_ns();
     frame_clock_ns_ = clock_ns_;
+    last_frame_ = frame;
     if (restart_ || stop_ || pending_end_ != WaitEnd::deadline) return;
     if (goal_ == Goal::frame && frame_ >= goal_frame_) {
-        // The frame again after what was held back is drawn, with the rows it drew numbered, so
-        // that a display that redraws only the changed rows sees them.
         reach_goal();
-        show(current_frame());
+        show(drawn_frame(frame));
         hold_at_frame();
         return;
     }
@@ -274,7 +285,7 @@ WaitEnd ReplayPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink&
             // This wait's frame is the one shown at the moment reached.
             clock_ns_ = frame_clock_ns_ + std::max<int64_t>(goal_time_ns_ - frame_virtual_ns_, 0);
             reach_goal();
-            show(current_frame());  // this wait's frame, with what was held back drawn
+            show(drawn_frame(last_frame_));
             continue;
         }
         if (clock_ns_ >= deadline_ns) return WaitEnd::deadline;

@@ -1,5 +1,6 @@
 // The web build's entry, run in the page's worker (web/worker.js passes the page's messages on):
-// plummet_start at load and for "Play again", plummet_start_replay to watch a shared jump,
+// plummet_start at load and for "Play again", plummet_start_replay to watch a shared jump (and,
+// in a second worker, plummet_check_link to check it, whose length plummet_replay_length gives),
 // plummet_wait_for_player around the page's start prompt, plummet_key for each key-down on the
 // page's canvas, plummet_touch whenever its touch buttons held change, plummet_pad for each
 // change of a gamepad, plummet_pause for its Pause button, plummet_page_hidden and
@@ -9,7 +10,8 @@
 // loop at its first wait and goes on from there; when the program ends, the canvas holds the run's
 // last picture, dimmed, with what happened and the tally, and the glue hears of it and reads what
 // it said (plummet_outcome, plummet_tally_text), the tally to keep (plummet_tally) and the run's
-// recording (plummet_recording) to share it.
+// recording (plummet_recording) to share it. plummet_queued_keys serves the glue's latency
+// trace.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "app/page_session.h"
 #include "app/replay_control.h"
 #include "platform/web/web_platform.h"
+#include "runtime/keyboard.h"
 
 namespace {
 
@@ -46,10 +49,29 @@ extern "C" __attribute__((used)) void plummet_start_replay(const char* bytes, in
     if (session().play_link(web_platform(), std::string_view(bytes, size))) report_run_ended();
 }
 
+// Checks the link's script (its bytes, as for plummet_start_replay) against what its recording
+// says it shows, in a worker of its own, beside the one that plays it: plummet_replay_error says
+// whether it read, plummet_replay_check what the check found and plummet_link_length_ms how long
+// its replay is.
+extern "C" __attribute__((used)) void plummet_check_link(const char* bytes, int length) {
+    const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
+    session().check_link(std::string_view(bytes, size));
+}
+
 // What the check of the shared jump found when its replay departs from its recording ("plays
 // differently from frame 213: ..."), "" when it shows what it says or carries no check.
 extern "C" __attribute__((used)) const char* plummet_replay_check() {
     return session().replay_check().c_str();
+}
+
+extern "C" __attribute__((used)) double plummet_link_length_ms() {
+    return static_cast<double>(session().link_length_ns()) / 1e6;
+}
+
+// The length of the replay playing now, in milliseconds, once its check has found it.
+extern "C" __attribute__((used)) void plummet_replay_length(double length_ms) {
+    if (!(length_ms >= 0)) return;
+    session().set_replay_length(static_cast<int64_t>(length_ms * 1e6));
 }
 
 // The page's replay controls: a command (ReplayCommand's number), or a move to a moment in
@@ -119,6 +141,12 @@ extern "C" __attribute__((used)) void plummet_key(const char* code, const char* 
                                                   int modifier_bits) {
     const auto has = [modifier_bits](int bit) { return (modifier_bits & bit) != 0; };
     take_key_down(code, key, {has(1), has(2), has(4), has(8)});
+}
+
+// The entries in the key queue now, for the glue's latency trace: the game reads the queue only
+// between waits, so that a drop from one frame shown to the next marks the keys read.
+extern "C" __attribute__((used)) int plummet_queued_keys() {
+    return key_queue_length();
 }
 
 // A gamepad of the standard mapping in a slot (the Gamepad API's index): its buttons as bits (1

@@ -2,9 +2,7 @@
 // step, is the frame of the headless capture of the same script at that moment.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,7 +10,7 @@
 #include "app/observers.h"
 #include "app/replay_control.h"
 #include "game/descent.h"
-#include "runtime/frame.h"
+#include "platform/scaling/scaled_frame_writer.h"
 #include "runtime/program.h"
 #include "script/recording_check.h"
 #include "tests/live_platform.h"
@@ -69,9 +67,6 @@ struct Shown {
     ReplayEnd end;
     RunEnd run_end = RunEnd::normal;
     int64_t real_ns = 0;  // the platform's clock at the end
-    // Frames that differ from the frame shown before in a row they do not say may have changed
-    // (Frame::row_changes): a display that redraws only those rows would miss what differs.
-    int untold_changes = 0;
 };
 
 Shown replay(const RunScript& script, std::vector<LivePlatform::Arrival> arrivals) {
@@ -80,18 +75,8 @@ Shown replay(const RunScript& script, std::vector<LivePlatform::Arrival> arrival
     const bool landing = script.keys.size() == 1;
     LivePlatform platform(std::move(arrivals));
     Shown shown;
-    // A copy of what was shown, taking from each frame only the rows it says may have changed.
-    FrameChanges changes;
-    std::vector<ColorIndex> followed(static_cast<size_t>(kScreenWidthPx) * kScreenHeightPx, 0);
-    platform.on_present = [&shown, &changes, &followed](const Frame& frame) {
+    platform.on_present = [&shown](const Frame& frame) {
         shown.frames.push_back(frame_digest(frame));
-        const RowSpan rows = changes.follow(frame);
-        for (int y = rows.first_row; y < rows.end_row; ++y)
-            if (changes.row_changed(y))
-                std::copy_n(frame.pixels + static_cast<ptrdiff_t>(y) * kScreenWidthPx,
-                            kScreenWidthPx,
-                            followed.begin() + static_cast<ptrdiff_t>(y) * kScreenWidthPx);
-        if (!std::equal(followed.begin(), followed.end(), frame.pixels)) ++shown.untold_changes;
     };
     OutcomeWatch outcome;
     Observers observers;
@@ -180,7 +165,6 @@ TEST(ReplayControl, HomeThenStepsShowsFrameNOfTheCapture) {
                 << "frame " << n << " of " << count;
             EXPECT_EQ(shown.last_position.frame, n);
             EXPECT_TRUE(shown.last_position.paused);
-            EXPECT_EQ(shown.untold_changes, 0) << "frame " << n;
         }
     }
 }
@@ -232,7 +216,6 @@ TEST(ReplayControl, SeekingShowsTheFrameOfTheMomentReached) {
             shown.frames.back(),
             capture.frames[static_cast<size_t>(capture.frame_at(pressed_ns + kSeekStepNs) - 1)]);
         EXPECT_EQ(shown.last_position.at_ns, pressed_ns + kSeekStepNs);
-        EXPECT_EQ(shown.untold_changes, 0);
     }
     {
         const Shown shown = replay(script, {{pressed_ns, key_input(ScanCode::right)},
@@ -290,3 +273,46 @@ TEST(ReplayControl, EscStopsFromTheRunsHoldAfterMoves) {
     EXPECT_EQ(replay(script, keys_from(ms(4300), keys)).run_end, RunEnd::stopped);
 }
 }  // namespace
+
+// A display that follows the frames' row changes, as the windows do (it rewrites only the rows
+// a frame says changed), shows every frame of a replay whole: also the frames reached by a step
+// or a seek, whose drawing was held back on the way and is drawn as the frame is reached.
+TEST(ReplayControl, ADisplayFollowingTheRowsChangedShowsEveryFrameReachedWhole) {
+    const KeyInput right = key_input(ScanCode::right);
+    struct Case {
+        const char* what;
+        std::vector<KeyInput> keys;
+        int64_t apart_ms;
+    };
+    std::vector<KeyInput> steps{kHome};
+    steps.insert(steps.end(), 120, kForward);
+    const Case cases[] = {
+        {"Home and steps", steps, 30},
+        {"seeks", {kHome, right, right, kPlay, right}, 400},
+        {"a step back and forward", {kBack, kForward, kForward, kBack}, 100},
+    };
+    for (const Case& c : cases) {
+        std::vector<LivePlatform::Arrival> arrivals;
+        for (size_t i = 0; i < c.keys.size(); ++i)
+            arrivals.push_back({ms(4240 + static_cast<int64_t>(i) * c.apart_ms), c.keys[i]});
+        LivePlatform platform(std::move(arrivals));
+        ScaledFrameWriter writer;
+        writer.set_picture_size(kScreenWidthPx, kScreenHeightPx);
+        std::vector<uint32_t> shown(static_cast<size_t>(kScreenWidthPx) * kScreenHeightPx, 0);
+        std::vector<uint32_t> whole(shown.size(), 0);
+        int presents = 0;
+        int differing = 0;
+        platform.on_present = [&](const Frame& frame) {
+            writer.write(frame, PixelOrder::xrgb8888, shown.data(), kScreenWidthPx);
+            expand_frame(frame, PixelOrder::xrgb8888, whole.data(), kScreenWidthPx);
+            ++presents;
+            differing += shown != whole;
+        };
+        const RunScript script = landing_script();
+        RunSetup setup{nullptr, nullptr, DisplayAtEnd::keep};
+        play_replay(
+            platform, script, capture_of(script).length_ns, [] { play_plummet(); }, setup,
+            [](const ReplayPosition&) {});
+        EXPECT_EQ(differing, 0) << c.what << ": of " << presents << " frames shown";
+    }
+}

@@ -8,8 +8,9 @@
 // Page to worker:
 //   { type: 'wasm', module }           the game's code compiled (a WebAssembly.Module), or null:
 //                                      fetch plummet.wasm here; taken at once, ahead of the rest
-//   { type: 'canvas', canvas, trace }  the canvas to draw on (null: send the page what to draw);
-//                                      trace: send every frame shown
+//   { type: 'canvas', canvas, trace, latency }  the canvas to draw on (null: send the page what
+//                                      to draw); trace: send every frame shown; latency: keep
+//                                      the latency trace (below)
 //   { type: 'size', width, height }    the canvas's size in device pixels, as the page lays it
 //                                      out: the picture is scaled to it
 //   { type: 'scale', nearest }         hard edges (nearest neighbour), or area weighting
@@ -17,8 +18,12 @@
 //   { type: 'tally', counts }          [jumps, landings, landings in a row] from earlier visits
 //   { type: 'waitForPlayer', waiting } the next run starts held, until waiting is false
 //   { type: 'play', script }           a new game (script null) or the replay of a script
-//   { type: 'key', code, key, modifiers }  a key-down on the canvas (modifiers: 1 Shift, 2 Ctrl,
-//                                          4 Alt, 8 Meta)
+//   { type: 'check', script }          check a shared jump's script (a worker of its own, with no
+//                                      canvas): what it shows and how long it is
+//   { type: 'replayLength', length }   the replay's length (ms), once its check has found it
+//   { type: 'key', code, key, modifiers, at, handled }  a key-down on the canvas (modifiers:
+//                                      1 Shift, 2 Ctrl, 4 Alt, 8 Meta); with the latency trace,
+//                                      the event's time and its handler's (ms since the epoch)
 //   { type: 'touch', held }            the touch buttons held (a bit per control)
 //   { type: 'pad', slot, buttons, stickX }  a gamepad's change (buttons -1: none in the slot)
 //   { type: 'pause' }                  the Pause button
@@ -42,12 +47,26 @@
 //   { type: 'ended', outcome, tally, tallyText, recording }  a run has ended
 //   { type: 'replayPosition', at, length, frame, speed, paused }  where a replay stands (ms;
 //                                      speed: the pace as a power of two)
-//   { type: 'departs', text }          a shared jump's replay does not show what it says
+//   { type: 'checked', error, departs, length }  the check of a script: why it does not read
+//                                      (or ''), how its replay departs from what it says (or ''),
+//                                      its length in ms
 //   { type: 'abort', what }            the game stopped on an error
+// The latency trace, for the measurements (tests/web/measure_latency.mjs), which read it here as
+// self.plummetLatency: each key-down the game was given ({ key: [at, handled, taken, entries] })
+// and each frame shown ({ frame: [shown, entries] }), in their order, with the times in ms since
+// the epoch and the key queue's entries after each. The game reads its queue only between waits,
+// and shows the frame it then drew before it waits again: the first frame with fewer entries
+// than before is the first to show what the game did with the keys it read.
 const plummetWorker = (() => {
   let loaded = false;
   let canDraw = false;
   let trace = false;
+  let latency = null;
+  const kMaxLatencyRecords = 1 << 20;
+  const noteLatency = (record) => {
+    if (latency !== null && latency.length < kMaxLatencyRecords) latency.push(record);
+  };
+  const epochMs = () => performance.timeOrigin + performance.now();
   let firstPictureShown = false;
   const waiting = [];
   let moduleGiven = null;
@@ -104,7 +123,8 @@ const plummetWorker = (() => {
 
   const take = {
     // A browser whose OffscreenCanvas has no 2D context in a worker cannot show the game.
-    canvas: ({ canvas, trace: traced }) => {
+    canvas: ({ canvas, trace: traced, latency: timed }) => {
+      if (timed === true) latency = self.plummetLatency = [];
       trace = traced === true;
       Module.plummetTraced = trace;
       if (canvas === null) {
@@ -137,18 +157,27 @@ const plummetWorker = (() => {
         // A replay that starts returns here at its first wait, with no error.
         withText(script, (text, length) => Module._plummet_start_replay(text, length));
         const error = Module.UTF8ToString(Module._plummet_replay_error());
-        if (error === '') {
-          const departs = Module.UTF8ToString(Module._plummet_replay_check());
-          if (departs !== '') post({ type: 'departs', text: departs });
-          return;
-        }
+        if (error === '') return;
         post({ type: 'refused', error });
       }
       Module._plummet_start();
     },
-    key: ({ code, key, modifiers }) =>
+    check: ({ script }) => {
+      withText(String(script), (text, length) => Module._plummet_check_link(text, length));
+      post({
+        type: 'checked',
+        error: Module.UTF8ToString(Module._plummet_replay_error()),
+        departs: Module.UTF8ToString(Module._plummet_replay_check()),
+        length: Module._plummet_link_length_ms(),
+      });
+    },
+    replayLength: ({ length }) => Module._plummet_replay_length(Number(length)),
+    key: ({ code, key, modifiers, at, handled }) => {
+      const taken = epochMs();
       withText(String(code), (codeText) => withText(String(key), (keyText) =>
-        Module._plummet_key(codeText, keyText, modifiers | 0))),
+        Module._plummet_key(codeText, keyText, modifiers | 0)));
+      noteLatency({ key: [Number(at), Number(handled), taken, Module._plummet_queued_keys()] });
+    },
     touch: ({ held }) => Module._plummet_touch(held | 0),
     pad: ({ slot, buttons, stickX }) => Module._plummet_pad(slot | 0, buttons | 0, Number(stickX) || 0),
     pause: () => Module._plummet_pause(),
@@ -190,6 +219,7 @@ const plummetWorker = (() => {
     // frame: null when the canvas was only drawn again (a new size or scaling, the blank at
     // the end), else { pixels: the screen's frame when traced, scaleMs }.
     frameShown: (context, frame) => {
+      if (frame !== null) noteLatency({ frame: [epochMs(), Module._plummet_queued_keys()] });
       if (context.taken) {
         const parts = context.taken();
         const { width, height } = context.canvas;

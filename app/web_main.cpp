@@ -4,11 +4,12 @@
 // plummet_wait_for_player around the page's start prompt, plummet_key for each key-down on the
 // page's canvas, plummet_touch whenever its touch buttons held change, plummet_pad for each
 // change of a gamepad, plummet_pause for its Pause button, plummet_page_hidden and
-// plummet_page_frozen as the page is hidden or frozen and comes back, and plummet_set_tally with
-// the player's tally kept from earlier visits. A run returns to the worker's event loop at its
-// first wait and goes on from there; when the program ends, the canvas holds the run's last
-// picture, dimmed, with what happened and the tally, and the glue hears of it and reads what it
-// said (plummet_outcome, plummet_tally_text), the tally to keep (plummet_tally) and the run's
+// plummet_page_frozen as the page is hidden or frozen and comes back, plummet_set_tally with the
+// player's tally kept from earlier visits, plummet_canvas_size as the page lays its canvas out
+// and plummet_scale with the player's choice of scaling. A run returns to the worker's event
+// loop at its first wait and goes on from there; when the program ends, the canvas holds the run's
+// last picture, dimmed, with what happened and the tally, and the glue hears of it and reads what
+// it said (plummet_outcome, plummet_tally_text), the tally to keep (plummet_tally) and the run's
 // recording (plummet_recording) to share it. plummet_queued_keys serves the glue's latency
 // trace.
 #include <cstddef>
@@ -168,6 +169,16 @@ extern "C" __attribute__((used)) void plummet_pad(int slot, int buttons, float s
 // The page hidden or shown again, frozen or resumed, at_ms on the worker's clock.
 extern "C" __attribute__((used)) void plummet_page_hidden(int hidden, double at_ms) {
     set_page_hidden(hidden != 0, at_ms);
+}
+
+// The canvas's size in device pixels, whenever the page's layout or zoom changes it.
+extern "C" __attribute__((used)) void plummet_canvas_size(int width_px, int height_px) {
+    set_canvas_size(width_px, height_px);
+}
+
+// Non-zero for hard edges (nearest neighbour), zero for area weighting.
+extern "C" __attribute__((used)) void plummet_scale(int nearest) {
+    set_scale(nearest != 0 ? ScaleMode::nearest : ScaleMode::sharp);
 }
 
 extern "C" __attribute__((used)) void plummet_pause() {

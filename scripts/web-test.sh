@@ -24,7 +24,7 @@ tests/web/npm_ci.sh
 # One file at a time (each drives its own Chromium, whose timing matters to the game), each in a
 # node --test of its own, which Node 18 runs as Node 20 does.
 status=0
-for test in page share controls replay offline access latency; do
+for test in page scale share controls replay offline access latency; do
     PLUMMET_NATIVE=$native node --test "tests/web/$test.test.mjs" || status=1
 done
 ((status == 0)) || {

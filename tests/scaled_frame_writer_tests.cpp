@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -197,6 +199,36 @@ TEST(WindowPicture, ScalesAsItsModeSays) {
     picture.set_scale(ScaleMode::nearest);
     EXPECT_TRUE(picture.fit(out.data(), kWidthPx, kHeightPx, kWidthPx));
     EXPECT_EQ(out, expected_output(screen, kWidthPx, kHeightPx));
+}
+
+// The page's canvas takes its pixels as the bytes R, G, B, 255: the same picture and bars, in
+// that order, at a size with fractional factors both ways.
+TEST(WindowPicture, WritesTheBytesOfACanvasWhenAsked) {
+    std::mt19937 random(11);
+    const Screen screen = random_screen(random);
+    constexpr int kWidthPx = 900;
+    constexpr int kHeightPx = 620;
+    for (const ScaleMode mode : {ScaleMode::sharp, ScaleMode::nearest}) {
+        std::vector<uint32_t> words(static_cast<size_t>(kWidthPx) * kHeightPx, kPadding);
+        std::vector<uint32_t> bytes(words.size(), kPadding);
+        WindowPicture window;
+        WindowPicture canvas(PixelOrder::rgba_bytes);
+        window.set_scale(mode);
+        canvas.set_scale(mode);
+        window.fit(words.data(), kWidthPx, kHeightPx, kWidthPx);
+        canvas.fit(bytes.data(), kWidthPx, kHeightPx, kWidthPx);
+        window.write(screen.frame());
+        canvas.write(screen.frame());
+        for (size_t i = 0; i < words.size(); ++i) {
+            const uint32_t rgb = words[i];
+            const std::array<uint8_t, 4> wanted{static_cast<uint8_t>(rgb >> 16),
+                                                static_cast<uint8_t>(rgb >> 8),
+                                                static_cast<uint8_t>(rgb), 255};
+            std::array<uint8_t, 4> got{};
+            std::memcpy(got.data(), &bytes[i], got.size());
+            ASSERT_EQ(got, wanted) << "pixel " << i;
+        }
+    }
 }
 
 TEST(WindowPicture, ReportsWhatChangedInTheOutputsCoordinates) {

@@ -11,6 +11,10 @@
 //   { type: 'canvas', canvas, trace, latency }  the canvas to draw on (null: send the page what
 //                                      to draw); trace: send every frame shown; latency: keep
 //                                      the latency trace (below)
+//   { type: 'size', width, height }    the canvas's size in device pixels, as the page lays it
+//                                      out: the picture is scaled to it
+//   { type: 'scale', nearest }         hard edges (nearest neighbour), or area weighting
+//   { type: 'readCanvas' }             when traced: send the canvas's pixels as they are
 //   { type: 'tally', counts }          [jumps, landings, landings in a row] from earlier visits
 //   { type: 'waitForPlayer', waiting } the next run starts held, until waiting is false
 //   { type: 'play', script }           a new game (script null) or the replay of a script
@@ -32,10 +36,13 @@
 //   { type: 'seek', at }               a replay moved to the moment, in ms (the slider)
 // Worker to page:
 //   { type: 'noCanvas' }               the canvas cannot be drawn on here: no run starts
-//   { type: 'draw', parts }            what to draw on the page's own canvas: [{ x, y, width,
-//                                      height, pixels (RGBA) }], or [{ fill: true, ... }] (black)
+//   { type: 'draw', width, height, parts }  what to draw on the page's own canvas, of that size:
+//                                      [{ x, y, width, height, pixels (RGBA) }], or [{ fill:
+//                                      true, ... }] (black)
 //   { type: 'firstPicture' }           the first frame is on the canvas
-//   { type: 'frame', pixels }          a frame as the canvas holds it (RGBA), when traced
+//   { type: 'frame', pixels, scaleMs } a frame shown, when traced: the screen's own 640 x 350
+//                                      RGBA, and the milliseconds its scaling to the canvas took
+//   { type: 'canvasPixels', width, height, pixels }  the canvas's pixels (RGBA), when asked
 //   { type: 'refused', error }         the script does not read; a new game starts instead
 //   { type: 'ended', outcome, tally, tallyText, recording }  a run has ended
 //   { type: 'replayPosition', at, length, frame, speed, paused }  where a replay stands (ms;
@@ -118,6 +125,8 @@ const plummetWorker = (() => {
     // A browser whose OffscreenCanvas has no 2D context in a worker cannot show the game.
     canvas: ({ canvas, trace: traced, latency: timed }) => {
       if (timed === true) latency = self.plummetLatency = [];
+      trace = traced === true;
+      Module.plummetTraced = trace;
       if (canvas === null) {
         canDraw = true;
         Module.canvas = relayCanvas();
@@ -129,7 +138,16 @@ const plummetWorker = (() => {
         return;
       }
       Module.canvas = canvas;
-      trace = traced === true;
+    },
+    size: ({ width, height }) => Module._plummet_canvas_size(width | 0, height | 0),
+    scale: ({ nearest }) => Module._plummet_scale(nearest ? 1 : 0),
+    // The page reads its own canvas when it draws it.
+    readCanvas: () => {
+      const context = Module.canvas ? Module.canvas.getContext('2d', { alpha: false }) : null;
+      if (!trace || !context || context.taken) return;
+      const { width, height } = Module.canvas;
+      const pixels = context.getImageData(0, 0, width, height).data;
+      post({ type: 'canvasPixels', width, height, pixels }, [pixels.buffer]);
     },
     tally: ({ counts }) => Module._plummet_set_tally(counts[0], counts[1], counts[2]),
     waitForPlayer: ({ waiting: held }) => Module._plummet_wait_for_player(held ? 1 : 0),
@@ -198,20 +216,21 @@ const plummetWorker = (() => {
       loaded = true;
       for (const message of waiting.splice(0)) handle(message);
     },
-    frameShown: (context) => {
-      noteLatency({ frame: [epochMs(), Module._plummet_queued_keys()] });
+    // frame: null when the canvas was only drawn again (a new size or scaling, the blank at
+    // the end), else { pixels: the screen's frame when traced, scaleMs }.
+    frameShown: (context, frame) => {
+      if (frame !== null) noteLatency({ frame: [epochMs(), Module._plummet_queued_keys()] });
       if (context.taken) {
         const parts = context.taken();
-        post({ type: 'draw', parts }, parts.filter((part) => part.pixels).map((part) => part.pixels.buffer));
+        const { width, height } = context.canvas;
+        post({ type: 'draw', width, height, parts }, parts.filter((part) => part.pixels).map((part) => part.pixels.buffer));
       }
+      if (frame === null) return;
       if (!firstPictureShown) {
         firstPictureShown = true;
         post({ type: 'firstPicture' });
       }
-      if (trace && !context.taken) {
-        const pixels = context.getImageData(0, 0, context.canvas.width, context.canvas.height).data;
-        post({ type: 'frame', pixels }, [pixels.buffer]);
-      }
+      if (trace && frame.pixels) post({ type: 'frame', pixels: frame.pixels, scaleMs: frame.scaleMs }, [frame.pixels.buffer]);
     },
     runEnded: () => post({
       type: 'ended',

@@ -14,12 +14,12 @@ bool WindowPicture::fit(uint32_t* pixels, int width_px, int height_px, int pitch
     picture_ = letterbox(width_px_, height_px_);
     writer_.set_picture_size(picture_.width_px, picture_.height_px);
     if (pixels_ == nullptr) return true;
-    const uint32_t bar = output_word(kLetterboxRgb, PixelOrder::xrgb8888);
+    const uint32_t bar = output_word(kLetterboxRgb, order_);
     for (int y = 0; y < height_px_; ++y) {
         uint32_t* row = pixels_ + static_cast<ptrdiff_t>(y) * pitch_px_;
         std::fill(row, row + width_px_, bar);
     }
-    writer_.write_again(PixelOrder::xrgb8888, picture_pixels(), pitch_px_);
+    writer_.write_again(order_, picture_pixels(), pitch_px_);
     return true;
 }
 
@@ -29,7 +29,7 @@ uint32_t* WindowPicture::picture_pixels() const {
 
 const std::vector<PixelRect>& WindowPicture::write(const Frame& frame) {
     if (pixels_ == nullptr) return in_output({});
-    return in_output(writer_.write(frame, PixelOrder::xrgb8888, picture_pixels(), pitch_px_));
+    return in_output(writer_.write(frame, order_, picture_pixels(), pitch_px_));
 }
 
 const std::vector<PixelRect>& WindowPicture::in_output(const std::vector<PixelRect>& changed) {

@@ -10,7 +10,11 @@
 
 class WindowPicture {
   public:
-    // The output is width_px x height_px pixels of 0xFFRRGGBB at pixels, rows pitch_px apart.
+    // The output's pixels are words in the given order (a window's framebuffer: 0xFFRRGGBB; a
+    // canvas's ImageData: the bytes R, G, B, 255).
+    explicit WindowPicture(PixelOrder order = PixelOrder::xrgb8888) : order_(order) {}
+
+    // The output is width_px x height_px pixels at pixels, rows pitch_px apart.
     // When it is another than last time (its size or its place), the picture is fitted to it,
     // the bars are filled with kLetterboxRgb and the last frame is written into the picture, and
     // this returns true: the whole output is to be shown.
@@ -35,6 +39,7 @@ class WindowPicture {
     uint32_t* picture_pixels() const;
     const std::vector<PixelRect>& in_output(const std::vector<PixelRect>& changed);
 
+    PixelOrder order_ = PixelOrder::xrgb8888;
     uint32_t* pixels_ = nullptr;
     int width_px_ = 0;
     int height_px_ = 0;

@@ -1,9 +1,10 @@
 // The browser backend, run in the page's worker: frames go to the canvas the page handed over
-// (an OffscreenCanvas, only the rows that changed), key-downs come from the page's messages (its
-// canvas's keydown events, its touch buttons and the gamepads it reads), and the waits hand
-// control back to the worker's event loop (Asyncify) until their deadline, a key-down or the
-// page's return from hiding or freezing.
-// This is the only file of the program that includes emscripten's headers.
+// (an OffscreenCanvas), scaled here to the canvas's size in device pixels by the window
+// backends' scaling code, and only the parts that changed; key-downs come from the page's
+// messages (its canvas's keydown events, its touch buttons and the gamepads it reads), and the
+// waits hand control back to the worker's event loop (Asyncify) until their deadline, a key-down or
+// the page's return from hiding or freezing. This is the only file of the program that includes
+// emscripten's headers.
 #include "platform/web/web_platform.h"
 
 #include <emscripten.h>
@@ -11,13 +12,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/controls/held_controls.h"
-#include "platform/scaling/row_compare.h"
+#include "platform/scaling/window_picture.h"
 #include "platform/web/web_keys.h"
 #include "platform/window_core/held_clock.h"
 #include "runtime/keyboard.h"
@@ -26,10 +27,15 @@ namespace {
 
 constexpr double kNsPerMs = 1e6;
 constexpr int kMaxPads = 4;
-// Changed rows at most this many unchanged rows apart are put as one rectangle, and a frame is
-// put in at most this many: a few larger puts cost less than many small ones.
+// Changed rectangles at most this many unchanged rows apart are put as one, and a frame is put
+// in at most this many: a few larger puts cost less than many small ones.
 constexpr int kBandGapRows = 16;
 constexpr int kMaxBands = 8;
+// The canvas's size until the page tells it (the page's picture box before its first layout),
+// and its largest side: a larger box is shown by the browser from a canvas of this size.
+constexpr int kFirstCanvasWidthPx = 640;
+constexpr int kFirstCanvasHeightPx = 480;
+constexpr int kMaxCanvasSidePx = 4096;
 
 // A rectangle of the canvas to put, in pixels; the page reads four ints.
 struct Band {
@@ -52,18 +58,29 @@ enum class HeldBy : unsigned { hidden = 1, frozen = 2, waiting_for_player = 4 };
 EM_JS(bool, js_have_canvas, (),
       { return !!(Module.canvas && Module.canvas.getContext('2d', {alpha : false})); });
 
-// Shows a frame: puts the bands (x, y, width, height) of the 640 x 350 RGBA pixels on the canvas,
-// all of them after the canvas has lost its pixels, and tells Module.onFrameShown (a frame with
-// nothing changed is shown too: it puts nothing).
+// Puts the bands (x, y, width, height) of the canvas's RGBA pixels on it, all of them after the
+// canvas has lost its pixels or taken a new size, and tells Module.onFrameShown: with the
+// screen's own RGBA frame (screen_bytes long at screen, 0 when the frame is not traced) and the
+// milliseconds its scaling took when shown is not zero, with null when the canvas was only drawn
+// again. A frame with nothing changed is shown too: it puts nothing.
 EM_JS(void, js_show_frame,
-      (const uint32_t* rgba, int width_px, int height_px, const int* bands, int band_count), {
+      (const uint32_t* rgba, int width_px, int height_px, const int* bands, int band_count,
+       int shown, const uint32_t* screen, int screen_bytes, double scale_ms),
+      {
+          const canvas = Module.canvas;
+          if (canvas.width != width_px || canvas.height != height_px) {
+              canvas.width = width_px;
+              canvas.height = height_px;
+              Module.plummetRepaint = true;
+          }
           // The pixels are read where they lie in the wasm memory, through one ImageData for as
-          // long as that memory stays where it is.
+          // long as that memory and the canvas's size stay as they are.
           let image = Module.plummetImage;
-          if (!image || image.data.buffer != HEAPU8.buffer || image.data.byteOffset != rgba) {
+          if (!image || image.data.buffer != HEAPU8.buffer || image.data.byteOffset != rgba ||
+              image.width != width_px || image.height != height_px) {
               const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width_px * height_px * 4);
               image = Module.plummetImage = new ImageData(bytes, width_px, height_px);
-              Module.plummetContext = Module.canvas.getContext('2d', {alpha : false});
+              Module.plummetContext = canvas.getContext('2d', {alpha : false});
           }
           const context = Module.plummetContext;
           if (Module.plummetRepaint) {
@@ -76,8 +93,16 @@ EM_JS(void, js_show_frame,
                                        HEAP32[band + 2], HEAP32[band + 3]);
               }
           }
-          if (Module.onFrameShown) Module.onFrameShown(context);
+          let frame = null;
+          if (shown) {
+              const pixels = screen ? HEAPU8.slice(screen, screen + screen_bytes) : null;
+              frame = {pixels : pixels, scaleMs : scale_ms};
+          }
+          if (Module.onFrameShown) Module.onFrameShown(context, frame);
       });
+
+// Whether the page asked for every frame shown (Module.plummetTraced, set by the worker's glue).
+EM_JS(bool, js_traced, (), { return !!Module.plummetTraced; });
 
 // A canvas whose pixels the browser dropped (a lost 2D context) is put whole at the next frame.
 EM_JS(void, js_listen_for_canvas, (), {
@@ -91,7 +116,7 @@ EM_JS(void, js_blank_screen, (), {
     const context = Module.canvas.getContext('2d', {alpha : false});
     context.fillStyle = '#000';
     context.fillRect(0, 0, Module.canvas.width, Module.canvas.height);
-    if (Module.onFrameShown) Module.onFrameShown(context);
+    if (Module.onFrameShown) Module.onFrameShown(context, null);
 });
 
 // Gives control back to the page until the timeout (none when negative) or js_wake. The
@@ -135,6 +160,8 @@ EM_JS(void, js_replay_position,
 
 class WebPlatform final : public Platform {
   public:
+    WebPlatform() { picture_.set_scale(ScaleMode::sharp); }
+
     bool open_display() override;
     void close_display() override;
     void present(const Frame& frame) override;
@@ -159,6 +186,11 @@ class WebPlatform final : public Platform {
         js_wake();
     }
     void set_held(HeldBy reason, bool held, int64_t at_ns);
+    // The canvas's size in device pixels, as the page lays it out: the picture is scaled to it,
+    // and drawn again at once when one is up.
+    void set_canvas_size(int width_px, int height_px);
+    // How the picture is scaled; drawn again at once when one is up.
+    void set_scale(ScaleMode mode);
 
   private:
     bool held_by(HeldBy reason) const { return (held_by_ & static_cast<unsigned>(reason)) != 0; }
@@ -171,15 +203,25 @@ class WebPlatform final : public Platform {
     // What the touch buttons and the gamepads hold now.
     ControlSet controls_held();
     void note_key_down();
+    // Fits the picture to the canvas's size told last; true when the canvas is to be put whole.
+    bool fit_canvas();
+    // Puts the rectangles of the canvas that changed in a few bands, then tells the glue.
+    void put(const std::vector<PixelRect>& changed, bool whole, const Frame* shown,
+             double scale_ms);
+    // Draws the picture again, at once, when one is up.
+    void repaint();
 
     bool listening_ = false;  // for the canvas's loss of its pixels
-    // What the canvas shows, as colour indices under a palette and as its RGBA pixels (valid
-    // once a whole frame is on it).
-    std::vector<ColorIndex> shown_pixels_ =
-        std::vector<ColorIndex>(kScreenWidthPx * kScreenHeightPx);
-    std::array<uint32_t, 16> shown_rgb_{};
-    std::vector<uint32_t> shown_rgba_ = std::vector<uint32_t>(kScreenWidthPx * kScreenHeightPx);
-    bool shown_valid_ = false;
+    bool traced_ = false;     // the glue is sent the screen's own frames
+    // The canvas's pixels (RGBA), the picture scaled into them and letterboxed, and its size.
+    WindowPicture picture_{PixelOrder::rgba_bytes};
+    std::vector<uint32_t> canvas_pixels_;
+    int canvas_width_px_ = 0;
+    int canvas_height_px_ = 0;
+    int wanted_width_px_ = kFirstCanvasWidthPx;  // the size the page told last
+    int wanted_height_px_ = kFirstCanvasHeightPx;
+    bool picture_up_ = false;            // a frame is on the canvas
+    std::vector<uint32_t> screen_rgba_;  // the frame shown, unscaled, when traced
     std::array<Band, kMaxBands> bands_{};
     // The clock stands still while anything holds it (HeldBy bits), so that no wait ends unseen
     // and the run's time starts with the player: one hold of the window core's clock.
@@ -201,6 +243,7 @@ bool WebPlatform::open_display() {
     if (!js_have_canvas()) return false;
     if (!listening_) js_listen_for_canvas();
     listening_ = true;
+    traced_ = js_traced();
     return true;
 }
 
@@ -277,42 +320,91 @@ void WebPlatform::set_held(HeldBy reason, bool held, int64_t at_ns) {
 
 void WebPlatform::close_display() {
     js_blank_screen();
-    shown_valid_ = false;
+    picture_.forget_output();
+    picture_up_ = false;
 }
 
-// Puts on the canvas only what differs from what it shows: the changed part of each changed
-// row (differing_span, as the window backends find it) is turned into RGBA, and the rows are put
-// in a few bands. A frame like the one shown puts nothing.
+void WebPlatform::set_canvas_size(int width_px, int height_px) {
+    wanted_width_px_ = std::clamp(width_px, 1, kMaxCanvasSidePx);
+    wanted_height_px_ = std::clamp(height_px, 1, kMaxCanvasSidePx);
+    repaint();
+}
+
+void WebPlatform::set_scale(ScaleMode mode) {
+    picture_.set_scale(mode);
+    repaint();
+}
+
+void WebPlatform::repaint() {
+    if (!picture_up_) return;
+    fit_canvas();
+    put({}, true, nullptr, 0);
+}
+
+bool WebPlatform::fit_canvas() {
+    if (wanted_width_px_ != canvas_width_px_ || wanted_height_px_ != canvas_height_px_) {
+        // A size whose pixels the memory cannot hold leaves the canvas at the size it has, which
+        // the browser then stretches to the box.
+        try {
+            std::vector<uint32_t> pixels(static_cast<size_t>(wanted_width_px_) * wanted_height_px_);
+            canvas_pixels_.swap(pixels);
+            canvas_width_px_ = wanted_width_px_;
+            canvas_height_px_ = wanted_height_px_;
+        } catch (const std::bad_alloc&) {
+            if (canvas_pixels_.empty()) {
+                canvas_pixels_.assign(
+                    static_cast<size_t>(kFirstCanvasWidthPx) * kFirstCanvasHeightPx, 0);
+                canvas_width_px_ = kFirstCanvasWidthPx;
+                canvas_height_px_ = kFirstCanvasHeightPx;
+            }
+        }
+    }
+    return picture_.fit(canvas_pixels_.data(), canvas_width_px_, canvas_height_px_,
+                        canvas_width_px_);
+}
+
+void WebPlatform::put(const std::vector<PixelRect>& changed, bool whole, const Frame* shown,
+                      double scale_ms) {
+    int band_count = 0;
+    if (whole) {
+        bands_[band_count++] = {0, 0, canvas_width_px_, canvas_height_px_};
+    } else {
+        for (const PixelRect& r : changed) {
+            Band* last = band_count > 0 ? &bands_[band_count - 1] : nullptr;
+            const bool near =
+                last != nullptr && r.top_px - (last->y_px + last->height_px) <= kBandGapRows;
+            if (last == nullptr || (!near && band_count < kMaxBands)) {
+                bands_[band_count++] = {r.left_px, r.top_px, r.width_px, r.height_px};
+                continue;
+            }
+            const int left = std::min(last->x_px, r.left_px);
+            const int right = std::max(last->x_px + last->width_px, r.left_px + r.width_px);
+            const int bottom = std::max(last->y_px + last->height_px, r.top_px + r.height_px);
+            *last = {left, last->y_px, right - left, bottom - last->y_px};
+        }
+    }
+    const uint32_t* screen = nullptr;
+    if (shown != nullptr && traced_) {
+        screen_rgba_.resize(static_cast<size_t>(kScreenWidthPx) * kScreenHeightPx);
+        expand_frame(*shown, PixelOrder::rgba_bytes, screen_rgba_.data(), kScreenWidthPx);
+        screen = screen_rgba_.data();
+    }
+    constexpr int kScreenBytes = kScreenWidthPx * kScreenHeightPx * 4;
+    js_show_frame(canvas_pixels_.data(), canvas_width_px_, canvas_height_px_, &bands_[0].x_px,
+                  band_count, shown != nullptr ? 1 : 0, screen, kScreenBytes, scale_ms);
+}
+
+// Scales into the canvas's pixels only what differs from the frame shown before (the scaling
+// code compares the rows that the frame says may have changed) and puts only those rectangles.
+// A frame like the one shown puts nothing.
 void WebPlatform::present(const Frame& frame) {
     if (frame.pixels == nullptr) return;
-    // A new palette changes every pixel that shows a changed entry: the whole frame is put.
-    const bool whole = !shown_valid_ || frame.rgb != shown_rgb_;
-    std::array<uint32_t, 16> words{};
-    for (int i = 0; i < 16; ++i)
-        words[i] = output_word(frame.rgb[i], PixelOrder::rgba_bytes);
-    int band_count = 0;
-    for (int y = 0; y < kScreenHeightPx; ++y) {
-        const ptrdiff_t at = static_cast<ptrdiff_t>(y) * kScreenWidthPx;
-        const ColorIndex* row = frame.pixels + at;
-        int left = 0;
-        int right = kScreenWidthPx - 1;
-        if (!whole && !differing_span(row, shown_pixels_.data() + at, left, right)) continue;
-        for (int x = left; x <= right; ++x)
-            shown_rgba_[at + x] = words[row[x] & 15];
-        std::memcpy(shown_pixels_.data() + at + left, row + left, right - left + 1);
-        Band* last = band_count > 0 ? &bands_[band_count - 1] : nullptr;
-        const bool near = last != nullptr && y - (last->y_px + last->height_px) <= kBandGapRows;
-        if (last == nullptr || (!near && band_count < kMaxBands)) {
-            bands_[band_count++] = {left, y, right - left + 1, 1};
-            continue;
-        }
-        const int band_left = std::min(last->x_px, left);
-        const int band_right = std::max(last->x_px + last->width_px - 1, right);
-        *last = {band_left, last->y_px, band_right - band_left + 1, y - last->y_px + 1};
-    }
-    shown_rgb_ = frame.rgb;
-    shown_valid_ = true;
-    js_show_frame(shown_rgba_.data(), kScreenWidthPx, kScreenHeightPx, &bands_[0].x_px, band_count);
+    const double start_ms = emscripten_get_now();
+    const bool whole = fit_canvas();
+    const std::vector<PixelRect>& changed = picture_.write(frame);
+    const double scale_ms = emscripten_get_now() - start_ms;
+    picture_up_ = true;
+    put(changed, whole, &frame, scale_ms);
 }
 
 int64_t WebPlatform::now_ns() {
@@ -391,6 +483,14 @@ void set_page_frozen(bool frozen, double at_ms) {
 
 void set_waiting_for_player(bool waiting) {
     the_platform().set_held(HeldBy::waiting_for_player, waiting, page_ns());
+}
+
+void set_canvas_size(int width_px, int height_px) {
+    the_platform().set_canvas_size(width_px, height_px);
+}
+
+void set_scale(ScaleMode mode) {
+    the_platform().set_scale(mode);
 }
 
 void report_run_ended() {

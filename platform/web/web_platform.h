@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/controls/held_controls.h"
+#include "platform/scaling/scale_mode.h"
 #include "platform/web/web_keys.h"
 #include "runtime/platform.h"
 
@@ -37,6 +38,13 @@ void set_page_frozen(bool frozen, double at_ms);
 // Until the player's first key or tap the clock stands still and keys and controls give the run
 // nothing: the run's first picture stays up and its time starts with the player.
 void set_waiting_for_player(bool waiting);
+
+// The canvas's size in device pixels, as the page lays it out (whole pixels, at most 4096 a
+// side): the picture is scaled to it, 4:3 and letterboxed, and drawn again at once.
+void set_canvas_size(int width_px, int height_px);
+
+// How the picture is scaled to the canvas: area weighting (the default) or nearest neighbour.
+void set_scale(ScaleMode mode);
 
 // Tells the worker's glue that a run has ended (Module.onRunEnded).
 void report_run_ended();

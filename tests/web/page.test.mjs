@@ -5,8 +5,9 @@
 // keys left to it in each state), the pictures of each act, that keys sent through the
 // page reach the game, the end (the last picture dimmed, with what happened, in the live status
 // region too) with "Play again", the hold of a hidden tab and of a page the browser freezes, and
-// that the canvas shows exactly the frames of the native headless build where the run is
-// deterministic (the title act and the first descent frame).
+// that the frames the game shows in the page (as its worker sends them, the screen's own 640 x
+// 350 before the canvas's scaling, which scale.test.mjs checks) are exactly those of the native
+// headless build where the run is deterministic (the title act and the first descent frame).
 //
 // Environment: PLUMMET_NATIVE, the native plummet program (for its headless capture);
 // PLUMMET_WEB_DIST, the built page (default web/dist).

@@ -184,7 +184,9 @@ test('a replay\'s controls in the page', { timeout: 600_000 }, async (t) => {
       const context = await browser.newContext(kDesktop);
       const page = await openReplay(context, problems, link);
       await startPaused(page);
-      for (const share of [0.7, 0.25, 0.5, 0.98, 0.02]) {
+      // Forward, back, and near either end (0.95 and 0.05: short of the ends on the slider in a
+      // window's column beside the picture, where a pixel is some 150 ms).
+      for (const share of [0.7, 0.25, 0.5, 0.95, 0.05]) {
         const at = await slideTo(page, share);
         assert.ok(at > 0 && at <= Math.ceil(lengthMs / 100) * 100, `${share}: ${at}`);
         const shownAt = Math.min(at, lengthMs);

@@ -62,6 +62,9 @@ constexpr WakeMargin kWakeMargin{.base_ns = kNsPerMs, .per_thousand = 1};
 // SDL's wait counts whole milliseconds; the X connection's poll counts nanoseconds, but a poll
 // of less than a millisecond is the rest itself.
 constexpr int64_t kShortestEventWaitNs = kNsPerMs;
+// The X connection's poll beside a timer ends when the timer does, on time: no margin, and a
+// frame's pause is one poll.
+constexpr WakeMargin kTimerWakeMargin{};
 // A signal that lands between the last look at the events and the poll of the X connection is
 // seen at the next wake-up at the latest.
 constexpr int64_t kLongestPollNs = 100 * kNsPerMs;
@@ -99,7 +102,7 @@ class SdlPlatform final : public WindowPlatform {
   private:
     bool window_open() const override { return window_ != nullptr; }
     std::optional<WaitEnd> take_events(WakeOnKey wake, KeySink& keys) override;
-    std::optional<WaitEnd> wait_for_events(int64_t length_ns, WakeOnKey wake,
+    std::optional<WaitEnd> wait_for_events(int64_t length_ns, int64_t end_raw_ns, WakeOnKey wake,
                                            KeySink& keys) override;
     std::optional<WaitEnd> sleep_rest(int64_t until_ns, int64_t length_ns, WakeOnKey wake,
                                       KeySink& keys) override;
@@ -114,7 +117,9 @@ class SdlPlatform final : public WindowPlatform {
     void toggle_fullscreen();
     EventEffect handle_event(const SDL_Event& event, KeySink& keys);
     std::optional<WaitEnd> take_read_events(const SDL_Event* first, WakeOnKey wake, KeySink& keys);
-    std::optional<WaitEnd> poll_connection(int64_t length_ns, WakeOnKey wake, KeySink& keys);
+    std::optional<WaitEnd> poll_connection(int64_t length_ns, int64_t end_raw_ns, WakeOnKey wake,
+                                           KeySink& keys);
+    void forget_connection();
 
     WindowStart start_;
     bool sdl_started_ = false;
@@ -177,6 +182,7 @@ bool SdlPlatform::open_display() {
     connection_.find(window_);
     looks_for_events_ =
         !connection_.found() && std::string_view(SDL_GetCurrentVideoDriver()) == "x11";
+    if (connection_.waits_until()) waiting_.set_event_wait(kTimerWakeMargin, 0);
     trace_.note(WindowTrace::Kind::path, static_cast<int64_t>(path_));
     if (trace_.on()) SDL_AddEventWatch(note_key_event, this);
     // Only key-downs, quit, window events and files dropped concern the program; the rest
@@ -245,7 +251,7 @@ void SdlPlatform::close_display() {
     renderer_.destroy();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    connection_.forget();
+    forget_connection();
     looks_for_events_ = false;
     picture_.forget_output();
     gamepads_.stop();
@@ -400,9 +406,9 @@ std::optional<WaitEnd> SdlPlatform::take_read_events(const SDL_Event* first, Wak
     return map_events(false, false, key_down, wake);
 }
 
-std::optional<WaitEnd> SdlPlatform::wait_for_events(int64_t length_ns, WakeOnKey wake,
-                                                    KeySink& keys) {
-    if (connection_.found()) return poll_connection(length_ns, wake, keys);
+std::optional<WaitEnd> SdlPlatform::wait_for_events(int64_t length_ns, int64_t end_raw_ns,
+                                                    WakeOnKey wake, KeySink& keys) {
+    if (connection_.found()) return poll_connection(length_ns, end_raw_ns, wake, keys);
     if (looks_for_events_) {
         const std::optional<WaitEnd> end = take_events(wake, keys);
         if (!end)
@@ -422,22 +428,25 @@ std::optional<WaitEnd> SdlPlatform::wait_for_events(int64_t length_ns, WakeOnKey
 
 std::optional<WaitEnd> SdlPlatform::sleep_rest(int64_t /*until_ns*/, int64_t length_ns,
                                                WakeOnKey wake, KeySink& keys) {
-    if (connection_.found()) return poll_connection(length_ns, wake, keys);
+    if (connection_.found()) return poll_connection(length_ns, raw_ns() + length_ns, wake, keys);
     std::this_thread::sleep_for(std::chrono::nanoseconds(length_ns));
     return std::nullopt;
 }
 
-// Under X11 both the event wait and the rest are a poll of the X connection, with a timeout in
-// nanoseconds, and SDL reads what arrives. SDL's own wait counts in milliseconds, and whenever an
-// event arrives during it SDL wakes itself through a second X connection; that message can reach
-// the server after the window is gone, and Xlib then ends the program. Should the poll fail, the
-// wait goes on looking every kEventLookNs.
-std::optional<WaitEnd> SdlPlatform::poll_connection(int64_t length_ns, WakeOnKey wake,
-                                                    KeySink& keys) {
+// Under X11 both the event wait and the rest are a poll of the X connection, until the wait's end
+// on the monotonic clock where there is a timer, else with a timeout in nanoseconds, and SDL
+// reads what arrives. SDL's own wait counts in milliseconds, and whenever an event arrives during
+// it SDL wakes itself through a second X connection; that message can reach the server after the
+// window is gone, and Xlib then ends the program. Should the poll fail, the wait goes on looking
+// every kEventLookNs.
+std::optional<WaitEnd> SdlPlatform::poll_connection(int64_t length_ns, int64_t end_raw_ns,
+                                                    WakeOnKey wake, KeySink& keys) {
     const int64_t poll_ns = std::min(length_ns, kLongestPollNs);
-    const X11Connection::Poll polled = connection_.poll(poll_ns);
+    const X11Connection::Poll polled =
+        end_raw_ns != kNoDeadline ? connection_.poll_until(end_raw_ns - length_ns + poll_ns)
+                                  : connection_.poll(poll_ns);
     if (polled == X11Connection::Poll::failed) {
-        connection_.forget();
+        forget_connection();
         looks_for_events_ = true;
         return std::nullopt;
     }
@@ -447,6 +456,12 @@ std::optional<WaitEnd> SdlPlatform::poll_connection(int64_t length_ns, WakeOnKey
         !gamepads_.need_pumping())
         return std::nullopt;
     return take_events(wake, keys);
+}
+
+// The waits go back to SDL's, or to looking every kEventLookNs, with their margin.
+void SdlPlatform::forget_connection() {
+    connection_.forget();
+    waiting_.set_event_wait(kWakeMargin, kShortestEventWaitNs);
 }
 
 // SDL gives X11 the title through Xlib's conversions, which follow the process's character

@@ -56,6 +56,17 @@ SDL_Rect sdl_rect(const PixelRect& r) {
     return {r.left_px, r.top_px, r.width_px, r.height_px};
 }
 
+// A test hook of the test build's program: PLUMMET_SDL_RENDERER=1 takes the renderer path
+// where the framebuffer would do, so that the window tests see that path too.
+bool renderer_asked() {
+#if PLUMMET_TEST_HOOKS
+    const char* asked = SDL_getenv("PLUMMET_SDL_RENDERER");
+    return asked != nullptr && std::string_view(asked) == "1";
+#else
+    return false;
+#endif
+}
+
 // Linux may end a poll up to a thousandth of its length late, and a core wakes later from a long
 // sleep than from a short one: an event wait wakes a millisecond and that share early.
 constexpr WakeMargin kWakeMargin{.base_ns = kNsPerMs, .per_thousand = 1};
@@ -167,7 +178,7 @@ bool SdlPlatform::open_display() {
         return false;
     }
     bool made = create_window();
-    if (made && !use_framebuffer()) {
+    if (made && (!use_framebuffer() || renderer_asked())) {
         // The framebuffer cannot be given back for a renderer: the window is made anew.
         SDL_DestroyWindow(window_);
         window_ = nullptr;

@@ -320,6 +320,9 @@ LRESULT Win32Platform::handle_message(UINT message, WPARAM w, LPARAM l) {
         case WM_DROPFILES:
             take_drop(reinterpret_cast<HDROP>(w));
             return 0;
+        case WM_DEVICECHANGE:  // a device plugged in or out, a gamepad perhaps
+            gamepads_.devices_changed(now_ns());
+            break;
         default:
             break;
     }

@@ -124,6 +124,7 @@ class SdlPlatform final : public WindowPlatform {
     bool create_window();
     bool use_framebuffer();
     void redraw();
+    void resend();
     void show_framebuffer(const Frame* frame, DisplayTime& time);
     void toggle_fullscreen();
     EventEffect handle_event(const SDL_Event& event, KeySink& keys);
@@ -143,6 +144,8 @@ class SdlPlatform final : public WindowPlatform {
     // The framebuffer path: the window's surface, with the picture fitted to it.
     WindowPicture picture_;
     std::vector<SDL_Rect> update_rects_;
+    bool redraw_due_ = false;  // a window event asked for the picture again
+    bool resend_due_ = false;  // or only for the framebuffer to be sent again
     SdlRenderer renderer_;  // the renderer path
     SdlGamepads gamepads_;
     std::string title_ = "plummet";
@@ -264,6 +267,8 @@ void SdlPlatform::close_display() {
     window_ = nullptr;
     forget_connection();
     looks_for_events_ = false;
+    redraw_due_ = false;
+    resend_due_ = false;
     picture_.forget_output();
     gamepads_.stop();
     if (sdl_started_) SDL_Quit();
@@ -320,6 +325,14 @@ void SdlPlatform::redraw() {
     });
 }
 
+// Sends the framebuffer as it is, whole: the window lost its picture, the framebuffer did not.
+// Should SDL have made another surface meanwhile, the picture is fitted to it anew.
+void SdlPlatform::resend() {
+    if (window_ == nullptr) return;
+    traced_display(WindowTrace::Kind::redraw,
+                   [this](DisplayTime& time) { show_framebuffer(nullptr, time); });
+}
+
 void SdlPlatform::toggle_fullscreen() {
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
                             SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -347,16 +360,18 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event, KeySink& keys) {
                     break;
                 case SDL_WINDOWEVENT_SHOWN:
                     set_hidden(false);
-                    redraw();
+                    resend_due_ = true;
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
                     set_minimised(false);
-                    redraw();
+                    redraw_due_ = true;
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
+                    resend_due_ = true;
+                    break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    redraw();
+                    redraw_due_ = true;
                     break;
                 default:
                     break;
@@ -364,10 +379,10 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event, KeySink& keys) {
             return EventEffect::none;
         case SDL_RENDER_DEVICE_RESET:  // the texture is lost with the device
             renderer_.reset_device();
-            redraw();
+            redraw_due_ = true;
             return EventEffect::none;
         case SDL_RENDER_TARGETS_RESET:
-            redraw();
+            redraw_due_ = true;
             return EventEffect::none;
         case SDL_DROPBEGIN:
         case SDL_DROPCOMPLETE:
@@ -392,9 +407,26 @@ std::optional<WaitEnd> SdlPlatform::take_events(WakeOnKey wake, KeySink& keys) {
 // Takes the events that SDL has read: those that came with the one it gave, or, after a poll of
 // the X connection, whatever woke it (events, a signal). Handling an event may talk to the server
 // and leave further events read but not yet translated, so SDL looks again until a look brings
-// nothing. The key-downs read together are all sent before the wait ends.
+// nothing. The key-downs read together are all sent before the wait ends. The window events
+// among them that ask for the picture again (shown, exposed, resized: a window that opens or
+// goes full screen sends all three) are answered by one redraw once they are taken; a window
+// shown or uncovered has lost what it showed, but the framebuffer still holds it, and it is
+// only sent again.
 std::optional<WaitEnd> SdlPlatform::take_read_events(const SDL_Event* first, WakeOnKey wake,
                                                      KeySink& keys) {
+    struct RedrawWhenDue {
+        SdlPlatform& window;
+        ~RedrawWhenDue() {
+            if (!window.redraw_due_ && !window.resend_due_) return;
+            if (window.redraw_due_ || window.path_ != PicturePath::framebuffer) {
+                window.redraw();
+            } else {
+                window.resend();
+            }
+            window.redraw_due_ = false;
+            window.resend_due_ = false;
+        }
+    } redraw_when_due{*this};
     bool key_down = false;
     const auto take = [&](const SDL_Event& event) {
         const EventEffect effect = handle_event(event, keys);

@@ -10,6 +10,13 @@
 
 namespace {
 
+// The frame to show once a move has drawn what it held back: the screen's, taken anew, so that
+// its rows' numbers count that drawing and a display that rewrites only the rows a frame says
+// changed rewrites those too; any other frame as it is.
+Frame drawn_frame(const Frame& frame) {
+    return frame.pixels == screen_state().pixels.data() ? current_frame() : frame;
+}
+
 // The key by what it types, so that . , [ ] are found under any layout, else by the key.
 ReplayCommand command_of_typed(uint8_t typed) {
     switch (typed) {
@@ -227,7 +234,7 @@ void ReplayPlatform::present(const Frame& frame) {
     if (restart_ || stop_ || pending_end_ != WaitEnd::deadline) return;
     if (goal_ == Goal::frame && frame_ >= goal_frame_) {
         reach_goal();
-        show(frame);
+        show(drawn_frame(frame));
         hold_at_frame();
         return;
     }
@@ -273,7 +280,7 @@ WaitEnd ReplayPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink&
             // This wait's frame is the one shown at the moment reached.
             clock_ns_ = frame_clock_ns_ + std::max<int64_t>(goal_time_ns_ - frame_virtual_ns_, 0);
             reach_goal();
-            show(last_frame_);
+            show(drawn_frame(last_frame_));
             continue;
         }
         if (clock_ns_ >= deadline_ns) return WaitEnd::deadline;

@@ -8,7 +8,8 @@
 // first wait and goes on from there; when the program ends, the canvas holds the run's last
 // picture, dimmed, with what happened and the tally, and the glue hears of it and reads what it
 // said (plummet_outcome, plummet_tally_text), the tally to keep (plummet_tally) and the run's
-// recording (plummet_recording) to share it.
+// recording (plummet_recording) to share it. plummet_queued_keys serves the glue's latency
+// trace.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "app/page_session.h"
 #include "app/replay_control.h"
 #include "platform/web/web_platform.h"
+#include "runtime/keyboard.h"
 
 namespace {
 
@@ -118,6 +120,12 @@ extern "C" __attribute__((used)) void plummet_key(const char* code, const char* 
                                                   int modifier_bits) {
     const auto has = [modifier_bits](int bit) { return (modifier_bits & bit) != 0; };
     take_key_down(code, key, {has(1), has(2), has(4), has(8)});
+}
+
+// The entries in the key queue now, for the glue's latency trace: the game reads the queue only
+// between waits, so that a drop from one frame shown to the next marks the keys read.
+extern "C" __attribute__((used)) int plummet_queued_keys() {
+    return key_queue_length();
 }
 
 // A gamepad of the standard mapping in a slot (the Gamepad API's index): its buttons as bits (1

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need, builds them in build/bench (Release) and runs them: the
 # drawing and presenting benchmarks beside SDL2_gfx and SDL_FillRect, then the measurement of
-# whole runs in the real window under Xvfb. Extra arguments go to the benchmark program.
+# whole runs in the real window under Xvfb and of its key-to-present latency. Extra arguments go
+# to the benchmark program.
 # "windows" measures plummet.exe's window under Wine instead (scripts/windows-build.sh builds it).
 #
 # Usage: bench/run.sh [micro|window|all|windows] [benchmark flags...]
@@ -18,6 +19,7 @@ case $what in
         tests/wine_prefix.sh setup "$prefix"
         status=0
         python3 bench/measure_window.py build/windows/plummet.exe --wine "$prefix" || status=$?
+        python3 bench/measure_latency.py build/windows/plummet.exe --wine "$prefix" || status=$?
         tests/wine_prefix.sh stop "$prefix"
         exit $status
         ;;
@@ -40,4 +42,7 @@ if [[ $what != micro ]]; then
     echo
     echo "Measuring whole runs in the real window under Xvfb (a few minutes; progress below)."
     python3 bench/measure_window.py build/bench/plummet
+    echo
+    echo "Measuring key-to-present latency in the window (about a minute)."
+    python3 bench/measure_latency.py build/bench/plummet
 fi

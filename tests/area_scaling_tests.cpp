@@ -37,49 +37,11 @@ uint32_t channel(uint32_t word, int c) {
     return (word >> (16 - 8 * c)) & 0xFF;
 }
 
-// The length that output pixel i of n and screen pixel s of size have in common, on a line on
-// which the output pixel is size long and the screen pixel n.
-int64_t overlap(int64_t i, int64_t n, int64_t s, int64_t size) {
-    return std::max<int64_t>(0, std::min((i + 1) * size, (s + 1) * n) - std::max(i * size, s * n));
-}
-
-// The picture by the rule: each output pixel the sum over the screen pixels of their colour
-// times the area they share with it, divided by the output pixel's area, rounded to the nearest
-// with halves up; padding on the right of each row stays untouched.
+// The picture by the rule of tests/picture_formula.h, with padding on the right of each row.
 std::vector<uint32_t> expected_picture(const Screen& screen, Size size, int pitch_px,
                                        uint32_t padding) {
-    const int64_t w = size.width_px;
-    const int64_t h = size.height_px;
-    const int64_t area = int64_t{kScreenWidthPx} * kScreenHeightPx;
-    std::vector<uint32_t> out(static_cast<size_t>(pitch_px) * size.height_px, padding);
-    for (int64_t y = 0; y < h; ++y) {
-        const int64_t sy_first = y * kScreenHeightPx / h;
-        const int64_t sy_end =
-            std::min<int64_t>(kScreenHeightPx, (y + 1) * kScreenHeightPx / h + 1);
-        for (int64_t x = 0; x < w; ++x) {
-            const int64_t sx_first = x * kScreenWidthPx / w;
-            const int64_t sx_end =
-                std::min<int64_t>(kScreenWidthPx, (x + 1) * kScreenWidthPx / w + 1);
-            std::array<int64_t, 3> sums{};
-            for (int64_t sy = sy_first; sy < sy_end; ++sy) {
-                const int64_t dy = overlap(y, h, sy, kScreenHeightPx);
-                for (int64_t sx = sx_first; sx < sx_end; ++sx) {
-                    const int64_t weight = dy * overlap(x, w, sx, kScreenWidthPx);
-                    const uint32_t rgb =
-                        screen.rgb[screen.pixels[static_cast<size_t>(sy * kScreenWidthPx + sx)]];
-                    for (int c = 0; c < 3; ++c)
-                        sums[static_cast<size_t>(c)] += weight * channel(rgb, c);
-                }
-            }
-            uint32_t word = 0xFF000000u;
-            for (int c = 0; c < 3; ++c) {
-                const int64_t mean = (2 * sums[static_cast<size_t>(c)] + area) / (2 * area);
-                word |= static_cast<uint32_t>(mean) << (16 - 8 * c);
-            }
-            out[static_cast<size_t>(y * pitch_px + x)] = word;
-        }
-    }
-    return out;
+    return output_words(area_weighted_picture(screen.colors(), size.width_px, size.height_px),
+                        pitch_px, padding);
 }
 
 std::vector<uint32_t> sharp_picture(const Frame& frame, Size size, int pitch_px, uint32_t padding) {

@@ -10,6 +10,7 @@
 #include "app/observers.h"
 #include "app/replay_control.h"
 #include "game/descent.h"
+#include "platform/scaling/scaled_frame_writer.h"
 #include "runtime/program.h"
 #include "script/recording_check.h"
 #include "tests/live_platform.h"
@@ -272,3 +273,46 @@ TEST(ReplayControl, EscStopsFromTheRunsHoldAfterMoves) {
     EXPECT_EQ(replay(script, keys_from(ms(4300), keys)).run_end, RunEnd::stopped);
 }
 }  // namespace
+
+// A display that follows the frames' row changes, as the windows do (it rewrites only the rows
+// a frame says changed), shows every frame of a replay whole: also the frames reached by a step
+// or a seek, whose drawing was held back on the way and is drawn as the frame is reached.
+TEST(ReplayControl, ADisplayFollowingTheRowsChangedShowsEveryFrameReachedWhole) {
+    const KeyInput right = key_input(ScanCode::right);
+    struct Case {
+        const char* what;
+        std::vector<KeyInput> keys;
+        int64_t apart_ms;
+    };
+    std::vector<KeyInput> steps{kHome};
+    steps.insert(steps.end(), 120, kForward);
+    const Case cases[] = {
+        {"Home and steps", steps, 30},
+        {"seeks", {kHome, right, right, kPlay, right}, 400},
+        {"a step back and forward", {kBack, kForward, kForward, kBack}, 100},
+    };
+    for (const Case& c : cases) {
+        std::vector<LivePlatform::Arrival> arrivals;
+        for (size_t i = 0; i < c.keys.size(); ++i)
+            arrivals.push_back({ms(4240 + static_cast<int64_t>(i) * c.apart_ms), c.keys[i]});
+        LivePlatform platform(std::move(arrivals));
+        ScaledFrameWriter writer;
+        writer.set_picture_size(kScreenWidthPx, kScreenHeightPx);
+        std::vector<uint32_t> shown(static_cast<size_t>(kScreenWidthPx) * kScreenHeightPx, 0);
+        std::vector<uint32_t> whole(shown.size(), 0);
+        int presents = 0;
+        int differing = 0;
+        platform.on_present = [&](const Frame& frame) {
+            writer.write(frame, PixelOrder::xrgb8888, shown.data(), kScreenWidthPx);
+            expand_frame(frame, PixelOrder::xrgb8888, whole.data(), kScreenWidthPx);
+            ++presents;
+            differing += shown != whole;
+        };
+        const RunScript script = landing_script();
+        RunSetup setup{nullptr, nullptr, DisplayAtEnd::keep};
+        play_replay(
+            platform, script, capture_of(script).length_ns, [] { play_plummet(); }, setup,
+            [](const ReplayPosition&) {});
+        EXPECT_EQ(differing, 0) << c.what << ": of " << presents << " frames shown";
+    }
+}

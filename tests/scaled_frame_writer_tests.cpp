@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/scaling/area_frame_writer.h"
 #include "platform/scaling/scaled_frame_writer.h"
 #include "platform/scaling/window_picture.h"
 #include "runtime/screen.h"
@@ -25,20 +24,10 @@ namespace {
 
 using Screen = TestScreen;
 
-// The picture as the rule defines it, with a border of untouched padding on the right.
+// The picture by the rule of tests/picture_formula.h, with padding on the right of each row.
 std::vector<uint32_t> expected_picture(const Screen& screen, int width_px, int height_px,
                                        int pitch_px, uint32_t padding) {
-    std::vector<uint32_t> out(static_cast<size_t>(pitch_px) * height_px, padding);
-    for (int y = 0; y < height_px; ++y) {
-        const int sy = (2 * y + 1) * kScreenHeightPx / (2 * height_px);
-        for (int x = 0; x < width_px; ++x) {
-            const int sx = (2 * x + 1) * kScreenWidthPx / (2 * width_px);
-            out[static_cast<size_t>(y * pitch_px + x)] =
-                0xFF000000u |
-                screen.rgb[screen.pixels[static_cast<size_t>(sy * kScreenWidthPx + sx)]];
-        }
-    }
-    return out;
+    return output_words(nearest_picture(screen.colors(), width_px, height_px), pitch_px, padding);
 }
 
 constexpr uint32_t kPadding = 0x12345678;
@@ -157,22 +146,12 @@ TEST(ScaledFrameWriter, APaletteChangeOrInvalidateRewritesTheWholePicture) {
 
 // --- A window's whole output ------------------------------------------------------------------
 
-// The output as the rule defines it: bars of the letterbox colour around the frame written whole
-// into the largest centred 4:3 picture.
+// The output as the rule defines it (tests/picture_formula.h): bars of the letterbox colour
+// around the frame written whole into the largest centred 4:3 picture.
 std::vector<uint32_t> expected_output(const Screen& screen, int width_px, int height_px) {
-    std::vector<uint32_t> out(static_cast<size_t>(width_px) * height_px,
-                              0xFF000000u | kLetterboxRgb);
-    const int picture_width_px = std::min(width_px, height_px * 4 / 3);
-    const int picture_height_px = std::min(height_px, width_px * 3 / 4);
-    const int left_px = (width_px - picture_width_px) / 2;
-    const int top_px = (height_px - picture_height_px) / 2;
-    const std::vector<uint32_t> picture =
-        expected_picture(screen, picture_width_px, picture_height_px, picture_width_px, 0);
-    for (int y = 0; y < picture_height_px; ++y)
-        for (int x = 0; x < picture_width_px; ++x)
-            out[static_cast<size_t>((top_px + y) * width_px + left_px + x)] =
-                picture[static_cast<size_t>(y * picture_width_px + x)];
-    return out;
+    const PictureBox box = picture_box(width_px, height_px);
+    const RgbPicture picture = nearest_picture(screen.colors(), box.width_px, box.height_px);
+    return output_words(in_output(picture, box, width_px, height_px, kLetterboxRgb), width_px, 0);
 }
 
 TEST(WindowPicture, AnyNewSizeRescalesTheLastFrameInsideTheBars) {
@@ -210,15 +189,10 @@ TEST(WindowPicture, ScalesAsItsModeSays) {
     picture.set_scale(ScaleMode::sharp);
     picture.fit(out.data(), kWidthPx, kHeightPx, kWidthPx);
     picture.write(screen.frame());
-    AreaFrameWriter area;
-    area.set_picture_size(666, 500);
-    std::vector<uint32_t> expected(static_cast<size_t>(666) * 500, 0);
-    area.write(screen.frame(), PixelOrder::xrgb8888, expected.data(), 666);
-    for (int y = 0; y < 500; ++y)
-        for (int x = 0; x < 666; ++x)
-            ASSERT_EQ(out[static_cast<size_t>(y * kWidthPx + 217 + x)],
-                      expected[static_cast<size_t>(y * 666 + x)])
-                << x << "," << y;
+    const PictureBox box = picture_box(kWidthPx, kHeightPx);
+    const RgbPicture sharp = area_weighted_picture(screen.colors(), box.width_px, box.height_px);
+    EXPECT_EQ(out,
+              output_words(in_output(sharp, box, kWidthPx, kHeightPx, kLetterboxRgb), kWidthPx, 0));
     EXPECT_EQ(out[0], 0xFF000000u | kLetterboxRgb);
     picture.set_scale(ScaleMode::nearest);
     EXPECT_TRUE(picture.fit(out.data(), kWidthPx, kHeightPx, kWidthPx));

@@ -1,19 +1,23 @@
 // What the window backends share, on a fake clock: the clock that stands still while the window
 // is minimised or hidden, the wait that wakes early and sleeps the rest precisely (against a
-// model of a system whose event waits end late), and the timing trace that never replaces a file.
+// model of a system whose event waits end late), and the timing trace that never replaces a file
+// and, in the real game, names the present that first shows a key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/descent.h"
 #include "platform/window_core/held_clock.h"
 #include "platform/window_core/precise_wait.h"
 #include "platform/window_core/window_platform.h"
 #include "platform/window_core/window_trace.h"
 #include "runtime/platform.h"
+#include "runtime/program.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -140,7 +144,20 @@ struct NoGamepads final : WindowGamepads {
 struct Coming {
     int64_t at_ns = 0;
     bool quit = false;
+    KeyInput input{};  // the key-down, when it is not the window closed
 };
+
+// FNV-1a of a frame's pixels and colours.
+uint64_t frame_digest(const Frame& frame) {
+    uint64_t digest = 0xcbf29ce484222325;
+    const auto add = [&digest](uint64_t byte) { digest = (digest ^ byte) * 0x100000001b3; };
+    if (frame.pixels != nullptr)
+        for (int i = 0; i < kScreenWidthPx * kScreenHeightPx; ++i)
+            add(frame.pixels[i]);
+    for (const uint32_t rgb : frame.rgb)
+        add(rgb);
+    return digest;
+}
 
 // A window backend on the fake system, with the skeleton's real wait over its primitives: an
 // event wait ends at the first event that comes, else late as FakeSystem says; a rest ends
@@ -151,9 +168,16 @@ class FakeWindow final : public WindowPlatform {
         : WindowPlatform(fake_clock, margin, shortest_event_wait_ns), system_(system) {}
     bool open_display() override { return true; }
     void close_display() override {}
-    void present(const Frame& /*frame*/) override {}
+    // Shown as a backend shows a frame, in the trace when it is on; a digest of each is kept.
+    void present(const Frame& frame) override {
+        traced_display(WindowTrace::Kind::present,
+                       [&](DisplayTime& /*time*/) { shown.push_back(frame_digest(frame)); });
+    }
+    void start_trace(const std::filesystem::path& path) { trace_.start(path.string().c_str()); }
+    void write_trace() { trace_.write(); }
 
-    std::vector<Coming> coming;  // in time order
+    std::vector<Coming> coming;   // in time order
+    std::vector<uint64_t> shown;  // the frames presented
     int event_waits = 0;
     int rests = 0;
     int64_t latest_event_wait_end_ns = 0;  // when the last event wait woke
@@ -166,7 +190,8 @@ class FakeWindow final : public WindowPlatform {
         for (; next_ < coming.size() && coming[next_].at_ns <= fake_now_ns; ++next_) {
             quit |= coming[next_].quit;
             if (!coming[next_].quit) {
-                keys.send_key(KeyInput{});
+                keys.send_key(coming[next_].input);
+                note_key_queued(keys);
                 key_down = true;
             }
         }
@@ -407,12 +432,13 @@ TEST(WindowTraceFile, WritesEveryRecordToANewFile) {
     trace.note(WindowTrace::Kind::path, 0);
     trace.note(WindowTrace::Kind::present, 1, 2, 3, 4, 5);
     trace.note(WindowTrace::Kind::key_seen, 6);
-    trace.note(WindowTrace::Kind::wait, 7, 8, -1);
+    trace.note(WindowTrace::Kind::key_queued, 7, 1);
+    trace.note(WindowTrace::Kind::wait, 8, 9, -1, 0, 1);
     trace.write();
     EXPECT_FALSE(trace.on());
     std::string text = read_all(path);
     std::erase(text, '\r');  // Windows' text mode
-    EXPECT_EQ(text, "path 0\npresent 1 2 3 4 5\nkey_seen 6\nwait 7 8 -1\n");
+    EXPECT_EQ(text, "path 0\npresent 1 2 3 4 5\nkey_seen 6\nkey_queued 7 1\nwait 8 9 -1 0 1\n");
 }
 
 TEST(WindowTraceFile, LeavesAFileThatIsThereAlone) {
@@ -454,6 +480,172 @@ TEST(WindowTraceFile, FollowsNoLink) {
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 #endif
+
+// --- A key's effect in the trace ---------------------------------------------------------------
+
+// Where the trace says a key-down took effect: the game reads its key queue only between waits,
+// so the entries gone from one wait's end to the next wait's begin are the oldest, read in that
+// frame, and the present between those waits is the first to show what the game did with them.
+struct KeyEffect {
+    int64_t queued_ns = 0;
+    int present = 0;  // which present, from 0
+    int64_t present_begin_ns = 0;
+    int64_t present_end_ns = 0;
+};
+
+std::vector<KeyEffect> key_effects(const std::string& trace) {
+    std::vector<KeyEffect> effects;
+    std::vector<int64_t> unread;      // the keys in the queue, oldest first
+    std::vector<int64_t> in_wait;     // key_queued: time, entries after it, until its wait's line
+    int64_t entries_at_last_end = 0;  // the key queue's entries as the last wait ended
+    int presents = 0;
+    std::optional<KeyEffect> between;  // the present since the last wait
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        int64_t a = 0, b = 0, c = 0, d = 0, e = 0;
+        fields >> kind >> a >> b >> c >> d >> e;
+        if (kind == "present") {
+            between = KeyEffect{0, presents++, a, b};
+        } else if (kind == "key_queued") {
+            in_wait.insert(in_wait.end(), {a, b});
+        } else if (kind == "wait") {
+            // Read since the last wait: the oldest entries, shown by the present between.
+            EXPECT_LE(d, entries_at_last_end) << "entries that came in no wait: " << line;
+            for (int64_t read = entries_at_last_end - d; read > 0 && !unread.empty(); --read) {
+                EXPECT_TRUE(between.has_value()) << "keys read with no present after: " << line;
+                if (!between) break;
+                effects.push_back(*between);
+                effects.back().queued_ns = unread.front();
+                unread.erase(unread.begin());
+            }
+            // Queued in this wait: those that made an entry.
+            int64_t entries = d;
+            for (size_t i = 0; i < in_wait.size(); i += 2) {
+                if (in_wait[i + 1] > entries) unread.push_back(in_wait[i]);
+                entries = in_wait[i + 1];
+            }
+            EXPECT_EQ(entries, e) << "a wait's end with entries no key brought: " << line;
+            entries_at_last_end = e;
+            in_wait.clear();
+            between.reset();
+        }
+    }
+    return effects;
+}
+
+// The real game in the fake window, traced, with a clock that reads the same time of day in
+// every run (the time of day seeds the obstacles).
+class SameDayWindow final : public Platform {
+  public:
+    explicit SameDayWindow(FakeWindow& window) : window_(window) {}
+    bool open_display() override { return window_.open_display(); }
+    void close_display() override { window_.close_display(); }
+    void present(const Frame& frame) override { window_.present(frame); }
+    int64_t now_ns() override { return window_.now_ns(); }
+    WaitEnd wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) override {
+        return window_.wait_until(deadline_ns, wake, keys);
+    }
+    TimeOfDay time_of_day() override { return {12, 0, 0, 0}; }
+
+  private:
+    FakeWindow& window_;
+};
+
+struct TracedRun {
+    std::vector<uint64_t> shown;
+    std::string trace;
+};
+
+TracedRun traced_run(const std::vector<Coming>& keys) {
+    const TempFolder folder;
+    fake_now_ns = 10 * kS;
+    FakeWindow window(kSdlMargin, kMs, {900 * kUs, 900, kMs});
+    window.coming = keys;
+    window.start_trace(folder.path / "trace.txt");
+    SameDayWindow platform(window);
+    run_program(platform, [] { play_plummet(nullptr); });
+    window.write_trace();
+    return {window.shown, read_all(folder.path / "trace.txt")};
+}
+
+// The first present at which two runs' frames differ; -1 when none does.
+int first_difference(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
+    const auto [in_a, in_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (in_a == a.end() && in_b == b.end()) return -1;
+    return static_cast<int>(in_a - a.begin());
+}
+
+// The steering keys during the descent, at moments of one frame's pause: the present the trace
+// names for each key is the first whose frame the key changed, against the same run without it.
+TEST(WindowTraceKeys, TheTraceNamesThePresentThatFirstShowsAKeysEffect) {
+    const KeyInput right = key_input(ScanCode::right);
+    const KeyInput left = key_input(ScanCode::left);
+    const TracedRun still = traced_run({});
+    // The descent's pauses without keys: each one's begin on the fake clock, and the present
+    // of its frame, made just before it.
+    std::vector<int64_t> pauses_ns;
+    std::vector<int> pause_presents;
+    {
+        std::istringstream lines(still.trace);
+        std::string kind;
+        std::string rest;
+        int presents = 0;
+        while (lines >> kind) {
+            int64_t begin = 0, end = 0, deadline = 0;
+            if (kind == "present") ++presents;
+            if (kind == "wait") {
+                lines >> begin >> end >> deadline;
+                if (deadline - begin == 50 * kMs) {
+                    pauses_ns.push_back(begin);
+                    pause_presents.push_back(presents - 1);
+                }
+            }
+            std::getline(lines, rest);
+        }
+    }
+    // Well after the title act, and well before the run's end.
+    ASSERT_GT(pauses_ns.size(), 120u);
+    const int64_t pause_ns = pauses_ns[100];
+    const struct {
+        const char* name;
+        std::vector<Coming> keys;
+        std::vector<int> presents_after_first;  // each key's effect, counted from the first's
+    } cases[] = {
+        {"a key as the pause begins", {{pause_ns + 1 * kUs, false, right}}, {0}},
+        {"a key in the middle of the pause", {{pause_ns + 25 * kMs, false, left}}, {0}},
+        {"a key in the pause's last stretch", {{pause_ns + 49'990 * kUs, false, right}}, {0}},
+        {"two keys in one pause: the second is read a frame later",
+         {{pause_ns + 10 * kMs, false, right}, {pause_ns + 20 * kMs, false, left}},
+         {0, 1}},
+        {"keys in successive pauses",
+         {{pause_ns + 10 * kMs, false, right}, {pause_ns + 60 * kMs, false, right}},
+         {0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TracedRun run = traced_run(c.keys);
+        const std::vector<KeyEffect> effects = key_effects(run.trace);
+        ASSERT_EQ(effects.size(), c.keys.size());
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            SCOPED_TRACE("key " + std::to_string(i + 1));
+            // The same run with the keys before this one only.
+            const std::vector<Coming> earlier(c.keys.begin(),
+                                              c.keys.begin() + static_cast<std::ptrdiff_t>(i));
+            const TracedRun without = earlier.empty() ? still : traced_run(earlier);
+            EXPECT_EQ(effects[i].present, first_difference(run.shown, without.shown));
+            EXPECT_EQ(effects[i].present - effects[0].present, c.presents_after_first[i]);
+            EXPECT_GE(effects[i].queued_ns, c.keys[i].at_ns);  // taken when the wait looks
+            EXPECT_LE(effects[i].queued_ns, effects[i].present_begin_ns);
+            EXPECT_LE(effects[i].present_begin_ns, effects[i].present_end_ns);
+        }
+        // The first key's effect is in the frame after its pause's, shown as the next pause
+        // begins.
+        EXPECT_EQ(effects[0].present, pause_presents[101]);
+    }
+}
 
 TEST(WindowTraceFile, NoPathNoTrace) {
     const TempFolder folder;

@@ -1,7 +1,7 @@
 # The Windows build's tests (included from tests/CMakeLists.txt), run under Wine in a fresh
 # prefix of the build folder: the unit tests, the program file's imports and resources and the
 # zip, headless captures byte for byte against the native Linux program's, and the real window
-# in Xvfb. The native program and close_window come from a native build, named by
+# in Xvfb. The native program, close_window and scaled_picture come from a native build, named by
 # PLUMMET_NATIVE_BUILD (scripts/windows-test.sh passes it); without one the comparisons and the
 # window test are left out.
 set(wine_prefix ${PROJECT_BINARY_DIR}/wineprefix)
@@ -36,7 +36,13 @@ if(EXISTS ${native_plummet})
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine_window.sh ${wine_prefix}
                      $<TARGET_FILE:plummet> ${PLUMMET_NATIVE_BUILD}/tests/close_window)
     set_tests_properties(wine_window PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
-    list(APPEND wine_tests wine_window)
+    # A replay held at a frame, its screenshots at several sizes against the capture scaled by
+    # the tests' own formulas (the native build's scaled_picture).
+    add_test(NAME wine_picture
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/window_picture.sh wine ${wine_prefix}
+                     $<TARGET_FILE:plummet> ${PLUMMET_NATIVE_BUILD}/tests/scaled_picture)
+    set_tests_properties(wine_picture PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+    list(APPEND wine_tests wine_window wine_picture)
 else()
     message(STATUS "No native build in PLUMMET_NATIVE_BUILD: the Wine captures and window test are left out")
 endif()

@@ -56,6 +56,7 @@ folder=plummet-$version-windows-x86_64
 [[ $listing == "./$folder/README.txt"$'\n'"./$folder/plummet.exe" ]] || fail "the zip holds $listing"
 cmp -s "$exe" "$work/zip/$folder/plummet.exe" || fail "the zip's plummet.exe is not the one built"
 grep -q 'Alt+Enter' "$work/zip/$folder/README.txt" || fail "README.txt lacks the controls"
+grep -q -- '--scale sharp|nearest' "$work/zip/$folder/README.txt" || fail "README.txt lacks --scale"
 
 # expect STATUS STDOUT_PATTERN STDERR_PATTERN -- ARGS...
 expect() {

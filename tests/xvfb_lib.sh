@@ -79,10 +79,13 @@ fail() {
     exit 1
 }
 
-# Starts Xvfb on a display number it picks itself (written to the given file descriptor) and
-# exports DISPLAY.
+# The size of the X server's screen; a test may set another before start_xvfb.
+xvfb_screen_size=1280x1024
+
+# Starts Xvfb with a screen of xvfb_screen_size on a display number it picks itself (written to
+# the given file descriptor) and exports DISPLAY.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work_dir/display" \
+    Xvfb -displayfd 3 -screen 0 "${xvfb_screen_size}x24" -nolisten tcp 3>"$work_dir/display" \
         >"$work_dir/xvfb.log" 2>&1 &
     xvfb_pid=$!
     local display_number=""

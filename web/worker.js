@@ -8,13 +8,15 @@
 // Page to worker:
 //   { type: 'wasm', module }           the game's code compiled (a WebAssembly.Module), or null:
 //                                      fetch plummet.wasm here; taken at once, ahead of the rest
-//   { type: 'canvas', canvas, trace }  the canvas to draw on (null: send the page what to draw);
-//                                      trace: send every frame shown
+//   { type: 'canvas', canvas, trace, latency }  the canvas to draw on (null: send the page what
+//                                      to draw); trace: send every frame shown; latency: keep
+//                                      the latency trace (below)
 //   { type: 'tally', counts }          [jumps, landings, landings in a row] from earlier visits
 //   { type: 'waitForPlayer', waiting } the next run starts held, until waiting is false
 //   { type: 'play', script }           a new game (script null) or the replay of a script
-//   { type: 'key', code, key, modifiers }  a key-down on the canvas (modifiers: 1 Shift, 2 Ctrl,
-//                                          4 Alt, 8 Meta)
+//   { type: 'key', code, key, modifiers, at, handled }  a key-down on the canvas (modifiers:
+//                                      1 Shift, 2 Ctrl, 4 Alt, 8 Meta); with the latency trace,
+//                                      the event's time and its handler's (ms since the epoch)
 //   { type: 'touch', held }            the touch buttons held (a bit per control)
 //   { type: 'pad', slot, buttons, stickX }  a gamepad's change (buttons -1: none in the slot)
 //   { type: 'pause' }                  the Pause button
@@ -37,10 +39,22 @@
 //                                      speed: the pace as a power of two)
 //   { type: 'departs', text }          a shared jump's replay does not show what it says
 //   { type: 'abort', what }            the game stopped on an error
+// The latency trace, for the measurements (tests/web/measure_latency.mjs), which read it here as
+// self.plummetLatency: each key-down the game was given ({ key: [at, handled, taken, entries] })
+// and each frame shown ({ frame: [shown, entries] }), in their order, with the times in ms since
+// the epoch and the key queue's entries after each. The game reads its queue only between waits,
+// and shows the frame it then drew before it waits again: the first frame with fewer entries
+// than before is the first to show what the game did with the keys it read.
 const plummetWorker = (() => {
   let loaded = false;
   let canDraw = false;
   let trace = false;
+  let latency = null;
+  const kMaxLatencyRecords = 1 << 20;
+  const noteLatency = (record) => {
+    if (latency !== null && latency.length < kMaxLatencyRecords) latency.push(record);
+  };
+  const epochMs = () => performance.timeOrigin + performance.now();
   let firstPictureShown = false;
   const waiting = [];
   let moduleGiven = null;
@@ -97,7 +111,8 @@ const plummetWorker = (() => {
 
   const take = {
     // A browser whose OffscreenCanvas has no 2D context in a worker cannot show the game.
-    canvas: ({ canvas, trace: traced }) => {
+    canvas: ({ canvas, trace: traced, latency: timed }) => {
+      if (timed === true) latency = self.plummetLatency = [];
       if (canvas === null) {
         canDraw = true;
         Module.canvas = relayCanvas();
@@ -128,9 +143,12 @@ const plummetWorker = (() => {
       }
       Module._plummet_start();
     },
-    key: ({ code, key, modifiers }) =>
+    key: ({ code, key, modifiers, at, handled }) => {
+      const taken = epochMs();
       withText(String(code), (codeText) => withText(String(key), (keyText) =>
-        Module._plummet_key(codeText, keyText, modifiers | 0))),
+        Module._plummet_key(codeText, keyText, modifiers | 0)));
+      noteLatency({ key: [Number(at), Number(handled), taken, Module._plummet_queued_keys()] });
+    },
     touch: ({ held }) => Module._plummet_touch(held | 0),
     pad: ({ slot, buttons, stickX }) => Module._plummet_pad(slot | 0, buttons | 0, Number(stickX) || 0),
     pause: () => Module._plummet_pause(),
@@ -170,6 +188,7 @@ const plummetWorker = (() => {
       for (const message of waiting.splice(0)) handle(message);
     },
     frameShown: (context) => {
+      noteLatency({ frame: [epochMs(), Module._plummet_queued_keys()] });
       if (context.taken) {
         const parts = context.taken();
         post({ type: 'draw', parts }, parts.filter((part) => part.pixels).map((part) => part.pixels.buffer));

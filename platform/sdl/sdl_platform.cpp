@@ -348,7 +348,7 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event, KeySink& keys) {
         case SDL_KEYDOWN:
             if (is_alt_enter(event.key.keysym) && event.key.repeat == 0) toggle_fullscreen();
             keys.send_key(sdl_key_input(event.key.keysym));
-            note_key(WindowTrace::Kind::key_queued);
+            note_key_queued(keys);
             return EventEffect::key_down;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {

@@ -18,6 +18,11 @@ set_tests_properties(window_end_to_end_renderer PROPERTIES LABELS window TIMEOUT
 # Window runs recorded and captured against the headless replays of their recordings.
 add_test(NAME window_replay COMMAND ${tests_dir}/window_replay.sh ${plummet})
 set_tests_properties(window_replay PROPERTIES LABELS window TIMEOUT 600)
+# A replay held at a frame, its screenshots at several sizes against the capture scaled by the
+# tests' own formulas.
+add_test(NAME window_picture
+         COMMAND ${tests_dir}/window_picture.sh linux ${plummet} $<TARGET_FILE:scaled_picture>)
+set_tests_properties(window_picture PROPERTIES LABELS window TIMEOUT 300)
 # A virtual gamepad of SDL's driving the real program in its window.
 add_test(NAME window_gamepad COMMAND ${tests_dir}/window_gamepad.sh ${plummet})
 set_tests_properties(window_gamepad PROPERTIES LABELS window TIMEOUT 180)

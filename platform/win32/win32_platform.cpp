@@ -353,7 +353,7 @@ void Win32Platform::take_key_down(const MSG& message, KeySink& keys) {
     const int count = std::clamp(repeat_count(key.key_data), 1, kKeyQueueCapacity);
     for (int i = 0; i < count; ++i)
         keys.send_key(input);
-    note_key(WindowTrace::Kind::key_queued);
+    note_key_queued(keys);
     key_arrived_ = true;
     // Alt+F4 closes the window by the system's handling; other Alt keys and F10 go no further,
     // so that they open no menu.

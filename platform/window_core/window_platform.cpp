@@ -26,10 +26,12 @@ std::optional<WaitEnd> map_events(bool quit, bool dropped, bool key_down, WakeOn
 WaitEnd WindowPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
     if (!window_open()) return WaitEnd::quit;
     const int64_t begin_ns = trace_.on() ? now_ns() : 0;
+    const int queued_at_begin = trace_.on() ? keys.queued_keys() : 0;
     const WaitEnd end = wait_for(deadline_ns, wake, keys);
     if (trace_.on())
         trace_.note(WindowTrace::Kind::wait, begin_ns, now_ns(),
-                    deadline_ns == kNoDeadline ? -1 : deadline_ns);
+                    deadline_ns == kNoDeadline ? -1 : deadline_ns, queued_at_begin,
+                    keys.queued_keys());
     return end;
 }
 

@@ -85,6 +85,11 @@ class WindowPlatform : public Platform {
     void note_key(WindowTrace::Kind kind) {
         if (trace_.on()) trace_.note(kind, raw_clock_());
     }
+    // A key-down sent on to keys, with the entries of the key queue it has now.
+    void note_key_queued(const KeySink& keys) {
+        if (trace_.on())
+            trace_.note(WindowTrace::Kind::key_queued, raw_clock_(), keys.queued_keys());
+    }
 
     WindowTrace trace_;
     PreciseWait waiting_;

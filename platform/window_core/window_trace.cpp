@@ -84,12 +84,14 @@ void WindowTrace::write() {
                              ll(r.c), ll(r.d), ll(r.e));
                 break;
             case Kind::key_seen:
+                std::fprintf(out, "key_seen %lld\n", ll(r.a));
+                break;
             case Kind::key_queued:
-                std::fprintf(out, "%s %lld\n", r.kind == Kind::key_seen ? "key_seen" : "key_queued",
-                             ll(r.a));
+                std::fprintf(out, "key_queued %lld %lld\n", ll(r.a), ll(r.b));
                 break;
             case Kind::wait:
-                std::fprintf(out, "wait %lld %lld %lld\n", ll(r.a), ll(r.b), ll(r.c));
+                std::fprintf(out, "wait %lld %lld %lld %lld %lld\n", ll(r.a), ll(r.b), ll(r.c),
+                             ll(r.d), ll(r.e));
                 break;
             case Kind::path:
                 std::fprintf(out, "path %lld\n", ll(r.a));

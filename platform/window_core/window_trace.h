@@ -49,9 +49,12 @@ class DisplayTime {
 class WindowTrace {
   public:
     // present BEGIN END DISPLAY_NS DISPLAY_CPU_NS PROCESS_CPU_NS; redraw the same for a redraw
-    // that the window asked for; key_seen T (the system's key event made); key_queued T (the
-    // key-down reached the key queue); wait BEGIN END DEADLINE (-1: only a key ends it);
-    // path P (how frames reach the window: 0 a framebuffer scaled on the CPU, 1 a renderer).
+    // that the window asked for; key_seen T (the system's key event made); key_queued T N (the
+    // key-down reached the key queue, which then holds N entries); wait BEGIN END DEADLINE
+    // QUEUED_AT_BEGIN QUEUED_AT_END (DEADLINE -1: only a key ends it; the key queue's entries
+    // as the wait began and ended: the game reads keys only between waits, so the entries gone
+    // from one wait's end to the next one's begin are those it read); path P (how frames reach
+    // the window: 0 a framebuffer scaled on the CPU, 1 a renderer).
     enum class Kind : uint8_t { present, redraw, key_seen, key_queued, wait, path };
 
     // At most this many records are kept (about 48 MB); later ones are counted and left out.

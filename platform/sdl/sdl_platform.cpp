@@ -146,7 +146,7 @@ class SdlPlatform final : public WindowPlatform {
     std::vector<SDL_Rect> update_rects_;
     bool redraw_due_ = false;  // a window event asked for the picture again
     bool resend_due_ = false;  // or only for the framebuffer to be sent again
-    SdlRenderer renderer_;  // the renderer path
+    SdlRenderer renderer_;     // the renderer path
     SdlGamepads gamepads_;
     std::string title_ = "plummet";
 };

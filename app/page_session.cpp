@@ -58,13 +58,30 @@ bool PageSession::play_link(Platform& platform, std::string_view bytes) {
     ParsedScript parsed;
     replay_error_ = read_link_script(bytes, parsed);
     if (!replay_error_.empty()) return false;
-    // A recording that says what it shows is held against its replay first.
+    const RunScript script = std::move(parsed.script);
+    // Its length is told once the check has found it; until then the page does not start it.
+    return play(platform, &script, 0);
+}
+
+bool PageSession::check_link(std::string_view bytes) {
+    replay_error_.clear();
     replay_check_.clear();
+    link_length_ns_ = 0;
+    if (running_) return false;
+    ParsedScript parsed;
+    replay_error_ = read_link_script(bytes, parsed);
+    if (!replay_error_.empty()) return false;
+    // A recording that says what it shows is held against its replay; the check replays the
+    // whole run, so its length is known. One that says nothing is played unseen to learn it.
     const Verification check = verify_recording(parsed);
     if (check.verdict == Verdict::departs) replay_check_ = check.text;
-    const RunScript script = std::move(parsed.script);
-    // The check replayed the whole run: its length is known.
-    return play(platform, &script, check.replay_length_ns);
+    link_length_ns_ =
+        check.replay_length_ns ? *check.replay_length_ns : ::replay_length_ns(parsed.script);
+    return true;
+}
+
+void PageSession::set_replay_length(int64_t length_ns) {
+    if (active_replay_ != nullptr) active_replay_->set_length_ns(length_ns);
 }
 
 void PageSession::set_tally(const Tally& tally) {

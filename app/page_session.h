@@ -5,6 +5,7 @@
 // player's jumps across visits, the last run's recording to share, and what it said.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,14 +31,24 @@ class PageSession {
     bool play(Platform& platform, const RunScript* script,
               std::optional<int64_t> replay_length_ns = std::nullopt);
     // Watches the link's script, given whole as its bytes, read as the program reads a file's;
-    // one that does not read starts nothing, and replay_error() says why.
+    // one that does not read starts nothing, and replay_error() says why. Its check is
+    // check_link's, made apart (the page makes it in a second worker, so that the replay's first
+    // picture does not wait for it), and its length comes with set_replay_length.
     bool play_link(Platform& platform, std::string_view bytes);
+    // Reads the link's script as play_link does and holds its replay against what its recording
+    // says it shows (replay_check()), learning the replay's length on the way (link_length_ns());
+    // nothing while a run plays. Whether the script read.
+    bool check_link(std::string_view bytes);
+    // The length of the replay playing now, as check_link found it.
+    void set_replay_length(int64_t length_ns);
 
     // Why the last link did not read ("the link:3: the line holds a NUL byte"), "" when it did.
     const std::string& replay_error() const { return replay_error_; }
     // What the check of the last link found when its replay departs from what its recording
     // says it shows, else "".
     const std::string& replay_check() const { return replay_check_; }
+    // The length of the last link's replay that check_link found, 0 before any.
+    int64_t link_length_ns() const { return link_length_ns_; }
     // The replay playing now, for the page's controls; null between replays.
     ReplayPlatform* active_replay() const { return active_replay_; }
     // What the end of the last run said ("You survived!"), "" after one that did not end
@@ -58,4 +69,5 @@ class PageSession {
     std::string outcome_text_;
     std::string replay_error_;
     std::string replay_check_;
+    int64_t link_length_ns_ = 0;
 };

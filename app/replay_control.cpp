@@ -113,6 +113,11 @@ ReplayPosition ReplayPlatform::position() const {
     return {std::min(at_ns, length_ns_), length_ns_, frame_, speed_log2_, paused_};
 }
 
+void ReplayPlatform::set_length_ns(int64_t length_ns) {
+    length_ns_ = std::max<int64_t>(length_ns, 0);
+    tell_position();
+}
+
 void ReplayPlatform::tell_position() {
     if (on_position_) on_position_(position());
 }

@@ -66,6 +66,9 @@ class ReplayPlatform final : public Platform {
     void set_title(const std::string& title) override { display_.set_title(title); }
     std::string take_dropped_file() override { return display_.take_dropped_file(); }
 
+    // The whole run's length, when it is learnt after the replay has started.
+    void set_length_ns(int64_t length_ns);
+
     // Before each run of the replay: whether it begins by moving to a later moment (its drawing
     // then held back until there).
     bool begin_run();

@@ -1,5 +1,6 @@
 // The web build's entry, run in the page's worker (web/worker.js passes the page's messages on):
-// plummet_start at load and for "Play again", plummet_start_replay to watch a shared jump,
+// plummet_start at load and for "Play again", plummet_start_replay to watch a shared jump (and,
+// in a second worker, plummet_check_link to check it, whose length plummet_replay_length gives),
 // plummet_wait_for_player around the page's start prompt, plummet_key for each key-down on the
 // page's canvas, plummet_touch whenever its touch buttons held change, plummet_pad for each
 // change of a gamepad, plummet_pause for its Pause button, plummet_page_hidden and
@@ -47,10 +48,29 @@ extern "C" __attribute__((used)) void plummet_start_replay(const char* bytes, in
     if (session().play_link(web_platform(), std::string_view(bytes, size))) report_run_ended();
 }
 
+// Checks the link's script (its bytes, as for plummet_start_replay) against what its recording
+// says it shows, in a worker of its own, beside the one that plays it: plummet_replay_error says
+// whether it read, plummet_replay_check what the check found and plummet_link_length_ms how long
+// its replay is.
+extern "C" __attribute__((used)) void plummet_check_link(const char* bytes, int length) {
+    const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
+    session().check_link(std::string_view(bytes, size));
+}
+
 // What the check of the shared jump found when its replay departs from its recording ("plays
 // differently from frame 213: ..."), "" when it shows what it says or carries no check.
 extern "C" __attribute__((used)) const char* plummet_replay_check() {
     return session().replay_check().c_str();
+}
+
+extern "C" __attribute__((used)) double plummet_link_length_ms() {
+    return static_cast<double>(session().link_length_ns()) / 1e6;
+}
+
+// The length of the replay playing now, in milliseconds, once its check has found it.
+extern "C" __attribute__((used)) void plummet_replay_length(double length_ms) {
+    if (!(length_ms >= 0)) return;
+    session().set_replay_length(static_cast<int64_t>(length_ms * 1e6));
 }
 
 // The page's replay controls: a command (ReplayCommand's number), or a move to a moment in

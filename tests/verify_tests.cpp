@@ -7,6 +7,7 @@
 
 #include "app/jump_outcome.h"
 #include "app/observers.h"
+#include "app/page_session.h"
 #include "app/recording.h"
 #include "app/replay_control.h"
 #include "app/verify.h"
@@ -153,6 +154,39 @@ TEST(Verify, AScriptWithoutACheckPlaysButSaysSo) {
     const Verification v = verify_text("start 09:10:00.00\nkey 16000 space\n");
     EXPECT_EQ(v.verdict, Verdict::no_check);
     EXPECT_NE(v.text.find("carries no check"), std::string::npos);
+}
+
+// The page checks a shared jump apart from its replay: the same verdict as --verify's, and the
+// replay's length, for a recording that shows what it says, one that departs and a script that
+// carries no check; a link that does not read is told as the replay would tell it.
+TEST(Verify, ThePagesCheckOfALinkSaysWhatVerifySaysWithTheReplaysLength) {
+    const std::string fresh = recording_of(landing());
+    const std::string digest = fresh.substr(fresh.rfind("digest ") + 7);
+    struct Case {
+        const char* what;
+        std::string text;
+        bool departs;
+    };
+    const Case cases[] = {
+        {"a fresh recording", fresh, false},
+        {"a lying last line",
+         with_line(fresh, "#! landed",
+                   "#! crashed after 27918.657 ms: 522 frames, digest " + digest),
+         true},
+        {"a script with no check", "start 09:10:00.00\nkey 16000 space\n", false},
+    };
+    for (const Case& c : cases) {
+        PageSession page;
+        ASSERT_TRUE(page.check_link(c.text)) << c.what;
+        EXPECT_EQ(page.replay_error(), "") << c.what;
+        const Verification v = verify_text(c.text);
+        EXPECT_EQ(page.replay_check(), c.departs ? v.text : "") << c.what;
+        EXPECT_EQ(page.link_length_ns(), replay_length_ns(landing())) << c.what;
+    }
+    PageSession page;
+    EXPECT_FALSE(page.check_link("start 09:10:00.00\nkey 16000 spacebar\n"));
+    EXPECT_NE(page.replay_error(), "");
+    EXPECT_EQ(page.link_length_ns(), 0);
 }
 
 TEST(Verify, ARunThatWasQuitShowsWhatItSaysUpToTheQuit) {

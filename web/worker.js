@@ -14,6 +14,9 @@
 //   { type: 'tally', counts }          [jumps, landings, landings in a row] from earlier visits
 //   { type: 'waitForPlayer', waiting } the next run starts held, until waiting is false
 //   { type: 'play', script }           a new game (script null) or the replay of a script
+//   { type: 'check', script }          check a shared jump's script (a worker of its own, with no
+//                                      canvas): what it shows and how long it is
+//   { type: 'replayLength', length }   the replay's length (ms), once its check has found it
 //   { type: 'key', code, key, modifiers, at, handled }  a key-down on the canvas (modifiers:
 //                                      1 Shift, 2 Ctrl, 4 Alt, 8 Meta); with the latency trace,
 //                                      the event's time and its handler's (ms since the epoch)
@@ -37,7 +40,9 @@
 //   { type: 'ended', outcome, tally, tallyText, recording }  a run has ended
 //   { type: 'replayPosition', at, length, frame, speed, paused }  where a replay stands (ms;
 //                                      speed: the pace as a power of two)
-//   { type: 'departs', text }          a shared jump's replay does not show what it says
+//   { type: 'checked', error, departs, length }  the check of a script: why it does not read
+//                                      (or ''), how its replay departs from what it says (or ''),
+//                                      its length in ms
 //   { type: 'abort', what }            the game stopped on an error
 // The latency trace, for the measurements (tests/web/measure_latency.mjs), which read it here as
 // self.plummetLatency: each key-down the game was given ({ key: [at, handled, taken, entries] })
@@ -134,15 +139,21 @@ const plummetWorker = (() => {
         // A replay that starts returns here at its first wait, with no error.
         withText(script, (text, length) => Module._plummet_start_replay(text, length));
         const error = Module.UTF8ToString(Module._plummet_replay_error());
-        if (error === '') {
-          const departs = Module.UTF8ToString(Module._plummet_replay_check());
-          if (departs !== '') post({ type: 'departs', text: departs });
-          return;
-        }
+        if (error === '') return;
         post({ type: 'refused', error });
       }
       Module._plummet_start();
     },
+    check: ({ script }) => {
+      withText(String(script), (text, length) => Module._plummet_check_link(text, length));
+      post({
+        type: 'checked',
+        error: Module.UTF8ToString(Module._plummet_replay_error()),
+        departs: Module.UTF8ToString(Module._plummet_replay_check()),
+        length: Module._plummet_link_length_ms(),
+      });
+    },
+    replayLength: ({ length }) => Module._plummet_replay_length(Number(length)),
     key: ({ code, key, modifiers, at, handled }) => {
       const taken = epochMs();
       withText(String(code), (codeText) => withText(String(key), (keyText) =>

@@ -297,7 +297,8 @@ test('touch buttons on a phone', { timeout: 600_000 }, async (t) => {
       watchProblems(replay, problems);
       await replay.goto(link);
       await until('the replay\'s prompt', () => replay.isVisible('#start'), 30);
-      assert.equal(await replay.textContent('#start'), 'Tap to watch this jump');
+      // Offered once its check has answered.
+      await until('the jump offered', async () => (await replay.textContent('#start')) === 'Tap to watch this jump', 30);
       const picture = await centreOf(replay, '#screen');
       await replay.touchscreen.tap(picture.x, picture.y);
       await until('the replay started', async () => !(await replay.isVisible('#start')), 10);

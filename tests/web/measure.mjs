@@ -4,8 +4,11 @@
 // navigation to the title picture (the first paint: the page holds it) and to the game's first
 // frame on the canvas, cold (a new profile) and warm (the service worker's cache), on localhost
 // and on a slow mobile line (CDP: 562.5 ms latency, 1.44 Mbit/s down, 675 kbit/s up, the
-// processor 4 times slower; the server sends the build's gzip files); the browser's processor
-// time, all its processes, while the page waits at its start prompt for 30 s; and the page's
+// processor 4 times slower; the server sends the build's gzip files), and on the slow line a
+// shared jump's page, to its first frame and to its check's answer (the jump offered); the
+// browser's processor time, all its processes and each of them, while the page waits at its
+// start prompt for 30 s, beside the same browser's on an empty page measured the same way (the
+// browser's own floor, which the page cannot go below); and the page's
 // main-thread time over whole runs (the README's demo jump as a replay link, from its start to
 // its end panel: CDP's TaskDuration against the time on the wall). With --write-readme it
 // writes the figures into README.md's table of them, between its measure.mjs markers.
@@ -58,6 +61,9 @@ const loads = { local: { cold: [], warm: [] }, slow: { cold: [], warm: [] } };
 let idlePercent = NaN;
 let idleDetail = '';
 let blankPercent = NaN;  // the same browser showing about:blank
+let blankDetail = '';
+// A shared jump's page on the slow line, cold: to its first frame and to its check's answer.
+const linkLoads = [];
 
 // Loads the page and gives { titleMs, frameMs }, from navigation.
 async function timedLoad(page, url) {
@@ -130,12 +136,14 @@ try {
       started: !before.some((old) => old.id === process.id),
     }));
     const total = spent.reduce((sum, process) => sum + process.percent, 0);
+    const detail = spent.filter((process) => process.percent > 0)
+      .map((process) => `${process.type}${process.started ? ' (started in the wait)' : ''} ${process.percent.toFixed(2)} %`).join(', ');
     if (blank) {
       blankPercent = total;
+      blankDetail = detail;
     } else {
       idlePercent = total;
-      idleDetail = spent.filter((process) => process.percent > 0)
-        .map((process) => `${process.type}${process.started ? ' (started in the wait)' : ''} ${process.percent.toFixed(2)} %`).join(', ');
+      idleDetail = detail;
     }
     await context.close();
   }
@@ -157,6 +165,22 @@ try {
   }
   for (let load = 0; load < kLoads; ++load) await coldAndWarm(server.url, 'local', false);
   for (let load = 0; load < kSlowLoads; ++load) await coldAndWarm(slowServer.url, 'slow', true);
+  // A shared jump's page: its first frame does not wait for its check, which comes after it.
+  const slowLink = slowServer.url + '#replay=' + deflateRawSync(readFileSync(kDemoScript)).toString('base64url');
+  for (let load = 0; load < kSlowLoads; ++load) {
+    const context = await browser.newContext({ viewport: { width: 1024, height: 720 } });
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+    await cdp.send('Network.emulateNetworkConditions', kSlowLine);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: kSlowCpu });
+    await page.goto(slowLink);
+    const markMs = async (name) => (await page.waitForFunction(
+      (mark) => performance.getEntriesByName(mark)[0]?.startTime, name, { timeout: 60_000 })).jsonValue();
+    linkLoads.push({ frameMs: await markMs('plummet-first-picture'), checkedMs: await markMs('plummet-link-checked') });
+    await context.close();
+  }
 
 
   // Whole runs of one jump: the page's main thread, from the run's start to its end panel.
@@ -237,9 +261,12 @@ console.log('Navigation to the title picture (the first paint) and to the game\'
 for (const [where, visit, what] of kLoadRows) {
   console.log(`  ${what}: title ${spread(timesOf(where, visit, 'titleMs'))}, first frame ${spread(timesOf(where, visit, 'frameMs'))}`);
 }
+console.log(`  a shared jump's page on the slow line, cold (${kSlowLoads} loads): first frame ${spread(linkLoads.map((load) => load.frameMs))},` +
+  ` the jump offered once checked ${spread(linkLoads.map((load) => load.checkedMs))}`);
 console.log(`The browser (all its processes) at the start prompt over ${kIdleSeconds} s: ${idlePercent.toFixed(2)} % of a core` +
-  ` (target: at most ${kIdleTargetPercent} %): ${idleDetail || 'no process measurably busy'};` +
-  ` the same browser on an empty page (about:blank): ${blankPercent.toFixed(2)} %`);
+  ` (target: at most ${kIdleTargetPercent} %): ${idleDetail || 'no process measurably busy'}`);
+console.log(`  the same browser on an empty page (about:blank), its floor: ${blankPercent.toFixed(2)} % of a core:` +
+  ` ${blankDetail || 'no process measurably busy'}; the page above it: ${(idlePercent - blankPercent).toFixed(2)} %`);
 const cpu = ordered(mainThreadPercent);
 const cpuMedian = cpu[Math.floor(cpu.length / 2)];
 const thread = ordered(mainThreadCpuPercent);
@@ -267,8 +294,10 @@ if (kWriteReadme) {
       `| ${what}: navigation to the title picture | ${spread(timesOf(where, visit, 'titleMs'))} | | ${titleTarget} |`,
       `| ${what}: navigation to the game's first frame | ${spread(timesOf(where, visit, 'frameMs'))} | | ${frameTarget} |`,
     ]),
-    `| the browser, all its processes, at the start prompt over ${kIdleSeconds} s | ${idlePercent.toFixed(2)} % of a core | | at most ${kIdleTargetPercent} % |`,
-    `| the same browser on an empty page (about:blank), for comparison | ${blankPercent.toFixed(2)} % of a core | | |`,
+    `| the slow line, a shared jump's page, cold (${kSlowLoads} loads): navigation to the game's first frame | ${spread(linkLoads.map((load) => load.frameMs))} | | |`,
+    `| the same: navigation to the jump offered, once checked | ${spread(linkLoads.map((load) => load.checkedMs))} | | |`,
+    `| the browser, all its processes, at the start prompt over ${kIdleSeconds} s | ${idlePercent.toFixed(2)} % of a core (${idleDetail || 'none measurably busy'}) | | at most ${kIdleTargetPercent} % |`,
+    `| the same browser on an empty page (about:blank), measured the same way: the browser's own floor | ${blankPercent.toFixed(2)} % of a core (${blankDetail || 'none measurably busy'}) | | |`,
     `| the page's main thread over a whole run (the demo jump, ${runSeconds.toFixed(0)} s; median of ${kRuns}): its tasks (TaskDuration) | ${percent(cpuMedian)} of a core (${percent(cpu[0])} to ${percent(cpu.at(-1))}) | | at most ${kMainThreadTargetPercent} % |`,
     `| the same: its processor time (ThreadTime) | ${percent(threadMedian)} of a core (${percent(thread[0])} to ${percent(thread.at(-1))}) | | |`,
   ].join('\n');

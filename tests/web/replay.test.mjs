@@ -5,7 +5,8 @@
 // native headless capture's frame of that moment; the status region tells the pace and the pause
 // as they change; the Paused label follows the replay; the keys on the slider are the slider's
 // alone; a link to another jump holds the replay by its own pause; a shared jump that departs
-// from its recording says so.
+// from its recording says so; a shared jump's first picture does not wait for its check, and the
+// jump is not played before the check has answered.
 //
 // Environment: PLUMMET_NATIVE, the native plummet program (its recordings and headless
 // captures); PLUMMET_WEB_DIST, the built page (default web/dist).
@@ -354,6 +355,37 @@ test('a replay\'s controls in the page', { timeout: 600_000 }, async (t) => {
       assert.ok(await page.isVisible('#message'), 'said again at the end');
       assert.equal(await page.textContent('#message'), text);
       t.diagnostic(text);
+      await context.close();
+    });
+
+    await t.test('a shared jump\'s first picture comes before its check; the jump waits for the check', async () => {
+      const context = await browser.newContext(kDesktop);
+      // The check's worker is the second to ask for the game's script: held until let go.
+      let asked = 0;
+      let letGo = () => {};
+      const held = new Promise((resolve) => { letGo = resolve; });
+      await context.route('**/plummet.js', async (route) => {
+        if (!route.request().serviceWorker() && ++asked === 2) await held;
+        await route.continue();
+      });
+      const page = await openReplay(context, problems, link);
+      await until('the first picture', () => page.evaluate(
+        () => performance.getEntriesByName('plummet-first-picture').length === 1), 30);
+      assert.equal(await page.textContent('#start'), 'Checking this jump\u2026');
+      assert.equal(await page.getAttribute('#start', 'aria-disabled'), 'true');
+      // A start asked for before the check has answered waits for it.
+      await page.focus('#start');
+      await page.keyboard.press('Space');
+      const frames = await frameCount(page);
+      await page.waitForTimeout(1000);
+      assert.equal(await frameCount(page), frames, 'no frame of the replay before its check');
+      assert.equal(await page.isVisible('#replay-bar'), false);
+      assert.equal(asked, 2, 'the check\'s worker asked for its script');
+      letGo();
+      await until('the replay playing once checked', async () => (await frameCount(page)) > frames + 3, 20);
+      assert.ok(await page.isVisible('#replay-bar'));
+      // The check told the replay its length.
+      assert.match(await page.textContent('#replay-time'), /^\d+\.\d s \/ 27\.9 s$/);
       await context.close();
     });
 

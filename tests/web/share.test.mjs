@@ -137,8 +137,9 @@ test('a jump shared as a link replays with the frames of the native build', { ti
       await until('the replay\'s first picture', async () => (await frameCount(page)) >= 1);
       assert.ok(await shown(page, '#replay-label'), 'the replay is labelled');
       await until('the replay\'s start prompt', () => shown(page, '#start'), 10);
+      // Offered once its check has answered.
       const prompt = kReplayPrompt;
-      assert.equal(await page.textContent('#start'), prompt);
+      await until('the jump offered', async () => (await page.textContent('#start')) === prompt, 30);
       assert.equal(await page.textContent('#status'), prompt);
       await page.keyboard.press('Enter');
       const started = Date.now();

@@ -3,8 +3,19 @@
 the descent frames, the time to the first presented frame and peak memory over whole runs with
 no key, and the delay from a key's sending to its entry in the key queue.
 
-Usage: bench/measure_window.py PLUMMET [--runs N] [--keys N] [--json FILE] [--wine PREFIX]
-Needs Xvfb, xdotool, libX11 and libXtst (bench/run.sh installs them).
+Usage: bench/measure_window.py [NAME=]PLUMMET... [--runs N] [--keys N] [--scales LIST]
+                               [--start HH:MM:SS|random] [--json FILE] [--wine PREFIX]
+Needs Xvfb, xdotool, libX11 and libXtst (bench/run.sh installs them), and libfaketime for a
+fixed start.
+
+The no-key runs are made in a 640 x 480 window, a 1280 x 960 one and in full screen on a
+1920 x 1080 desktop, for every program given (NAME names it in the tables, say before= and
+after=) and every scaling of --scales (default: sharp and nearest). They are interleaved: each
+round makes one run of every program, scaling and size in turn, so that the machine's load
+weighs on all of them alike. By default every run starts at the same time of day (09:10:00, a
+21 s jump that falls to the ground), frozen by libfaketime, so that every run is the same jump:
+the start-up's CPU, spread over a run's length, then weighs alike too. --start random keeps the
+real time of day (a different jump each time), which Wine's runs use.
 
 With --wine PREFIX, PLUMMET is plummet.exe, run under Wine in that prefix (tests/wine.sh); the
 CPU of Wine's own processes of the prefix (wineserver and the services it starts) is counted
@@ -17,6 +28,7 @@ Wine's QueryPerformanceCounter reads).
 """
 
 import argparse
+import contextlib
 import ctypes
 import json
 import os
@@ -28,13 +40,14 @@ import tempfile
 import time
 
 WINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine.sh")
-PACE_NS = 50_000_000
+PACE_NS = 50_000_000  # a descent frame's counted pause: 5000 counts of 10 us
 clock_id = time.CLOCK_MONOTONIC  # the program's clock: CLOCK_MONOTONIC_RAW under Wine
 
 
 def now_ns():
     return time.clock_gettime_ns(clock_id)
-  # a descent frame's counted pause: 5000 counts of 10 us
+
+
 TITLE_PRESENTS = 66  # the title picture's sleep and the 65 steps of the aircraft animation
 
 
@@ -150,16 +163,29 @@ def wine_helpers_cpu_ns(prefix, exclude):
     return found
 
 
-def run_once(binary, display, keys=0, wine=None):
+def faketime_library():
+    for folder in ("/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib"):
+        path = os.path.join(folder, "faketime", "libfaketime.so.1")
+        if os.path.exists(path):
+            return path
+    raise RuntimeError("libfaketime is not installed (Debian package faketime); "
+                       "or use --start random")
+
+
+def run_once(binary, display, keys=0, wine=None, options=(), start=None):
     """One whole run; with keys, that many "x" presses (a key the game ignores) during the
-    descent, at random moments 100 to 200 ms apart."""
+    descent, at random moments 100 to 200 ms apart. options go to the program; start, a time
+    of day HH:MM:SS, freezes the wall clock there (the monotonic clock runs on)."""
     with tempfile.TemporaryDirectory() as work:
         trace_path = os.path.join(work, "trace.txt")
         # The run's recording goes to the work folder, not the user's replays.
         env = dict(os.environ, DISPLAY=display, PLUMMET_TRACE=trace_path, SDL_VIDEODRIVER="x11",
                    XDG_DATA_HOME=work)
+        if start:
+            env.update(TZ="UTC", LD_PRELOAD=faketime_library(), FAKETIME=f"2027-01-01 {start}",
+                       FAKETIME_DONT_FAKE_MONOTONIC="1")
         # --once: the program ends with its run, without the end screen.
-        command = [WINE, wine, binary, "--once"] if wine else [binary, "--once"]
+        command = ([WINE, wine, binary] if wine else [binary]) + ["--once", *options]
         helpers_before = wine_helpers_cpu_ns(wine, -1) if wine else {}
         start_ns = now_ns()
         child = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
@@ -200,10 +226,10 @@ def progress(message):
     print(message, file=sys.stderr, flush=True)
 
 
-def timed_run(binary, display, what, keys=0, wine=None):
+def timed_run(binary, display, what, keys=0, wine=None, options=(), start=None):
     progress(f"  {what} ...")
     started_ns = time.monotonic_ns()
-    run = run_once(binary, display, keys, wine)
+    run = run_once(binary, display, keys, wine, options, start)
     progress(f"  {what}: {(time.monotonic_ns() - started_ns) / 1e9:.1f} s")
     return run
 
@@ -265,6 +291,8 @@ def key_delays_ms(run):
 
 
 def summary(values):
+    if not values:
+        return {"median": float("nan"), "p99": float("nan"), "worst": float("nan"), "count": 0}
     return {"median": statistics.median(values), "p99": percentile(values, 0.99),
             "worst": max(values), "count": len(values)}
 
@@ -279,113 +307,177 @@ def machine():
     return f"{model}, {os.cpu_count()} cores, {os.uname().sysname} {os.uname().release}"
 
 
+# The sizes measured: the desktop's size, the window's, and the program's options for it. A
+# desktop of 800 x 600 leaves room only for the 640 x 480 window; 1920 x 1080 takes the default
+# 1280 x 960, and the whole of it in full screen.
+SIZES = {
+    "640x480": ((800, 600), []),
+    "1280x960": ((1920, 1080), []),
+    "1920x1080 full screen": ((1920, 1080), ["--fullscreen"]),
+}
+
+
+def program_arg(text):
+    """[NAME=]PATH: a program to measure and its name in the tables."""
+    name, sep, path = text.partition("=")
+    if not sep or "/" in name:
+        name, path = os.path.basename(text), text
+    return name, os.path.abspath(path)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("binary")
-    parser.add_argument("--runs", type=int, default=3, help="no-key runs per window size")
-    parser.add_argument("--keys", type=int, default=100, help="keys to send during pauses")
+    parser.add_argument("programs", nargs="+", type=program_arg, metavar="[NAME=]PLUMMET")
+    parser.add_argument("--runs", type=int, default=3,
+                        help="no-key runs per program, scaling and size")
+    parser.add_argument("--keys", type=int, default=100,
+                        help="keys to send during pauses (0: no key runs)")
+    parser.add_argument("--scales", default="sharp,nearest",
+                        help="the --scale values to measure, comma-separated")
+    parser.add_argument("--sizes", default=",".join(SIZES),
+                        help="the sizes to measure, comma-separated, of: " + ", ".join(SIZES))
+    parser.add_argument("--start", help="the time of day every run starts at, HH:MM:SS, or "
+                        "random (default 09:10:00; random under Wine)")
     parser.add_argument("--json", help="also write every figure to this file")
     parser.add_argument("--wine", metavar="PREFIX", help="run plummet.exe under Wine in PREFIX")
     args = parser.parse_args()
-    binary = os.path.abspath(args.binary)
     wine = os.path.abspath(args.wine) if args.wine else None
     if wine:
         global clock_id
         clock_id = time.CLOCK_MONOTONIC_RAW
+    start = args.start or ("random" if wine else "09:10:00")
+    start = None if start == "random" else start
+    scales = [s for s in args.scales.split(",") if s]
+    sizes = {label: SIZES[label] for label in args.sizes.split(",") if label}
+    variants = [(f"{name} {scale}" if len(args.programs) > 1 else scale, binary, scale)
+                for name, binary in args.programs for scale in scales]
 
-    results = {"machine": machine(), "sizes": {}, "wine": wine is not None}
-    # A desktop of 800 x 600 leaves room only for the 640 x 480 window; 1920 x 1080 takes the
-    # default 1280 x 960.
-    sizes = {"640x480": (800, 600), "1280x960": (1920, 1080)}
-    progress(f"measuring whole runs in the window: {args.runs} without keys in each of "
-             f"{len(sizes)} window sizes, then runs with {args.keys} keys")
-    for label, (width, height) in sizes.items():
-        with Xvfb(width, height) as server:
+    results = {"machine": machine(), "load_before": os.getloadavg(), "start": start,
+               "sizes": {}, "wine": wine is not None}
+    progress(f"measuring whole runs in the window: {args.runs} rounds without keys of "
+             f"{len(variants)} variants in {len(sizes)} sizes"
+             + (f", then runs with {args.keys} keys" if args.keys > 0 else ""))
+    runs = {label: {name: [] for name, _, _ in variants} for label in sizes}
+    with contextlib.ExitStack() as stack:
+        servers = {}
+        for desktop in {desktop for desktop, _ in sizes.values()}:
+            servers[desktop] = stack.enter_context(Xvfb(*desktop))
             if wine:  # Wine starts its services with the first window of a display
-                timed_run(binary, server.display, f"{label} window, Wine's first run", wine=wine)
-            runs = [timed_run(binary, server.display, f"{label} window, run {i + 1} of {args.runs}",
-                              wine=wine)
-                    for i in range(args.runs)]
-        cpu = [cpu_figures(run) for run in runs]
-        shown, handed = [], []
-        for run in runs:
-            s, h = frame_periods_ms(run)
-            shown += s
-            handed += h
-        results["sizes"][label] = {
-            "runs": cpu,
-            "period_shown_ms": summary(shown),
-            "period_handed_ms": summary(handed),
-        }
-    # An obstacle may end a run early: runs follow one another until enough keys were sent.
-    sent_to_queue, seen_to_queue, outside, lost = [], [], 0, 0
-    with Xvfb(800, 600) as server:
-        for attempt in range(10):
-            if len(sent_to_queue) >= args.keys:
-                break
-            key_run = timed_run(binary, server.display,
-                                f"key run {attempt + 1}, {len(sent_to_queue)} of {args.keys} "
-                                "keys measured so far", keys=args.keys - len(sent_to_queue),
-                                wine=wine)
-            run_sent, run_seen, run_outside, run_lost = key_delays_ms(key_run)
-            sent_to_queue += run_sent
-            seen_to_queue += run_seen
-            outside += run_outside
-            lost += run_lost
-    results["keys"] = {
-        "sent_to_queue_ms": summary(sent_to_queue),
-        "event_to_queue_ms": summary(seen_to_queue),
-        "sent_outside_pauses": outside,
-        "not_queued": lost,
-    }
+                timed_run(variants[0][1], servers[desktop].display,
+                          f"{desktop[0]}x{desktop[1]} desktop, Wine's first run", wine=wine)
+        for round_number in range(args.runs):
+            for label, (desktop, options) in sizes.items():
+                for name, binary, scale in variants:
+                    runs[label][name].append(timed_run(
+                        binary, servers[desktop].display,
+                        f"round {round_number + 1} of {args.runs}, {label}, {name}", wine=wine,
+                        options=[*options, "--scale", scale], start=start))
+    for label, by_variant in runs.items():
+        results["sizes"][label] = {}
+        for name, variant_runs in by_variant.items():
+            shown, handed = [], []
+            for run in variant_runs:
+                s, h = frame_periods_ms(run)
+                shown += s
+                handed += h
+            results["sizes"][label][name] = {
+                "runs": [cpu_figures(run) for run in variant_runs],
+                "period_shown_ms": summary(shown),
+                "period_handed_ms": summary(handed),
+            }
+    if args.keys > 0:
+        results["keys"] = key_figures(variants[0], args.keys, wine)
+    results["load_after"] = os.getloadavg()
     print_report(results)
     if args.json:
         with open(args.json, "w") as out:
             json.dump(results, out, indent=2)
 
 
+def key_figures(variant, keys, wine):
+    """Runs of the first variant in the 640 x 480 window until that many keys were sent during
+    pauses. An obstacle may end a run early: runs follow one another until enough were sent."""
+    _, binary, scale = variant
+    sent_to_queue, seen_to_queue, outside, lost = [], [], 0, 0
+    with Xvfb(800, 600) as server:
+        for attempt in range(10):
+            if len(sent_to_queue) >= keys:
+                break
+            key_run = timed_run(binary, server.display,
+                                f"key run {attempt + 1}, {len(sent_to_queue)} of {keys} "
+                                "keys measured so far", keys=keys - len(sent_to_queue),
+                                wine=wine, options=["--scale", scale])
+            run_sent, run_seen, run_outside, run_lost = key_delays_ms(key_run)
+            sent_to_queue += run_sent
+            seen_to_queue += run_seen
+            outside += run_outside
+            lost += run_lost
+    return {
+        "sent_to_queue_ms": summary(sent_to_queue),
+        "event_to_queue_ms": summary(seen_to_queue),
+        "sent_outside_pauses": outside,
+        "not_queued": lost,
+    }
+
+
 def print_report(results):
     print(f"machine: {results['machine']}")
-    print("| figure | " + " | ".join(results["sizes"]) + " | target |")
-    print("|---|" + "---|" * len(results["sizes"]) + "---|")
+    print("load average (1, 5, 15 min) before: " +
+          " ".join(f"{v:.2f}" for v in results["load_before"]) + ", after: " +
+          " ".join(f"{v:.2f}" for v in results["load_after"]))
+    print("every run starts at " + (results["start"] or "the real time of day"))
+    for label, variants in results["sizes"].items():
+        print(f"\n{label}:")
+        print("| figure | " + " | ".join(variants) + " | target |")
+        print("|---|" + "---|" * len(variants) + "---|")
 
-    def row(name, target, pick):
-        cells = [pick(size) for size in results["sizes"].values()]
-        print(f"| {name} | " + " | ".join(cells) + f" | {target} |")
+        def row(name, target, pick):
+            cells = [pick(variant) for variant in variants.values()]
+            print(f"| {name} | " + " | ".join(cells) + f" | {target} |")
 
-    def over_runs(key, fmt):
-        return lambda size: " / ".join(fmt.format(r[key]) for r in size["runs"])
+        def over_runs(key, fmt):
+            return lambda v: " / ".join(fmt.format(r[key]) for r in v["runs"])
 
-    row("window path", "", lambda s: s["runs"][0]["path"])
-    row("run length, s", "", over_runs("wall_s", "{:.1f}"))
-    row("CPU without the display's calls, % of a core", "<= 1", over_runs(
-        "cpu_without_display_percent", "{:.2f}"))
-    row("CPU of the whole process, % of a core", "<= 5 at 640x480", over_runs(
-        "cpu_percent", "{:.2f}"))
-    row("  of which inside the display's calls, %", "", over_runs("display_cpu_percent",
-                                                                  "{:.2f}"))
-    if results["wine"]:
-        row("CPU of Wine's own processes (wineserver, ...), % of a core", "", over_runs(
-            "wine_helpers_cpu_percent", "{:.2f}"))
-    row("display call, wall ms per present", "", over_runs("display_wall_ms_per_present",
-                                                           "{:.3f}"))
-    for key, name in (("period_shown_ms", "frame period (shown)"),
-                      ("period_handed_ms", "frame period (handed over)")):
-        row(f"{name} median, ms", "50 +- 0.5", lambda s, k=key: f"{s[k]['median']:.3f}")
-        row(f"{name} 99th percentile, ms", "50 +- 2", lambda s, k=key: f"{s[k]['p99']:.3f}")
-        row(f"{name} worst, ms", "", lambda s, k=key: f"{s[k]['worst']:.3f}")
-    row("first presented frame after start, ms", "<= 100", over_runs("first_present_ms",
-                                                                      "{:.1f}"))
-    row("peak memory (RSS), MB", "<= 40", over_runs("peak_rss_mb", "{:.1f}"))
+        def median_of(key, fmt):
+            return lambda v: fmt.format(statistics.median(r[key] for r in v["runs"]))
+
+        row("window path", "", lambda v: v["runs"][0]["path"])
+        row("run length, s", "", over_runs("wall_s", "{:.1f}"))
+        row("CPU of the whole process, % of a core", "", over_runs("cpu_percent", "{:.3f}"))
+        row("  its median", "<= 0.35 at 640x480, <= 0.5 in full screen",
+            median_of("cpu_percent", "{:.3f}"))
+        row("  of which inside the display's calls, %", "", over_runs("display_cpu_percent",
+                                                                      "{:.3f}"))
+        row("CPU without the display's calls, % of a core", "", over_runs(
+            "cpu_without_display_percent", "{:.3f}"))
+        if results["wine"]:
+            row("CPU of Wine's own processes (wineserver, ...), % of a core", "", over_runs(
+                "wine_helpers_cpu_percent", "{:.2f}"))
+        row("display call, wall ms per present", "", over_runs("display_wall_ms_per_present",
+                                                               "{:.3f}"))
+        for key, name in (("period_shown_ms", "frame period (shown)"),
+                          ("period_handed_ms", "frame period (handed over)")):
+            row(f"{name} median, ms", "50 +- 0.5", lambda v, k=key: f"{v[k]['median']:.3f}")
+            row(f"{name} 99th percentile, ms", "50 +- 2", lambda v, k=key: f"{v[k]['p99']:.3f}")
+            row(f"{name} worst, ms", "", lambda v, k=key: f"{v[k]['worst']:.3f}")
+        row("first presented frame after start, ms", "<= 100", over_runs("first_present_ms",
+                                                                          "{:.1f}"))
+        row("peak memory (RSS), MB", "<= 40", over_runs("peak_rss_mb", "{:.1f}"))
+    if "keys" not in results:
+        return
     keys = results["keys"]
     sent, seen = keys["sent_to_queue_ms"], keys["event_to_queue_ms"]
     print(f"\nkeys ({sent['count']} sent during pauses, 640x480 window; "
           f"{keys['sent_outside_pauses']} sent while drawing left out, "
           f"{keys['not_queued']} not queued before the end):")
+    if sent["count"] == 0:
+        return
     print("| figure | median | 99th percentile | worst | target |")
     print("|---|---|---|---|---|")
     print(f"| key sent (XTEST) to key queue, ms | {sent['median']:.3f} | {sent['p99']:.3f} | "
           f"{sent['worst']:.3f} | median <= 2, worst <= 10 |")
+    if seen["count"] == 0:
+        return
     event = "the key message" if results["wine"] else "SDL's key event"
     print(f"| {event} to key queue, ms | {seen['median']:.3f} | {seen['p99']:.3f} | "
           f"{seen['worst']:.3f} | |")

@@ -116,11 +116,13 @@ TEST(HeldClock, IsHeldWhileEitherHolds) {
 // --- The precise wait -------------------------------------------------------------------------
 
 // A system whose event waits end late, by a fixed part and a share of their length, and count
-// their timeout in whole units; and whose precise sleep ends kRestLateNs late.
+// their timeout in whole units; and whose precise sleep ends kRestLateNs late. Or one whose
+// event wait is set to end at a time of its clock, and ends late by the fixed part alone.
 struct FakeSystem {
     int64_t late_base_ns = 0;
     int64_t late_per_million = 0;
     int64_t unit_ns = 1;  // the event wait's timeout, rounded down to these
+    bool waits_until = false;
 };
 
 constexpr int64_t kRestLateNs = 20 * kUs;
@@ -195,12 +197,14 @@ class FakeWindow final : public WindowPlatform {
         }
         return map_events(quit, false, key_down, wake);
     }
-    std::optional<WaitEnd> wait_for_events(int64_t length_ns, WakeOnKey wake,
+    std::optional<WaitEnd> wait_for_events(int64_t length_ns, int64_t end_raw_ns, WakeOnKey wake,
                                            KeySink& keys) override {
         ++event_waits;
         const int64_t event_ns = next_ < coming.size() ? coming[next_].at_ns : kNoDeadline;
         if (length_ns == kNoDeadline || event_ns <= fake_now_ns + length_ns) {
             fake_now_ns = std::max(fake_now_ns, event_ns);
+        } else if (system_.waits_until) {
+            fake_now_ns = end_raw_ns + system_.late_base_ns;
         } else {
             const int64_t asked_ns = length_ns / system_.unit_ns * system_.unit_ns;
             const int64_t set_for_ns = fake_now_ns + asked_ns;
@@ -243,11 +247,15 @@ TEST(PreciseWait, EndsOnTimeThoughEventWaitsWakeLate) {
         WakeMargin margin;
         int64_t shortest_event_wait_ns;
         FakeSystem system;
+        int rests;  // in every wait; an event wait that ends on time itself needs none
     } systems[] = {
         // Late by up to 0.9 ms and 0.9 thousandths, in whole milliseconds: SDL's wait on Linux.
-        {"SDL", kSdlMargin, kMs, {900 * kUs, 900, kMs}},
+        {"SDL", kSdlMargin, kMs, {900 * kUs, 900, kMs}, 1},
         // Late by 1.5 ms, in nanoseconds: a timer of Windows that its margin learns.
-        {"Win32", kWin32Margin, 0, {1500 * kUs, 0, 1}},
+        {"Win32", kWin32Margin, 0, {1500 * kUs, 0, 1}, 1},
+        // Set to end at the deadline and late by the core's waking alone: the SDL window's poll
+        // of its X connection beside a timer of the monotonic clock. One event wait.
+        {"X11 poll and timer", WakeMargin{}, 0, {15 * kUs, 0, 1, true}, 0},
     };
     const int64_t lengths_ns[] = {200 * kUs, 1 * kMs,  1500 * kUs, 2500 * kUs,
                                   16 * kMs,  50 * kMs, 1 * kS,     2 * kS};
@@ -266,10 +274,14 @@ TEST(PreciseWait, EndsOnTimeThoughEventWaitsWakeLate) {
                 EXPECT_EQ(window.wait_until(deadline_ns, WakeOnKey::yes, keys), WaitEnd::deadline);
                 EXPECT_GE(fake_now_ns, deadline_ns);
                 EXPECT_LE(fake_now_ns - deadline_ns, kRestLateNs);
-                // Every event wait woke before the deadline: the rest was slept precisely.
-                EXPECT_LT(window.latest_event_wait_end_ns, deadline_ns);
-                EXPECT_LE(window.event_waits + window.rests, 4);
-                EXPECT_EQ(window.rests, 1);
+                EXPECT_EQ(window.rests, s.rests);
+                if (s.rests > 0) {
+                    // Every event wait woke before the deadline: the rest was slept precisely.
+                    EXPECT_LT(window.latest_event_wait_end_ns, deadline_ns);
+                    EXPECT_LE(window.event_waits + window.rests, 4);
+                } else {
+                    EXPECT_EQ(window.event_waits, 1);
+                }
             }
         }
     }

@@ -23,6 +23,26 @@ uint64_t packed_channels(uint32_t rgb) {
            uint64_t{rgb & 0xFF} << (2 * kFieldBits);
 }
 
+// The end of the run of colour `colour` from column `from` in both screen rows, up to `end`:
+// eight columns a step while all are that colour (the sky's long runs), then one at a time.
+int run_end_column(const ColorIndex* top, const ColorIndex* bottom, int from, int end,
+                   ColorIndex colour) {
+    constexpr uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0Full;
+    const uint64_t all = 0x0101010101010101ull * colour;
+    int e = from;
+    while (e + 8 <= end) {
+        uint64_t upper = 0;
+        uint64_t lower = 0;
+        std::memcpy(&upper, top + e, sizeof upper);
+        std::memcpy(&lower, bottom + e, sizeof lower);
+        if ((upper & kLowNibbles) != all || (lower & kLowNibbles) != all) break;
+        e += 8;
+    }
+    while (e < end && (top[e] & 15) == colour && (bottom[e] & 15) == colour)
+        ++e;
+    return e;
+}
+
 uint32_t field(uint64_t sums, int channel) {
     return static_cast<uint32_t>((sums >> (channel * kFieldBits)) & kFieldMask);
 }
@@ -201,9 +221,7 @@ void AreaFrameWriter::write_row(const Frame& frame, int y, int single, ColumnSpa
             const ColorIndex c = bottom[left[x]] & 15;
             const ColorIndex d = bottom[right[x]] & 15;
             if (a == b && a == c && a == d) {
-                int e = right[x] + 1;
-                while (e < end_column && (top[e] & 15) == a && (bottom[e] & 15) == a)
-                    ++e;
+                const int e = run_end_column(top, bottom, right[x] + 1, end_column, a);
                 const int run_end =
                     e < kScreenWidthPx ? std::min(columns.end, first_output[e]) : columns.end;
                 std::fill(out + x, out + run_end, words_[a]);

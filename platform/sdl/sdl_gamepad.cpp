@@ -25,11 +25,30 @@ SdlGamepads::~SdlGamepads() {
 
 void SdlGamepads::start() {
     if (started_) return;
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
     started_ = true;
+    watch_ = PadWatch();
+    watching_ = watch_.look() == PadWatch::Found::none;
+    next_watch_ns_ = 0;  // set at the first look of a wait
+    if (!watching_) start_sdl();
 #if PLUMMET_VIRTUAL_GAMEPAD
-    virtual_ = VirtualGamepad::from_environment();
+    virtual_ = VirtualGamepad::from_environment([this] { return start_sdl(); });
 #endif
+}
+
+bool SdlGamepads::start_sdl() {
+    watching_ = false;
+    if (!sdl_started_) sdl_started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    return sdl_started_;
+}
+
+// Reads the list of devices when it is due; a gamepad in it starts SDL's code.
+void SdlGamepads::watch(int64_t now_ns) {
+    if (!watching_ || now_ns < next_watch_ns_) return;
+    if (next_watch_ns_ != 0 && watch_.look() != PadWatch::Found::none) {
+        start_sdl();
+        return;
+    }
+    next_watch_ns_ = now_ns + PadWatch::kLookNs;
 }
 
 void SdlGamepads::stop() {
@@ -40,7 +59,9 @@ void SdlGamepads::stop() {
     for (OpenPad& pad : pads_)
         SDL_GameControllerClose(pad.controller);
     pads_.clear();
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    sdl_started_ = false;
+    watching_ = false;
     started_ = false;
 }
 
@@ -79,6 +100,7 @@ bool SdlGamepads::take_event(const SDL_Event& event) {
 
 bool SdlGamepads::send_keys(int64_t now_ns, KeySink& keys) {
     if (!started_) return false;
+    watch(now_ns);
 #if PLUMMET_VIRTUAL_GAMEPAD
     if (virtual_) virtual_->read_commands();
 #endif
@@ -102,6 +124,7 @@ bool SdlGamepads::send_keys(int64_t now_ns, KeySink& keys) {
 int64_t SdlGamepads::next_look_ns(int64_t now_ns, const KeySink& keys) const {
     int64_t next = held_.next_repeat_ns(keys.queued_keys());
     if (need_pumping()) next = std::min(next, now_ns + kPadLookNs);
+    if (watching_ && next_watch_ns_ != 0) next = std::min(next, next_watch_ns_);
     return next;
 }
 

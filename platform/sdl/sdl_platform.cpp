@@ -56,12 +56,26 @@ SDL_Rect sdl_rect(const PixelRect& r) {
     return {r.left_px, r.top_px, r.width_px, r.height_px};
 }
 
+// A test hook of the test build's program: PLUMMET_SDL_RENDERER=1 takes the renderer path
+// where the framebuffer would do, so that the window tests see that path too.
+bool renderer_asked() {
+#if PLUMMET_TEST_HOOKS
+    const char* asked = SDL_getenv("PLUMMET_SDL_RENDERER");
+    return asked != nullptr && std::string_view(asked) == "1";
+#else
+    return false;
+#endif
+}
+
 // Linux may end a poll up to a thousandth of its length late, and a core wakes later from a long
 // sleep than from a short one: an event wait wakes a millisecond and that share early.
 constexpr WakeMargin kWakeMargin{.base_ns = kNsPerMs, .per_thousand = 1};
 // SDL's wait counts whole milliseconds; the X connection's poll counts nanoseconds, but a poll
 // of less than a millisecond is the rest itself.
 constexpr int64_t kShortestEventWaitNs = kNsPerMs;
+// The X connection's poll beside a timer ends when the timer does, on time: no margin, and a
+// frame's pause is one poll.
+constexpr WakeMargin kTimerWakeMargin{};
 // A signal that lands between the last look at the events and the poll of the X connection is
 // seen at the next wake-up at the latest.
 constexpr int64_t kLongestPollNs = 100 * kNsPerMs;
@@ -99,7 +113,7 @@ class SdlPlatform final : public WindowPlatform {
   private:
     bool window_open() const override { return window_ != nullptr; }
     std::optional<WaitEnd> take_events(WakeOnKey wake, KeySink& keys) override;
-    std::optional<WaitEnd> wait_for_events(int64_t length_ns, WakeOnKey wake,
+    std::optional<WaitEnd> wait_for_events(int64_t length_ns, int64_t end_raw_ns, WakeOnKey wake,
                                            KeySink& keys) override;
     std::optional<WaitEnd> sleep_rest(int64_t until_ns, int64_t length_ns, WakeOnKey wake,
                                       KeySink& keys) override;
@@ -110,11 +124,14 @@ class SdlPlatform final : public WindowPlatform {
     bool create_window();
     bool use_framebuffer();
     void redraw();
+    void resend();
     void show_framebuffer(const Frame* frame, DisplayTime& time);
     void toggle_fullscreen();
     EventEffect handle_event(const SDL_Event& event, KeySink& keys);
     std::optional<WaitEnd> take_read_events(const SDL_Event* first, WakeOnKey wake, KeySink& keys);
-    std::optional<WaitEnd> poll_connection(int64_t length_ns, WakeOnKey wake, KeySink& keys);
+    std::optional<WaitEnd> poll_connection(int64_t length_ns, int64_t end_raw_ns, WakeOnKey wake,
+                                           KeySink& keys);
+    void forget_connection();
 
     WindowStart start_;
     bool sdl_started_ = false;
@@ -127,7 +144,9 @@ class SdlPlatform final : public WindowPlatform {
     // The framebuffer path: the window's surface, with the picture fitted to it.
     WindowPicture picture_;
     std::vector<SDL_Rect> update_rects_;
-    SdlRenderer renderer_;  // the renderer path
+    bool redraw_due_ = false;  // a window event asked for the picture again
+    bool resend_due_ = false;  // or only for the framebuffer to be sent again
+    SdlRenderer renderer_;     // the renderer path
     SdlGamepads gamepads_;
     std::string title_ = "plummet";
 };
@@ -162,7 +181,7 @@ bool SdlPlatform::open_display() {
         return false;
     }
     bool made = create_window();
-    if (made && !use_framebuffer()) {
+    if (made && (!use_framebuffer() || renderer_asked())) {
         // The framebuffer cannot be given back for a renderer: the window is made anew.
         SDL_DestroyWindow(window_);
         window_ = nullptr;
@@ -177,6 +196,7 @@ bool SdlPlatform::open_display() {
     connection_.find(window_);
     looks_for_events_ =
         !connection_.found() && std::string_view(SDL_GetCurrentVideoDriver()) == "x11";
+    if (connection_.waits_until()) waiting_.set_event_wait(kTimerWakeMargin, 0);
     trace_.note(WindowTrace::Kind::path, static_cast<int64_t>(path_));
     if (trace_.on()) SDL_AddEventWatch(note_key_event, this);
     // Only key-downs, quit, window events and files dropped concern the program; the rest
@@ -245,8 +265,10 @@ void SdlPlatform::close_display() {
     renderer_.destroy();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    connection_.forget();
+    forget_connection();
     looks_for_events_ = false;
+    redraw_due_ = false;
+    resend_due_ = false;
     picture_.forget_output();
     gamepads_.stop();
     if (sdl_started_) SDL_Quit();
@@ -303,6 +325,14 @@ void SdlPlatform::redraw() {
     });
 }
 
+// Sends the framebuffer as it is, whole: the window lost its picture, the framebuffer did not.
+// Should SDL have made another surface meanwhile, the picture is fitted to it anew.
+void SdlPlatform::resend() {
+    if (window_ == nullptr) return;
+    traced_display(WindowTrace::Kind::redraw,
+                   [this](DisplayTime& time) { show_framebuffer(nullptr, time); });
+}
+
 void SdlPlatform::toggle_fullscreen() {
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
                             SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -330,16 +360,18 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event, KeySink& keys) {
                     break;
                 case SDL_WINDOWEVENT_SHOWN:
                     set_hidden(false);
-                    redraw();
+                    resend_due_ = true;
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
                     set_minimised(false);
-                    redraw();
+                    redraw_due_ = true;
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
+                    resend_due_ = true;
+                    break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    redraw();
+                    redraw_due_ = true;
                     break;
                 default:
                     break;
@@ -347,10 +379,10 @@ EventEffect SdlPlatform::handle_event(const SDL_Event& event, KeySink& keys) {
             return EventEffect::none;
         case SDL_RENDER_DEVICE_RESET:  // the texture is lost with the device
             renderer_.reset_device();
-            redraw();
+            redraw_due_ = true;
             return EventEffect::none;
         case SDL_RENDER_TARGETS_RESET:
-            redraw();
+            redraw_due_ = true;
             return EventEffect::none;
         case SDL_DROPBEGIN:
         case SDL_DROPCOMPLETE:
@@ -375,9 +407,26 @@ std::optional<WaitEnd> SdlPlatform::take_events(WakeOnKey wake, KeySink& keys) {
 // Takes the events that SDL has read: those that came with the one it gave, or, after a poll of
 // the X connection, whatever woke it (events, a signal). Handling an event may talk to the server
 // and leave further events read but not yet translated, so SDL looks again until a look brings
-// nothing. The key-downs read together are all sent before the wait ends.
+// nothing. The key-downs read together are all sent before the wait ends. The window events
+// among them that ask for the picture again (shown, exposed, resized: a window that opens or
+// goes full screen sends all three) are answered by one redraw once they are taken; a window
+// shown or uncovered has lost what it showed, but the framebuffer still holds it, and it is
+// only sent again.
 std::optional<WaitEnd> SdlPlatform::take_read_events(const SDL_Event* first, WakeOnKey wake,
                                                      KeySink& keys) {
+    struct RedrawWhenDue {
+        SdlPlatform& window;
+        ~RedrawWhenDue() {
+            if (!window.redraw_due_ && !window.resend_due_) return;
+            if (window.redraw_due_ || window.path_ != PicturePath::framebuffer) {
+                window.redraw();
+            } else {
+                window.resend();
+            }
+            window.redraw_due_ = false;
+            window.resend_due_ = false;
+        }
+    } redraw_when_due{*this};
     bool key_down = false;
     const auto take = [&](const SDL_Event& event) {
         const EventEffect effect = handle_event(event, keys);
@@ -400,9 +449,9 @@ std::optional<WaitEnd> SdlPlatform::take_read_events(const SDL_Event* first, Wak
     return map_events(false, false, key_down, wake);
 }
 
-std::optional<WaitEnd> SdlPlatform::wait_for_events(int64_t length_ns, WakeOnKey wake,
-                                                    KeySink& keys) {
-    if (connection_.found()) return poll_connection(length_ns, wake, keys);
+std::optional<WaitEnd> SdlPlatform::wait_for_events(int64_t length_ns, int64_t end_raw_ns,
+                                                    WakeOnKey wake, KeySink& keys) {
+    if (connection_.found()) return poll_connection(length_ns, end_raw_ns, wake, keys);
     if (looks_for_events_) {
         const std::optional<WaitEnd> end = take_events(wake, keys);
         if (!end)
@@ -422,22 +471,25 @@ std::optional<WaitEnd> SdlPlatform::wait_for_events(int64_t length_ns, WakeOnKey
 
 std::optional<WaitEnd> SdlPlatform::sleep_rest(int64_t /*until_ns*/, int64_t length_ns,
                                                WakeOnKey wake, KeySink& keys) {
-    if (connection_.found()) return poll_connection(length_ns, wake, keys);
+    if (connection_.found()) return poll_connection(length_ns, raw_ns() + length_ns, wake, keys);
     std::this_thread::sleep_for(std::chrono::nanoseconds(length_ns));
     return std::nullopt;
 }
 
-// Under X11 both the event wait and the rest are a poll of the X connection, with a timeout in
-// nanoseconds, and SDL reads what arrives. SDL's own wait counts in milliseconds, and whenever an
-// event arrives during it SDL wakes itself through a second X connection; that message can reach
-// the server after the window is gone, and Xlib then ends the program. Should the poll fail, the
-// wait goes on looking every kEventLookNs.
-std::optional<WaitEnd> SdlPlatform::poll_connection(int64_t length_ns, WakeOnKey wake,
-                                                    KeySink& keys) {
+// Under X11 both the event wait and the rest are a poll of the X connection, until the wait's end
+// on the monotonic clock where there is a timer, else with a timeout in nanoseconds, and SDL
+// reads what arrives. SDL's own wait counts in milliseconds, and whenever an event arrives during
+// it SDL wakes itself through a second X connection; that message can reach the server after the
+// window is gone, and Xlib then ends the program. Should the poll fail, the wait goes on looking
+// every kEventLookNs.
+std::optional<WaitEnd> SdlPlatform::poll_connection(int64_t length_ns, int64_t end_raw_ns,
+                                                    WakeOnKey wake, KeySink& keys) {
     const int64_t poll_ns = std::min(length_ns, kLongestPollNs);
-    const X11Connection::Poll polled = connection_.poll(poll_ns);
+    const X11Connection::Poll polled =
+        end_raw_ns != kNoDeadline ? connection_.poll_until(end_raw_ns - length_ns + poll_ns)
+                                  : connection_.poll(poll_ns);
     if (polled == X11Connection::Poll::failed) {
-        connection_.forget();
+        forget_connection();
         looks_for_events_ = true;
         return std::nullopt;
     }
@@ -447,6 +499,12 @@ std::optional<WaitEnd> SdlPlatform::poll_connection(int64_t length_ns, WakeOnKey
         !gamepads_.need_pumping())
         return std::nullopt;
     return take_events(wake, keys);
+}
+
+// The waits go back to SDL's, or to looking every kEventLookNs, with their margin.
+void SdlPlatform::forget_connection() {
+    connection_.forget();
+    waiting_.set_event_wait(kWakeMargin, kShortestEventWaitNs);
 }
 
 // SDL gives X11 the title through Xlib's conversions, which follow the process's character

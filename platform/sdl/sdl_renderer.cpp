@@ -1,5 +1,8 @@
 #include "platform/sdl/sdl_renderer.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "platform/scaling/scaled_frame_writer.h"
 
 bool SdlRenderer::create(SDL_Window* window) {
@@ -21,31 +24,62 @@ void SdlRenderer::destroy() {
     texture_ = nullptr;
     renderer_ = nullptr;
     have_frame_ = false;
+    changes_.forget();
 }
 
 void SdlRenderer::present(const Frame& frame, DisplayTime& time) {
-    last_pixels_.assign(frame.pixels, frame.pixels + kScreenWidthPx * kScreenHeightPx);
+    const RowSpan rows = keep(frame);
+    if (rows.empty()) return;  // the picture shown already
+    upload(rows, time);
+    show(time);
+}
+
+// The rows the screen reports changed (every row of a frame that is not the screen's) are
+// compared with the kept ones; the first frame, and one of other colours, is taken whole.
+RowSpan SdlRenderer::keep(const Frame& frame) {
+    const RowSpan touched = changes_.follow(frame);
+    const bool whole = !have_frame_ || frame.rgb != last_rgb_;
+    last_pixels_.resize(static_cast<size_t>(kScreenWidthPx) * kScreenHeightPx);
     last_rgb_ = frame.rgb;
     have_frame_ = true;
-    upload(time);
-    show(time);
+    if (whole) {
+        std::memcpy(last_pixels_.data(), frame.pixels, last_pixels_.size());
+        return kAllRows;
+    }
+    RowSpan differing{};
+    for (int y = touched.first_row; y < touched.end_row; ++y) {
+        if (!changes_.row_changed(y)) continue;
+        const ptrdiff_t at = static_cast<ptrdiff_t>(y) * kScreenWidthPx;
+        if (std::memcmp(last_pixels_.data() + at, frame.pixels + at, kScreenWidthPx) == 0) continue;
+        std::memcpy(last_pixels_.data() + at, frame.pixels + at, kScreenWidthPx);
+        differing = widened(differing, y, y + 1);
+    }
+    return differing;
 }
 
 void SdlRenderer::reset_device() {
     if (renderer_ == nullptr) return;
     create_texture();
     DisplayTime untimed(false, nullptr);
-    upload(untimed);
+    upload(kAllRows, untimed);
 }
 
-void SdlRenderer::upload(DisplayTime& time) {
-    if (!have_frame_ || texture_ == nullptr) return;
+void SdlRenderer::upload(RowSpan rows, DisplayTime& time) {
+    if (!have_frame_ || texture_ == nullptr || rows.empty()) return;
+    const SDL_Rect band{0, rows.first_row, kScreenWidthPx, rows.end_row - rows.first_row};
     void* texels = nullptr;
     int pitch_bytes = 0;
-    if (SDL_LockTexture(texture_, nullptr, &texels, &pitch_bytes) != 0) return;
-    const Frame copy{last_pixels_.data(), last_rgb_};
-    expand_frame(copy, PixelOrder::xrgb8888, static_cast<uint32_t*>(texels),
-                 pitch_bytes / static_cast<int>(sizeof(uint32_t)));
+    if (SDL_LockTexture(texture_, &band, &texels, &pitch_bytes) != 0) return;
+    uint32_t words[16] = {};
+    for (size_t i = 0; i < 16; ++i)
+        words[i] = output_word(last_rgb_[i], PixelOrder::xrgb8888);
+    auto* out = static_cast<uint8_t*>(texels);
+    for (int y = rows.first_row; y < rows.end_row; ++y, out += pitch_bytes) {
+        const ColorIndex* row = last_pixels_.data() + static_cast<ptrdiff_t>(y) * kScreenWidthPx;
+        auto* texel = reinterpret_cast<uint32_t*>(out);
+        for (int x = 0; x < kScreenWidthPx; ++x)
+            texel[x] = words[row[x] & 15];
+    }
     time.measure([this] { SDL_UnlockTexture(texture_); });
 }
 

@@ -1,6 +1,8 @@
 // The SDL window's second way to show frames: SDL's 2D renderer scaling a 640 x 350 texture,
 // where the system gives no framebuffer of 32-bit pixels (Wayland without XWayland, unusual
-// pixel formats). It keeps the last frame, for redraws and for a texture that must be rebuilt.
+// pixel formats). It keeps the last frame, for redraws and for a texture that must be rebuilt,
+// and uploads only the rows that changed (those the screen reports, that differ); a frame
+// that changed nothing is not shown again.
 #pragma once
 
 #include <SDL.h>
@@ -32,11 +34,15 @@ class SdlRenderer {
 
   private:
     bool create_texture();
-    void upload(DisplayTime& time);
+    // Rows [first_row, end_row) of the last frame into the texture.
+    void upload(RowSpan rows, DisplayTime& time);
+    // Keeps the frame's rows that differ from the last frame's; returns the span of them.
+    RowSpan keep(const Frame& frame);
 
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::vector<ColorIndex> last_pixels_;
     std::array<uint32_t, 16> last_rgb_{};
     bool have_frame_ = false;
+    FrameChanges changes_;
 };

@@ -7,10 +7,14 @@ if(NOT TARGET plummet_sdl)
 endif()
 set(tests_dir ${PROJECT_SOURCE_DIR}/tests)
 find_package(SDL2 REQUIRED)
-target_sources(plummet_tests PRIVATE ${tests_dir}/sdl_keys_tests.cpp)
+target_sources(plummet_tests PRIVATE ${tests_dir}/sdl_keys_tests.cpp ${tests_dir}/pad_watch_tests.cpp)
 target_link_libraries(plummet_tests PRIVATE plummet_sdl SDL2::SDL2)
 add_test(NAME window_end_to_end COMMAND ${tests_dir}/window_end_to_end.sh ${plummet})
 set_tests_properties(window_end_to_end PROPERTIES LABELS window TIMEOUT 180)
+# The same through SDL's renderer, the path taken where the window has no 32-bit framebuffer.
+add_test(NAME window_end_to_end_renderer COMMAND ${tests_dir}/window_end_to_end.sh ${plummet})
+set_tests_properties(window_end_to_end_renderer PROPERTIES LABELS window TIMEOUT 180
+                                                           ENVIRONMENT PLUMMET_SDL_RENDERER=1)
 # Window runs recorded and captured against the headless replays of their recordings.
 add_test(NAME window_replay COMMAND ${tests_dir}/window_replay.sh ${plummet})
 set_tests_properties(window_replay PROPERTIES LABELS window TIMEOUT 600)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -29,13 +30,14 @@ bool is_axis_value(const std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<VirtualGamepad> VirtualGamepad::from_environment() {
+std::unique_ptr<VirtualGamepad> VirtualGamepad::from_environment(StartPads start_pads) {
     const char* path = SDL_getenv("PLUMMET_VIRTUAL_GAMEPAD");
     if (path == nullptr || *path == 0) return nullptr;
-    return std::make_unique<VirtualGamepad>(path);
+    return std::make_unique<VirtualGamepad>(path, std::move(start_pads));
 }
 
-VirtualGamepad::VirtualGamepad(const char* path) : path_(path) {
+VirtualGamepad::VirtualGamepad(const char* path, StartPads start_pads)
+    : path_(path), start_pads_(std::move(start_pads)) {
     fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0)
         std::fprintf(stderr, "plummet: PLUMMET_VIRTUAL_GAMEPAD: cannot read %s: %s\n",
@@ -99,6 +101,11 @@ void VirtualGamepad::apply(std::string_view line) {
 
 void VirtualGamepad::attach() {
     if (joystick_ != nullptr) return;
+    if (!start_pads_()) {
+        std::fprintf(stderr, "plummet: PLUMMET_VIRTUAL_GAMEPAD: cannot attach: %s\n",
+                     SDL_GetError());
+        return;
+    }
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;

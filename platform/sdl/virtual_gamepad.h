@@ -9,16 +9,21 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 class VirtualGamepad {
   public:
-    // The gamepad of the file that PLUMMET_VIRTUAL_GAMEPAD names; nothing without the variable.
-    static std::unique_ptr<VirtualGamepad> from_environment();
+    // Starts SDL's game controller code, as a gamepad that appears does; false when it cannot.
+    using StartPads = std::function<bool()>;
 
-    explicit VirtualGamepad(const char* path);
+    // The gamepad of the file that PLUMMET_VIRTUAL_GAMEPAD names; nothing without the variable.
+    // Its attach starts SDL's code by start_pads first.
+    static std::unique_ptr<VirtualGamepad> from_environment(StartPads start_pads);
+
+    VirtualGamepad(const char* path, StartPads start_pads);
     ~VirtualGamepad();
     VirtualGamepad(const VirtualGamepad&) = delete;
     VirtualGamepad& operator=(const VirtualGamepad&) = delete;
@@ -32,6 +37,7 @@ class VirtualGamepad {
     void detach();
 
     std::string path_;
+    StartPads start_pads_;
     int fd_ = -1;
     std::string pending_;
     SDL_Joystick* joystick_ = nullptr;

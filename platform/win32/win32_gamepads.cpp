@@ -13,9 +13,13 @@ namespace {
 using GetState = DWORD(WINAPI*)(DWORD user_index, XINPUT_STATE* state);
 
 // A connected gamepad is read this often. Asking XInput about an empty slot is slow (it looks
-// for the device each time), so empty slots are asked about only this often.
+// for the device each time), so empty slots are asked about only this often for a few seconds
+// after a device was plugged in (XInput may know of it a little after the system tells), and
+// otherwise seldom, should the system's word not come.
 constexpr int64_t kConnectedLookNs = 10'000'000;
 constexpr int64_t kEmptyLookNs = 1'000'000'000;
+constexpr int64_t kOftenAfterChangeNs = 5'000'000'000;
+constexpr int64_t kEmptySeldomLookNs = 10'000'000'000;
 
 // Windows 8 and later have xinput1_4; Vista and 7 have xinput9_1_0, which reads the same
 // state of the same gamepads.
@@ -37,6 +41,7 @@ bool Win32Gamepads::start() {
         module_ = module;
         get_state_ = reinterpret_cast<void*>(get_state);
         slots_ = {};
+        often_until_ns_ = 0;
         held_ = {};
         return true;
     }
@@ -60,7 +65,9 @@ bool Win32Gamepads::send_keys(int64_t now_ns, KeySink& keys) {
         if (now_ns >= slot.next_look_ns) {
             XINPUT_STATE state{};
             slot.connected = get_state(i, &state) == ERROR_SUCCESS;
-            slot.next_look_ns = now_ns + (slot.connected ? kConnectedLookNs : kEmptyLookNs);
+            const int64_t empty_look_ns =
+                now_ns < often_until_ns_ ? kEmptyLookNs : kEmptySeldomLookNs;
+            slot.next_look_ns = now_ns + (slot.connected ? kConnectedLookNs : empty_look_ns);
             if (slot.connected) {
                 const XINPUT_GAMEPAD& pad = state.Gamepad;
                 slot.held = slot.controls.read(
@@ -74,6 +81,13 @@ bool Win32Gamepads::send_keys(int64_t now_ns, KeySink& keys) {
         held = held | slot.held;
     }
     return send_control_keys(held_, now_ns, held, keys) > 0;
+}
+
+void Win32Gamepads::devices_changed(int64_t now_ns) {
+    if (get_state_ == nullptr) return;
+    often_until_ns_ = now_ns + kOftenAfterChangeNs;
+    for (Slot& slot : slots_)
+        if (!slot.connected) slot.next_look_ns = now_ns;
 }
 
 int64_t Win32Gamepads::next_look_ns(int64_t /*now_ns*/, const KeySink& keys) const {

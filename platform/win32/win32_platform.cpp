@@ -79,7 +79,7 @@ class Win32Platform final : public WindowPlatform {
   private:
     bool window_open() const override { return window_ != nullptr; }
     std::optional<WaitEnd> take_events(WakeOnKey wake, KeySink& keys) override;
-    std::optional<WaitEnd> wait_for_events(int64_t length_ns, WakeOnKey wake,
+    std::optional<WaitEnd> wait_for_events(int64_t length_ns, int64_t end_raw_ns, WakeOnKey wake,
                                            KeySink& keys) override;
     std::optional<WaitEnd> sleep_rest(int64_t until_ns, int64_t length_ns, WakeOnKey wake,
                                       KeySink& keys) override;
@@ -320,6 +320,9 @@ LRESULT Win32Platform::handle_message(UINT message, WPARAM w, LPARAM l) {
         case WM_DROPFILES:
             take_drop(reinterpret_cast<HDROP>(w));
             return 0;
+        case WM_DEVICECHANGE:  // a device plugged in or out, a gamepad perhaps
+            gamepads_.devices_changed(now_ns());
+            break;
         default:
             break;
     }
@@ -397,8 +400,8 @@ std::optional<WaitEnd> Win32Platform::take_events(WakeOnKey wake, KeySink& keys)
 
 // Waits for messages (and the console's quit) for at most length_ns: until the timer set for its
 // end, which the margin learns from when it ends the wait, or, while the window is held, a look.
-std::optional<WaitEnd> Win32Platform::wait_for_events(int64_t length_ns, WakeOnKey wake,
-                                                      KeySink& keys) {
+std::optional<WaitEnd> Win32Platform::wait_for_events(int64_t length_ns, int64_t /*end_raw_ns*/,
+                                                      WakeOnKey wake, KeySink& keys) {
     const bool timed = length_ns != kNoDeadline;
     const int64_t stop_ns = timed && !held() ? now_ns() + length_ns : kNoDeadline;
     const HANDLE handles[2] = {quit_event_, timer_.handle()};

@@ -70,6 +70,14 @@ class PreciseWait {
     // instead (SDL's wait counts whole milliseconds).
     PreciseWait(WakeMargin margin, int64_t shortest_event_wait_ns)
         : margin_(margin), shortest_event_wait_ns_(shortest_event_wait_ns) {}
+    // The backend's event wait changed (a more precise one was found, or lost); what was learned
+    // of the old one is let go. A zero margin and no shortest wait: the event wait ends on time
+    // itself, and a wait is one event wait.
+    void set_event_wait(WakeMargin margin, int64_t shortest_event_wait_ns) {
+        margin_ = margin;
+        shortest_event_wait_ns_ = shortest_event_wait_ns;
+        lateness_ = {};
+    }
 
     // The next step of a wait at now_ns on the backend's clock towards deadline_ns
     // (kNoDeadline for none), with the window held or not.

@@ -38,18 +38,22 @@ WaitEnd WindowPlatform::wait_until(int64_t deadline_ns, WakeOnKey wake, KeySink&
 // Events already there are taken first; key-downs among them end the call like any other (the
 // run's timeline decides what a key-down does to its wait). Then each step of the wait
 // (precise_wait.h) until the deadline or an event that ends it; the gamepads are read at every
-// step and looked at again when they are due.
+// step and looked at again when they are due. The clock is read once a step: a backend whose
+// event wait ends at a time on the system's clock waits a frame's pause in one step.
 WaitEnd WindowPlatform::wait_for(int64_t deadline_ns, WakeOnKey wake, KeySink& keys) {
     if (const std::optional<WaitEnd> end = take_events(wake, keys)) return *end;
     for (;;) {
-        const int64_t now = now_ns();
+        const int64_t raw = raw_clock_();
+        const int64_t now = clock_.now_ns(raw);
         if (now >= deadline_ns) return WaitEnd::deadline;
         if (gamepads().send_keys(now, keys) && wake == WakeOnKey::yes) return WaitEnd::key_down;
         const int64_t until_ns = std::min(deadline_ns, gamepads().next_look_ns(now, keys));
         const WaitStep step = waiting_.next(now, until_ns, held());
         std::optional<WaitEnd> end;
         if (step.kind == WaitStep::Kind::events) {
-            end = wait_for_events(step.length_ns, wake, keys);
+            const int64_t end_raw_ns =
+                step.length_ns == kNoDeadline ? kNoDeadline : raw + step.length_ns;
+            end = wait_for_events(step.length_ns, end_raw_ns, wake, keys);
         } else if (step.kind == WaitStep::Kind::rest) {
             end = sleep_rest(until_ns, step.length_ns, wake, keys);
         }  // done: the gamepads are due

@@ -60,9 +60,11 @@ class WindowPlatform : public Platform {
     virtual bool window_open() const = 0;
     // The events already there.
     virtual std::optional<WaitEnd> take_events(WakeOnKey wake, KeySink& keys) = 0;
-    // Waits for events for at most length_ns (kNoDeadline: until one comes).
-    virtual std::optional<WaitEnd> wait_for_events(int64_t length_ns, WakeOnKey wake,
-                                                   KeySink& keys) = 0;
+    // Waits for events for at most length_ns (kNoDeadline: until one comes), that is until
+    // end_raw_ns on the system's clock (raw_ns(); kNoDeadline too), for a system that can wait
+    // until a time rather than for a length.
+    virtual std::optional<WaitEnd> wait_for_events(int64_t length_ns, int64_t end_raw_ns,
+                                                   WakeOnKey wake, KeySink& keys) = 0;
     // Sleeps precisely until until_ns of now_ns(), length_ns from now, and takes the events that
     // came meanwhile where the system lets it.
     virtual std::optional<WaitEnd> sleep_rest(int64_t until_ns, int64_t length_ns, WakeOnKey wake,

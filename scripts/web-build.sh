@@ -3,8 +3,9 @@
 # manifest with its icons (drawn from data/plummet.svg by rsvg-convert), the tab's icon, the
 # apple-touch-icon and the link preview's picture, and the service worker, whose cache is named
 # after the version and the build's files. The page holds the game's title picture, the first
-# frame of a headless run of the native program (PLUMMET_NATIVE, or built here), and its script
-# is shortened (scripts/web-page.mjs). Installs Debian's emscripten and librsvg2-bin if they are
+# frame of a headless run of the native program (PLUMMET_NATIVE, or built here); its scripts, style
+# and markup are shortened (scripts/web-page.mjs), and so is the worker's script
+# (scripts/web-shorten.mjs). Installs Debian's emscripten and librsvg2-bin if they are
 # missing. The glyph table is made by a native make_font first, since that tool must run on the
 # build machine.
 set -euo pipefail
@@ -45,6 +46,7 @@ rm -rf web/dist
 mkdir -p web/dist
 node scripts/web-page.mjs web/index.html web/dist/index.html "$version" "$page_url" "$work/frames/000001.png"
 cp web/manifest.json build/web/plummet.js build/web/plummet.wasm web/dist/
+node scripts/web-shorten.mjs web/dist/plummet.js
 cp data/plummet.svg web/dist/icon.svg
 cp docs/pictures/canopy.png web/dist/preview.png
 for size in 192 512; do

@@ -54,14 +54,24 @@ test('the latency trace names the frame that first shows a steering key', { time
   try {
     const page = await browser.newPage({ viewport: { width: 1024, height: 720 } });
     await page.addInitScript(recorder);
-    await page.goto(server.url);
-    await page.waitForSelector('#start', { state: 'visible', timeout: 60_000 });
-    await page.keyboard.press('Space');
-    // The descent: the jumper in the picture.
-    await until('the descent', () => page.evaluate(() => (window.__jumper.at(-1)?.left ?? null) !== null));
-    for (const [key, , afterMs] of kKeys) {
-      await page.keyboard.press(key);
-      await page.waitForTimeout(afterMs);
+    // A new game's sky is a new one each time, and now and then the jumper meets something
+    // before the last key is sent: such a run is played again on a fresh page, since the keys
+    // after its end were never the game's.
+    const kAttempts = 5;
+    for (let attempt = 1; ; ++attempt) {
+      await page.goto(server.url);
+      await page.waitForSelector('#start', { state: 'visible', timeout: 60_000 });
+      await page.keyboard.press('Space');
+      // The descent: the jumper in the picture.
+      await until('the descent', () => page.evaluate(() => (window.__jumper.at(-1)?.left ?? null) !== null));
+      for (const [key, , afterMs] of kKeys) {
+        await page.keyboard.press(key);
+        await page.waitForTimeout(afterMs);
+      }
+      const ended = await page.evaluate(() => !document.getElementById('end').hidden ||
+        (window.__jumper.at(-1)?.left ?? null) === null);
+      if (!ended) break;
+      assert.ok(attempt < kAttempts, `the run ended before its keys were sent, ${kAttempts} times`);
     }
     const jumper = await page.evaluate(() => window.__jumper);
     const whole = Math.max(...jumper.map((seen) => seen.count));  // the jumper uncovered

@@ -52,6 +52,11 @@ if(PLUMMET_SANITIZE)
     set(window_environment LSAN_OPTIONS=suppressions=${tests_dir}/lsan.supp)
     set_tests_properties(window_end_to_end window_replay window_gamepad PROPERTIES
                          ENVIRONMENT "${window_environment}")
+    # SDL's renderer loads Mesa's GL driver, which is unloaded before the leak check, so what it
+    # keeps has no library name to excuse: this one run checks no leaks. The program's own
+    # leaks are checked by the other window runs, whose code past the picture is the same.
+    set_tests_properties(window_end_to_end_renderer PROPERTIES
+                         ENVIRONMENT "PLUMMET_SDL_RENDERER=1;ASAN_OPTIONS=detect_leaks=0")
 endif()
 # The window's title, Esc in a replay, the kept jumps listed and watched, files dropped on it.
 add_test(NAME window_ux COMMAND ${tests_dir}/window_ux.sh ${plummet}

@@ -44,7 +44,7 @@ done
 grep -q PLUMMET_VIRTUAL_GAMEPAD "$files/usr/games/plummet" &&
     fail "the packaged program has the test build's virtual gamepad"
 echo "Depends: $(dpkg-deb -f "$package" Depends)"
-dpkg-deb -f "$package" Depends | grep -q 'libsdl2-2.0-0' || fail "no dependency on SDL2"
+grep -q 'libsdl2-2.0-0' <<<"$(dpkg-deb -f "$package" Depends)" || fail "no dependency on SDL2"
 
 echo "--- the metainfo: appstreamcli validate --no-net --pedantic, and what software centres list"
 metainfo=("$files"/usr/share/metainfo/*.metainfo.xml)

@@ -47,7 +47,7 @@ xvfb_pid=""
 # The roots' mounts live in namespaces of their own, gone with their processes; a root is
 # removed only when nothing is mounted under it. The logs stay.
 remove_root() {
-    $keep || findmnt -rn -o TARGET | grep -q "^$1/" || rm -rf "$1"
+    $keep || grep -q "^$1/" <<<"$(findmnt -rn -o TARGET)" || rm -rf "$1"
 }
 # shellcheck disable=SC2317 # called by the trap
 cleanup() {

@@ -35,7 +35,7 @@ awk -F, 'NR > 1 { us = int($2 * 1000 + 0.5); cs[NR - 1] = int((us + 5000) / 1000
 cut -d' ' -f3 "$work/images" | cmp -s - "$work/want-delays" ||
     fail "delays differ from the frames' times: $(cut -d' ' -f3 "$work/images" | diff - "$work/want-delays" | head -5)"
 
-identify -verbose "$work/run.gif[0]" | grep -qE '^ *Iterations: 0$' || fail "the GIF does not loop for ever"
+grep -qE '^ *Iterations: 0$' <<<"$(identify -verbose "$work/run.gif[0]")" || fail "the GIF does not loop for ever"
 
 # The first image is the first frame.
 differing=$(compare -metric AE "$work/run.gif[0]" "$work/frames/000001.png" null: 2>&1)

@@ -60,7 +60,7 @@ expect "the package's changelog's first line" "plummet ($package_version) " \
     "$(zcat "$files/usr/share/doc/plummet/changelog.Debian.gz" | head -n 1 | grep -o '^plummet ([^)]*) ')"
 grep -q "<release version=\"$escaped\"" "$files"/usr/share/metainfo/*.metainfo.xml ||
     fail "the metainfo has no release $version"
-zcat "$files/usr/share/man/man6/plummet.6.gz" | head -n 1 | grep -q " \"plummet $escaped\" " ||
+grep -q " \"plummet $escaped\" " <<<"$(zcat "$files/usr/share/man/man6/plummet.6.gz" | sed -n 1p)" ||
     fail "the manual page's header does not say plummet $version"
 
 # The zip: README.txt, and the version resource and manifest inside plummet.exe.
@@ -77,7 +77,7 @@ IFS=. read -r major minor patch <<<"$version"
 numbers=$(od -An -tu2 -v "$work/version.res" | tr -s ' \n' ' ')
 [[ $numbers == *" 1213 65263 0 1 $minor $major 0 $patch $minor $major 0 $patch "* ]] ||
     fail "plummet.exe's fixed version is not $major.$minor.$patch.0"
-wrestool --extract --raw --type=24 "$windows/plummet.exe" | grep -q "version=\"$escaped\.0\"" ||
+grep -q "version=\"$escaped\.0\"" <<<"$(wrestool --extract --raw --type=24 "$windows/plummet.exe")" ||
     fail "plummet.exe's manifest is not of version $version.0"
 
 # The page: the version shown, and the worker's cache.

@@ -37,14 +37,17 @@ build_depends() {
 }
 # Checks CONTROL against the list: every package of build and game is there (but build-essential,
 # which a Debian build root always has), nothing else but debhelper-compat and, marked
-# <!nocheck>, the packages that the purpose package adds for the unit tests.
+# <!nocheck>, the packages that the purpose package adds for the unit tests. The list is read
+# whole before it is searched: under pipefail a grep -q that stops at its match would end
+# the script still writing with SIGPIPE, and the check would fail at random.
+purpose_package=$("$install" --list package)
 control_matches_list() {
     local control=$1 status=0 package
     local -A named=() allowed=([debhelper-compat]=1)
     while read -r package rest; do
         named[$package]=1
         if [[ $rest == *'<!nocheck>'* ]]; then
-            "$install" --list package | grep -qx "$package" ||
+            grep -qx "$package" <<<"$purpose_package" ||
                 { echo "$control: $package is marked <!nocheck> but is not of the purpose package"; status=1; }
             allowed[$package]=1
         fi

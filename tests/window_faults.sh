@@ -227,7 +227,7 @@ no_display() {
     if [[ $(wc -l <"$work_dir/stdout") -ne 1 ]] || ! grep -qE "$report_pattern" "$work_dir/stdout"; then
         case_failed "no display: standard output is not the one-line report: $(cat "$work_dir/stdout")"
     fi
-    if find "$XDG_DATA_HOME/plummet/replays" -name '*.txt' -newer "$work_dir/started" 2>/dev/null | grep -q .; then
+    if [[ -n $(find "$XDG_DATA_HOME/plummet/replays" -name '*.txt' -newer "$work_dir/started" 2>/dev/null) ]]; then
         case_failed "no display: a run that showed nothing was kept as a recording"
     fi
     echo "  no display: exit status $status after $took_ms ms; standard output: $(cat "$work_dir/stdout")"
@@ -244,7 +244,7 @@ no_display_terminal() {
         >"$work_dir/terminal" 2>&1 || status=$?
     local took_ms=$(($(now_ms) - started_ms))
     ((status == 1)) || case_failed "no display on a terminal: exit status $status"
-    tr -d '\r' <"$work_dir/terminal" | grep -qE "$report_pattern" ||
+    grep -qE "$report_pattern" <<<"$(tr -d '\r' <"$work_dir/terminal")" ||
         case_failed "no display on a terminal: no report: $(cat "$work_dir/terminal")"
     grep -q 'Hit any key to return to system' "$work_dir/terminal" ||
         case_failed "no display on a terminal: no key prompt"

@@ -88,7 +88,7 @@ if [[ $system == wine ]]; then
 fi
 openbox >"$work_dir/openbox.log" 2>&1 &
 wm_pid=$!
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wm_running() { grep -q 'window id' <<<"$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)"; }
 poll 10 wm_running || fail "openbox did not start: $(cat "$work_dir/openbox.log")"
 
 start_game() {

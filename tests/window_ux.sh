@@ -112,7 +112,7 @@ at() { echo "plummet $dash replay of 2026-12-25 14:03, landed $dot $1 s / 27\.9 
 replay_title=$(at '[0-9]+\.[0-9]' ×1 '')
 paused_title=$(at '[0-9]+\.[0-9]' ×1 " $dot paused")
 expect_title_like "$replay_title" "the newest kept jump"
-xprop -id "$window_id" WM_NORMAL_HINTS | grep -q 'program specified minimum size: 640 by 480' ||
+grep -q 'program specified minimum size: 640 by 480' <<<"$(xprop -id "$window_id" WM_NORMAL_HINTS)" ||
     fail "the window's least size is not 640 x 480: $(xprop -id "$window_id" WM_NORMAL_HINTS)"
 echo "ok: the window's size hints hold it at 640 x 480 at least"
 expect_shown descent "the replay plays"

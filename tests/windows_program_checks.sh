@@ -66,10 +66,10 @@ expect() {
     timeout 60 "$wine" "$prefix" "$exe" "$@" >"$work/out" 2>"$work/err" </dev/null || got=$?
     [[ $got -eq $status ]] || fail "plummet.exe $*: exit $got, wanted $status ($(cat "$work/err"))"
     if [[ -n $out_pattern ]]; then
-        tr -d '\r' <"$work/out" | grep -qE -- "$out_pattern" || fail "plummet.exe $*: stdout lacks /$out_pattern/: $(cat "$work/out")"
+        grep -qE -- "$out_pattern" <<<"$(tr -d '\r' <"$work/out")" || fail "plummet.exe $*: stdout lacks /$out_pattern/: $(cat "$work/out")"
     fi
     if [[ -n $err_pattern ]]; then
-        tr -d '\r' <"$work/err" | grep -qE -- "$err_pattern" || fail "plummet.exe $*: stderr lacks /$err_pattern/: $(cat "$work/err")"
+        grep -qE -- "$err_pattern" <<<"$(tr -d '\r' <"$work/err")" || fail "plummet.exe $*: stderr lacks /$err_pattern/: $(cat "$work/err")"
     fi
 }
 expect 0 "^plummet $version\$" '' -- --version

@@ -252,7 +252,7 @@ resized_once() {
 echo "--- under a window manager (openbox)"
 openbox >"$work_dir/openbox.log" 2>&1 &
 wm_pid=$!
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wm_running() { grep -q 'window id' <<<"$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)"; }
 poll 10 wm_running || fail "openbox did not start: $(cat "$work_dir/openbox.log")"
 for attempt in $(seq 1 $attempts); do
     if resized_once; then break; fi

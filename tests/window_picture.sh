@@ -200,10 +200,42 @@ for mode in sharp nearest; do
     end_game
 done
 
+# How the Linux window's frames reached it, as its trace says (path 0 SDL's framebuffer, 1 SDL's
+# renderer, 2 the program's own X11 picture): the test hooks choose the first two, else under
+# Xvfb the X11 picture is taken.
+expected_path() {
+    if [[ ${PLUMMET_SDL_RENDERER:-} == 1 ]]; then
+        echo 1
+    elif [[ ${PLUMMET_SDL_FRAMEBUFFER:-} == 1 ]]; then
+        echo 0
+    else
+        echo 2
+    fi
+}
+
 echo "--- no --scale: area weighting"
-start_game --replay "$script"
+trace=$work_dir/trace.txt
+if [[ $system == linux ]]; then
+    PLUMMET_TRACE=$trace start_game --replay "$script"
+else
+    start_game --replay "$script"
+fi
 hold_frame
 xdotool windowsize "$window_id" 1000 750
 check_size sharp 1000 750
-end_game
+if [[ $system == linux ]]; then
+    # Ended as a desktop ends a program: it closes cleanly, says nothing, and writes its trace.
+    kill -TERM "$game_pid"
+    status=0
+    wait "$game_pid" || status=$?
+    game_pid=""
+    ((status == 0)) || fail "SIGTERM ended the window with status $status: $(cat "$work_dir/stderr")"
+    [[ ! -s $work_dir/stderr ]] || fail "the window printed on its way out: $(cat "$work_dir/stderr")"
+    path=$(awk '$1 == "path" { print $2; exit }' "$trace" 2>/dev/null || true)
+    [[ $path == "$(expected_path)" ]] ||
+        fail "the frames took path '${path}', not $(expected_path) (see $trace)"
+    echo "  frames through path $path; SIGTERM closed the window cleanly"
+else
+    end_game
+fi
 echo "PASS"

@@ -73,9 +73,9 @@ struct X11Picture::State {
 bool X11Picture::State::make_image(int width_px, int height_px) {
     free_image();
     if (width_px <= 0 || height_px <= 0) return false;
-    image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
-                            &segment, static_cast<unsigned>(width_px),
-                            static_cast<unsigned>(height_px));
+    image =
+        XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment,
+                        static_cast<unsigned>(width_px), static_cast<unsigned>(height_px));
     if (image == nullptr) return false;
     const int native_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
     if (image->bits_per_pixel != kBitsPerPixel || image->byte_order != native_order ||
@@ -83,7 +83,8 @@ bool X11Picture::State::make_image(int width_px, int height_px) {
         free_image();
         return false;
     }
-    const size_t bytes = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height_px);
+    const size_t bytes =
+        static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height_px);
     segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (segment.shmid < 0) {
         free_image();
@@ -166,7 +167,9 @@ void X11Picture::State::put(int left_px, int top_px, int width_px, int height_px
 
 X11Picture::X11Picture() = default;
 
-X11Picture::~X11Picture() { close(); }
+X11Picture::~X11Picture() {
+    close();
+}
 
 X11Picture::Refusal X11Picture::open(SDL_Window* window) {
     close();
@@ -187,7 +190,8 @@ X11Picture::Refusal X11Picture::open(SDL_Window* window) {
     int event_base = 0;
     int error_base = 0;
     int opcode = 0;
-    if (XShmQueryExtension(display) == 0 || XShmQueryVersion(display, &major, &minor, &pixmaps) == 0 ||
+    if (XShmQueryExtension(display) == 0 ||
+        XShmQueryVersion(display, &major, &minor, &pixmaps) == 0 ||
         XQueryExtension(display, "MIT-SHM", &opcode, &event_base, &error_base) == 0) {
         close();
         return Refusal::no_shared_memory;
@@ -235,14 +239,17 @@ void X11Picture::close() {
     state_.reset();
 }
 
-bool X11Picture::is_open() const { return state_ != nullptr; }
+bool X11Picture::is_open() const {
+    return state_ != nullptr;
+}
 
 X11Picture::Shown X11Picture::show(WindowPicture& picture, const Frame* frame, int width_px,
                                    int height_px, DisplayTime& time) {
     if (state_ == nullptr) return Shown::failed;
     State& s = *state_;
     bool ready = !s.errors();
-    if (ready && (s.image == nullptr || s.image->width != width_px || s.image->height != height_px)) {
+    if (ready &&
+        (s.image == nullptr || s.image->width != width_px || s.image->height != height_px)) {
         if (width_px <= 0 || height_px <= 0) return Shown::shown;  // nothing of it is seen
         ready = s.make_image(width_px, height_px);
         picture.forget_output();
@@ -255,8 +262,8 @@ X11Picture::Shown X11Picture::show(WindowPicture& picture, const Frame* frame, i
         return Shown::failed;
     }
     const int pitch_px = s.image->bytes_per_line / static_cast<int>(sizeof(uint32_t));
-    const bool whole = picture.fit(reinterpret_cast<uint32_t*>(s.image->data), width_px,
-                                   height_px, pitch_px);
+    const bool whole =
+        picture.fit(reinterpret_cast<uint32_t*>(s.image->data), width_px, height_px, pitch_px);
     const std::vector<PixelRect>* changed = frame != nullptr ? &picture.write(*frame) : nullptr;
     if (!whole && changed != nullptr && changed->empty()) return Shown::shown;
     time.measure([&] {
@@ -281,11 +288,15 @@ X11Picture::X11Picture() = default;
 
 X11Picture::~X11Picture() = default;
 
-X11Picture::Refusal X11Picture::open(SDL_Window* /*window*/) { return Refusal::not_built; }
+X11Picture::Refusal X11Picture::open(SDL_Window* /*window*/) {
+    return Refusal::not_built;
+}
 
 void X11Picture::close() {}
 
-bool X11Picture::is_open() const { return false; }
+bool X11Picture::is_open() const {
+    return false;
+}
 
 X11Picture::Shown X11Picture::show(WindowPicture& /*picture*/, const Frame* /*frame*/,
                                    int /*width_px*/, int /*height_px*/, DisplayTime& /*time*/) {

@@ -5,6 +5,9 @@
 # compared with that frame of a headless capture scaled by the test's own formulas
 # (tests/picture_formula.h, written out by scaled_picture): area weighting with --scale sharp
 # and without --scale, the pixel under each centre with --scale nearest. Every pixel must match.
+# The Linux window is also checked at its first size before any resize (the picture the frames'
+# changed rectangles made), hidden and shown again, and at its end by SIGTERM: a clean exit,
+# nothing printed, and its trace's path as the test hooks chose (PLUMMET_SDL_FRAMEBUFFER=1).
 # The Linux window and plummet.exe under Wine each run on a private Xvfb server of 1920 x 1080
 # with openbox as the window manager, which full screen needs.
 #
@@ -30,7 +33,7 @@ script=$tests_dir/../docs/pictures/demo.txt
 if [[ $system == linux ]]; then
     binary=$2 reference_tool=$3
     run=("$binary")
-    tools=(Xvfb xdotool xprop import convert compare identify openbox)
+    tools=(Xvfb xdotool xprop xwininfo import convert compare identify openbox)
 else
     prefix=$2 binary=$3 reference_tool=$4
     run=("$tests_dir/wine.sh" "$prefix" "$binary")
@@ -146,6 +149,8 @@ hold_frame() {
     paused_title || fail "the replay is not paused: its title is '$(window_title)'"
 }
 
+window_unmapped() { [[ $(xwininfo -id "$window_id" 2>/dev/null) == *"IsUnMapped"* ]]; }
+
 geometry_is() { read_geometry && ((window_width == $1 && window_height == $2)); }
 
 # Whether a screenshot of the window equals the reference of its size: differing is the number
@@ -189,6 +194,11 @@ for mode in sharp nearest; do
     start_game --scale "$mode" --replay "$script"
     hold_frame
     echo "  held: '$(window_title)'"
+    if [[ $system == linux ]]; then
+        # First at the window's own size: the picture that the frames' changed rectangles made.
+        read_geometry || fail "the window has no geometry"
+        check_size "$mode" "$window_width" "$window_height"
+    fi
     for size in "${sizes[@]}"; do
         read -r width height <<<"$size"
         xdotool windowsize "$window_id" "$width" "$height"
@@ -197,6 +207,16 @@ for mode in sharp nearest; do
     send_keys alt+Return
     check_size "$mode" "$screen_width" "$screen_height"
     send_keys alt+Return
+    if [[ $system == linux ]]; then
+        # Hidden and shown again, the window has lost its picture and is given it anew.
+        read -r width height <<<"${sizes[-1]}"
+        poll 10 geometry_is "$width" "$height" || fail "full screen did not end"
+        echo "  hidden and shown again:"
+        xdotool windowunmap "$window_id"
+        poll 10 window_unmapped || fail "the window was not hidden"
+        xdotool windowmap "$window_id"
+        check_size "$mode" "$width" "$height"
+    fi
     end_game
 done
 

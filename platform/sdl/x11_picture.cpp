@@ -12,7 +12,6 @@
 
 #include <bit>
 #include <cstddef>
-#include <cstring>
 #include <vector>
 
 #if PLUMMET_HAVE_X11_PICTURE

@@ -6,8 +6,9 @@
 # (tests/picture_formula.h, written out by scaled_picture): area weighting with --scale sharp
 # and without --scale, the pixel under each centre with --scale nearest. Every pixel must match.
 # The Linux window is also checked at its first size before any resize (the picture the frames'
-# changed rectangles made), hidden and shown again, and at its end by SIGTERM: a clean exit,
-# nothing printed, and its trace's path as the test hooks chose (PLUMMET_SDL_FRAMEBUFFER=1).
+# changed rectangles made), hidden and shown again, covered by another window and uncovered, and
+# at its end by SIGTERM: a clean exit, nothing printed, and its trace's path as the test hooks
+# chose (PLUMMET_SDL_FRAMEBUFFER=1).
 # The Linux window and plummet.exe under Wine each run on a private Xvfb server of 1920 x 1080
 # with openbox as the window manager, which full screen needs.
 #
@@ -33,7 +34,7 @@ script=$tests_dir/../docs/pictures/demo.txt
 if [[ $system == linux ]]; then
     binary=$2 reference_tool=$3
     run=("$binary")
-    tools=(Xvfb xdotool xprop xwininfo import convert compare identify openbox)
+    tools=(Xvfb xdotool xprop xwininfo xmessage import convert compare identify openbox)
 else
     prefix=$2 binary=$3 reference_tool=$4
     run=("$tests_dir/wine.sh" "$prefix" "$binary")
@@ -149,6 +150,25 @@ hold_frame() {
     paused_title || fail "the replay is not paused: its title is '$(window_title)'"
 }
 
+# Covers the whole screen with another client's window for a moment, then closes it: the
+# window is exposed without being hidden, resized or restored.
+cover_window() {
+    xmessage -geometry "${screen_width}x$screen_height+0+0" -title plummet-cover cover \
+        >/dev/null 2>&1 &
+    local cover_pid=$!
+    local cover_id=""
+    for _ in $(seq 1 50); do
+        cover_id=$(xdotool search --name '^plummet-cover$' 2>/dev/null | head -n 1 || true)
+        [[ -n $cover_id && $(xwininfo -id "$cover_id" 2>/dev/null) == *IsViewable* ]] && break
+        cover_id=""
+        sleep 0.1
+    done
+    sleep 0.3
+    kill "$cover_pid" 2>/dev/null || true
+    wait "$cover_pid" 2>/dev/null || true
+    [[ -n $cover_id ]] || fail "the covering window did not show"
+}
+
 window_unmapped() { [[ $(xwininfo -id "$window_id" 2>/dev/null) == *"IsUnMapped"* ]]; }
 
 geometry_is() { read_geometry && ((window_width == $1 && window_height == $2)); }
@@ -215,6 +235,9 @@ for mode in sharp nearest; do
         xdotool windowunmap "$window_id"
         poll 10 window_unmapped || fail "the window was not hidden"
         xdotool windowmap "$window_id"
+        check_size "$mode" "$width" "$height"
+        echo "  covered by another window and uncovered:"
+        cover_window
         check_size "$mode" "$width" "$height"
     fi
     end_game

@@ -54,6 +54,8 @@ def now_ns():
 
 
 TITLE_PRESENTS = 66  # the title picture's sleep and the 65 steps of the aircraft animation
+# How the trace's path line names the way frames reach the window.
+PATH_NAMES = {0: "framebuffer", 1: "renderer", 2: "x11 picture"}
 
 
 class Xvfb:
@@ -294,7 +296,7 @@ def cpu_figures(run):
         "first_present_ms": (trace["present"][0][1] - run["start_ns"]) / 1e6,
         "presents": len(trace["present"]),
         "redraws": len(trace["redraw"]),
-        "path": "framebuffer" if trace["path"] and trace["path"][0][0] == 0 else "renderer",
+        "path": PATH_NAMES.get(trace["path"][0][0], "unknown") if trace["path"] else "unknown",
     }
 
 

@@ -5,6 +5,10 @@
 # compared with that frame of a headless capture scaled by the test's own formulas
 # (tests/picture_formula.h, written out by scaled_picture): area weighting with --scale sharp
 # and without --scale, the pixel under each centre with --scale nearest. Every pixel must match.
+# The Linux window is also checked at its first size before any resize (the picture the frames'
+# changed rectangles made), hidden and shown again, covered by another window and uncovered, and
+# at its end by SIGTERM: a clean exit, nothing printed, and its trace's path as the test hooks
+# chose (PLUMMET_SDL_FRAMEBUFFER=1).
 # The Linux window and plummet.exe under Wine each run on a private Xvfb server of 1920 x 1080
 # with openbox as the window manager, which full screen needs.
 #
@@ -30,7 +34,7 @@ script=$tests_dir/../docs/pictures/demo.txt
 if [[ $system == linux ]]; then
     binary=$2 reference_tool=$3
     run=("$binary")
-    tools=(Xvfb xdotool xprop import convert compare identify openbox)
+    tools=(Xvfb xdotool xprop xwininfo xmessage import convert compare identify openbox)
 else
     prefix=$2 binary=$3 reference_tool=$4
     run=("$tests_dir/wine.sh" "$prefix" "$binary")
@@ -146,6 +150,27 @@ hold_frame() {
     paused_title || fail "the replay is not paused: its title is '$(window_title)'"
 }
 
+# Covers the whole screen with another client's window for a moment, then closes it: the
+# window is exposed without being hidden, resized or restored.
+cover_window() {
+    xmessage -geometry "${screen_width}x$screen_height+0+0" -title plummet-cover cover \
+        >/dev/null 2>&1 &
+    local cover_pid=$!
+    local cover_id=""
+    for _ in $(seq 1 50); do
+        cover_id=$(xdotool search --name '^plummet-cover$' 2>/dev/null | head -n 1 || true)
+        [[ -n $cover_id && $(xwininfo -id "$cover_id" 2>/dev/null) == *IsViewable* ]] && break
+        cover_id=""
+        sleep 0.1
+    done
+    sleep 0.3
+    kill "$cover_pid" 2>/dev/null || true
+    wait "$cover_pid" 2>/dev/null || true
+    [[ -n $cover_id ]] || fail "the covering window did not show"
+}
+
+window_unmapped() { [[ $(xwininfo -id "$window_id" 2>/dev/null) == *"IsUnMapped"* ]]; }
+
 geometry_is() { read_geometry && ((window_width == $1 && window_height == $2)); }
 
 # Whether a screenshot of the window equals the reference of its size: differing is the number
@@ -189,6 +214,11 @@ for mode in sharp nearest; do
     start_game --scale "$mode" --replay "$script"
     hold_frame
     echo "  held: '$(window_title)'"
+    if [[ $system == linux ]]; then
+        # First at the window's own size: the picture that the frames' changed rectangles made.
+        read_geometry || fail "the window has no geometry"
+        check_size "$mode" "$window_width" "$window_height"
+    fi
     for size in "${sizes[@]}"; do
         read -r width height <<<"$size"
         xdotool windowsize "$window_id" "$width" "$height"
@@ -197,13 +227,58 @@ for mode in sharp nearest; do
     send_keys alt+Return
     check_size "$mode" "$screen_width" "$screen_height"
     send_keys alt+Return
+    if [[ $system == linux ]]; then
+        # Hidden and shown again, the window has lost its picture and is given it anew.
+        read -r width height <<<"${sizes[-1]}"
+        poll 10 geometry_is "$width" "$height" || fail "full screen did not end"
+        echo "  hidden and shown again:"
+        xdotool windowunmap "$window_id"
+        poll 10 window_unmapped || fail "the window was not hidden"
+        xdotool windowmap "$window_id"
+        check_size "$mode" "$width" "$height"
+        echo "  covered by another window and uncovered:"
+        cover_window
+        check_size "$mode" "$width" "$height"
+    fi
     end_game
 done
 
+# How the Linux window's frames reached it, as its trace says (path 0 SDL's framebuffer, 1 SDL's
+# renderer, 2 the program's own X11 picture): the test hooks choose the first two, else under
+# Xvfb the X11 picture is taken.
+expected_path() {
+    if [[ ${PLUMMET_SDL_RENDERER:-} == 1 ]]; then
+        echo 1
+    elif [[ ${PLUMMET_SDL_FRAMEBUFFER:-} == 1 ]]; then
+        echo 0
+    else
+        echo 2
+    fi
+}
+
 echo "--- no --scale: area weighting"
-start_game --replay "$script"
+trace=$work_dir/trace.txt
+if [[ $system == linux ]]; then
+    PLUMMET_TRACE=$trace start_game --replay "$script"
+else
+    start_game --replay "$script"
+fi
 hold_frame
 xdotool windowsize "$window_id" 1000 750
 check_size sharp 1000 750
-end_game
+if [[ $system == linux ]]; then
+    # Ended as a desktop ends a program: it closes cleanly, says nothing, and writes its trace.
+    kill -TERM "$game_pid"
+    status=0
+    wait "$game_pid" || status=$?
+    game_pid=""
+    ((status == 0)) || fail "SIGTERM ended the window with status $status: $(cat "$work_dir/stderr")"
+    [[ ! -s $work_dir/stderr ]] || fail "the window printed on its way out: $(cat "$work_dir/stderr")"
+    path=$(awk '$1 == "path" { print $2; exit }' "$trace" 2>/dev/null || true)
+    [[ $path == "$(expected_path)" ]] ||
+        fail "the frames took path '${path}', not $(expected_path) (see $trace)"
+    echo "  frames through path $path; SIGTERM closed the window cleanly"
+else
+    end_game
+fi
 echo "PASS"

@@ -27,6 +27,7 @@
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/sdl/x11_connection.h"
+#include "platform/sdl/x11_picture.h"
 #include "platform/window_core/window_backend.h"
 #include "platform/window_core/window_platform.h"
 #include "platform/window_core/window_size.h"
@@ -56,15 +57,22 @@ SDL_Rect sdl_rect(const PixelRect& r) {
     return {r.left_px, r.top_px, r.width_px, r.height_px};
 }
 
-// A test hook of the test build's program: PLUMMET_SDL_RENDERER=1 takes the renderer path
-// where the framebuffer would do, so that the window tests see that path too.
-bool renderer_asked() {
+// Test hooks of the test build's program: PLUMMET_SDL_RENDERER=1 takes the renderer path where
+// another would do, and PLUMMET_SDL_FRAMEBUFFER=1 SDL's framebuffer where the X11 picture would,
+// so that the window tests see those paths too.
+bool hook_asked([[maybe_unused]] const char* name) {
 #if PLUMMET_TEST_HOOKS
-    const char* asked = SDL_getenv("PLUMMET_SDL_RENDERER");
+    const char* asked = SDL_getenv(name);
     return asked != nullptr && std::string_view(asked) == "1";
 #else
     return false;
 #endif
+}
+bool renderer_asked() {
+    return hook_asked("PLUMMET_SDL_RENDERER");
+}
+bool framebuffer_asked() {
+    return hook_asked("PLUMMET_SDL_FRAMEBUFFER");
 }
 
 // Linux may end a poll up to a thousandth of its length late, and a core wakes later from a long
@@ -93,6 +101,9 @@ enum class PicturePath : uint8_t {
     // is cheap everywhere, and by far the cheapest where there is no GPU.
     framebuffer,
     renderer,  // where there is no such framebuffer (sdl_renderer.h)
+    // Under X11, the same picture in a shared-memory image of the program's own (x11_picture.h),
+    // put without SDL's round trip to the display after every frame.
+    x11_picture,
 };
 
 class SdlPlatform final : public WindowPlatform {
@@ -124,9 +135,13 @@ class SdlPlatform final : public WindowPlatform {
     static int note_key_event(void* self, SDL_Event* event);
     bool create_window();
     bool use_framebuffer();
+    void choose_path();
+    bool shows_by_cpu() const { return path_ != PicturePath::renderer; }
     void redraw();
     void resend();
     void show_framebuffer(const Frame* frame, DisplayTime& time);
+    void show_picture(const Frame* frame, DisplayTime& time);
+    void show_x11_picture(const Frame* frame, DisplayTime& time);
     void toggle_fullscreen();
     EventEffect handle_event(const SDL_Event& event, KeySink& keys);
     std::optional<WaitEnd> take_read_events(const SDL_Event* first, WakeOnKey wake, KeySink& keys);
@@ -142,8 +157,10 @@ class SdlPlatform final : public WindowPlatform {
     // Under X11 without the direct wait, SDL's own event wait is not used either (see
     // poll_connection): the events are looked at every kEventLookNs instead.
     bool looks_for_events_ = false;
-    // The framebuffer path: the window's surface, with the picture fitted to it.
+    // The framebuffer path: the window's surface, with the picture fitted to it; the X11
+    // picture's path: its image, with the same.
     WindowPicture picture_;
+    X11Picture x11_picture_;
     std::vector<SDL_Rect> update_rects_;
     bool redraw_due_ = false;  // a window event asked for the picture again
     bool resend_due_ = false;  // or only for the framebuffer to be sent again
@@ -182,11 +199,12 @@ bool SdlPlatform::open_display() {
         return false;
     }
     bool made = create_window();
-    if (made && (!use_framebuffer() || renderer_asked())) {
+    if (made) choose_path();
+    if (made && path_ == PicturePath::renderer) {
         // The framebuffer cannot be given back for a renderer: the window is made anew.
+        x11_picture_.close();
         SDL_DestroyWindow(window_);
         window_ = nullptr;
-        path_ = PicturePath::renderer;
         made = create_window() && renderer_.create(window_);
     }
     if (!made) {
@@ -252,6 +270,19 @@ bool SdlPlatform::create_window() {
     return true;
 }
 
+// The X11 picture where it opens, else the window's framebuffer where it will do, else the
+// renderer. SDL's framebuffer is not asked for on the X11 picture's path: SDL would make a
+// shared image of its own for it.
+void SdlPlatform::choose_path() {
+    path_ = PicturePath::renderer;
+    if (renderer_asked()) return;
+    if (!framebuffer_asked() && x11_picture_.open(window_) == X11Picture::Refusal::none) {
+        path_ = PicturePath::x11_picture;
+    } else if (use_framebuffer()) {
+        path_ = PicturePath::framebuffer;
+    }
+}
+
 // Takes the window's framebuffer when its pixels are 32-bit words of 0x??RRGGBB.
 bool SdlPlatform::use_framebuffer() {
     const SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -264,6 +295,7 @@ void SdlPlatform::close_display() {
     if (sdl_started_ && trace_.on()) SDL_DelEventWatch(note_key_event, this);
     trace_.write();
     renderer_.destroy();
+    x11_picture_.close();  // no request of ours may name the window once it is gone
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
     forget_connection();
@@ -279,12 +311,34 @@ void SdlPlatform::close_display() {
 void SdlPlatform::present(const Frame& frame) {
     if (window_ == nullptr || frame.pixels == nullptr) return;
     traced_display(WindowTrace::Kind::present, [&](DisplayTime& time) {
-        if (path_ == PicturePath::framebuffer) {
-            show_framebuffer(&frame, time);  // the picture keeps the frame for redraws
+        if (shows_by_cpu()) {
+            show_picture(&frame, time);  // the picture keeps the frame for redraws
         } else {
             renderer_.present(frame, time);
         }
     });
+}
+
+void SdlPlatform::show_picture(const Frame* frame, DisplayTime& time) {
+    if (path_ == PicturePath::x11_picture) {
+        show_x11_picture(frame, time);
+    } else {
+        show_framebuffer(frame, time);
+    }
+}
+
+// Shows the frame through the X11 picture at the window's size in pixels. Should the display
+// refuse it, SDL's framebuffer shows this frame and the later ones.
+void SdlPlatform::show_x11_picture(const Frame* frame, DisplayTime& time) {
+    int width_px = 0;
+    int height_px = 0;
+    SDL_GetWindowSizeInPixels(window_, &width_px, &height_px);
+    if (x11_picture_.show(picture_, frame, width_px, height_px, time) == X11Picture::Shown::shown)
+        return;
+    picture_.forget_output();
+    path_ = PicturePath::framebuffer;
+    trace_.note(WindowTrace::Kind::path, static_cast<int64_t>(path_));
+    show_framebuffer(frame, time);
 }
 
 // Scales the frame into the window's framebuffer and sends what changed since the frame before.
@@ -318,8 +372,8 @@ void SdlPlatform::redraw() {
     if (window_ == nullptr) return;
     picture_.forget_output();
     traced_display(WindowTrace::Kind::redraw, [this](DisplayTime& time) {
-        if (path_ == PicturePath::framebuffer) {
-            show_framebuffer(nullptr, time);
+        if (shows_by_cpu()) {
+            show_picture(nullptr, time);
         } else {
             renderer_.show(time);
         }
@@ -331,7 +385,7 @@ void SdlPlatform::redraw() {
 void SdlPlatform::resend() {
     if (window_ == nullptr) return;
     traced_display(WindowTrace::Kind::redraw,
-                   [this](DisplayTime& time) { show_framebuffer(nullptr, time); });
+                   [this](DisplayTime& time) { show_picture(nullptr, time); });
 }
 
 void SdlPlatform::toggle_fullscreen() {
@@ -419,7 +473,7 @@ std::optional<WaitEnd> SdlPlatform::take_read_events(const SDL_Event* first, Wak
         SdlPlatform& window;
         ~RedrawWhenDue() {
             if (!window.redraw_due_ && !window.resend_due_) return;
-            if (window.redraw_due_ || window.path_ != PicturePath::framebuffer) {
+            if (window.redraw_due_ || !window.shows_by_cpu()) {
                 window.redraw();
             } else {
                 window.resend();

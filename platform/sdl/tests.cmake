@@ -12,6 +12,7 @@ target_link_libraries(plummet_tests PRIVATE plummet_sdl SDL2::SDL2)
 add_test(NAME window_end_to_end COMMAND ${tests_dir}/window_end_to_end.sh ${plummet})
 set_tests_properties(window_end_to_end PROPERTIES LABELS window TIMEOUT 180)
 # The same through SDL's renderer, the path taken where the window has no 32-bit framebuffer.
+# (The others take the program's own X11 picture, as the game does under Xvfb.)
 add_test(NAME window_end_to_end_renderer COMMAND ${tests_dir}/window_end_to_end.sh ${plummet})
 set_tests_properties(window_end_to_end_renderer PROPERTIES LABELS window TIMEOUT 180
                                                            ENVIRONMENT PLUMMET_SDL_RENDERER=1)
@@ -23,11 +24,16 @@ set_tests_properties(window_replay PROPERTIES LABELS window TIMEOUT 600)
 add_test(NAME window_picture
          COMMAND ${tests_dir}/window_picture.sh linux ${plummet} $<TARGET_FILE:scaled_picture>)
 set_tests_properties(window_picture PROPERTIES LABELS window TIMEOUT 300)
-# The same pictures through SDL's renderer, which scales on the CPU alike.
+# The same pictures through SDL's renderer, which scales on the CPU alike, and through SDL's
+# framebuffer, the path taken where the program's own X11 picture is not.
 add_test(NAME window_picture_renderer
          COMMAND ${tests_dir}/window_picture.sh linux ${plummet} $<TARGET_FILE:scaled_picture>)
 set_tests_properties(window_picture_renderer PROPERTIES LABELS window TIMEOUT 300
                                                         ENVIRONMENT PLUMMET_SDL_RENDERER=1)
+add_test(NAME window_picture_framebuffer
+         COMMAND ${tests_dir}/window_picture.sh linux ${plummet} $<TARGET_FILE:scaled_picture>)
+set_tests_properties(window_picture_framebuffer PROPERTIES LABELS window TIMEOUT 300
+                                                           ENVIRONMENT PLUMMET_SDL_FRAMEBUFFER=1)
 # A virtual gamepad of SDL's driving the real program in its window.
 add_test(NAME window_gamepad COMMAND ${tests_dir}/window_gamepad.sh ${plummet})
 set_tests_properties(window_gamepad PROPERTIES LABELS window TIMEOUT 180)

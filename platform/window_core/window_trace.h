@@ -54,7 +54,8 @@ class WindowTrace {
     // QUEUED_AT_BEGIN QUEUED_AT_END (DEADLINE -1: only a key ends it; the key queue's entries
     // as the wait began and ended: the game reads keys only between waits, so the entries gone
     // from one wait's end to the next one's begin are those it read); path P (how frames reach
-    // the window: 0 a framebuffer scaled on the CPU, 1 a renderer).
+    // the window: 0 a framebuffer scaled on the CPU, 1 a renderer, 2 the same picture in an X11
+    // shared-memory image of the backend's own; noted again should the path change).
     enum class Kind : uint8_t { present, redraw, key_seen, key_queued, wait, path };
 
     // At most this many records are kept (about 48 MB); later ones are counted and left out.

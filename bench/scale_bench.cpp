@@ -68,8 +68,10 @@ void scale_tenth(benchmark::State& state, Output output, ScaleMode mode) {
             p = static_cast<ColorIndex>((p + 1 + x / 8) % 16);
         }
     KeptFrame shown[2] = {base, other};
-    for (KeptFrame& f : shown)
+    for (KeptFrame& f : shown) {
         f.row_changes.fill(0);
+        f.row_columns.fill(RowColumns{kAllColumns, 0, kAllColumns, 0});
+    }
     Picture picture(output, mode);
     uint64_t change = 1;
     size_t i = 0;

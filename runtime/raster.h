@@ -14,6 +14,9 @@ struct Canvas {
     int height_px = 0;
     // When set, each rasteriser widens it to take in every row it may have written.
     RowSpan* rows_written = nullptr;
+    // When set, height_px spans, one a row: each rasteriser widens a row's to take in every
+    // column it may have written in that row.
+    ColumnSpan* columns_written = nullptr;
 };
 
 // Vertical scaling of the mode's aspect: S(v) = floor((187 v + 128) / 256).

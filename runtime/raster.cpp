@@ -25,17 +25,22 @@ bool on_canvas(const Canvas& canvas, int64_t x, int64_t y) {
 }
 
 // Notes that the pixels of rows first_y..last_y and columns first_x..last_x (all included, on
-// the canvas) may have been written.
+// the canvas) may have been written. A minimum and a maximum a row, which compilers do for many
+// rows at once, also take in a row that had no columns, as it holds kNoFirstColumn and 0.
 void note_area(const Canvas& canvas, int64_t first_y, int64_t last_y, int64_t first_x,
                int64_t last_x) {
     if (canvas.rows_written != nullptr)
         *canvas.rows_written =
             widened(*canvas.rows_written, static_cast<int>(first_y), static_cast<int>(last_y) + 1);
-    if (canvas.columns_written != nullptr)
-        for (int64_t y = first_y; y <= last_y; ++y) {
-            ColumnSpan& columns = canvas.columns_written[y];
-            columns = widened(columns, static_cast<int>(first_x), static_cast<int>(last_x) + 1);
-        }
+    if (canvas.columns_written == nullptr) return;
+    int16_t* first = canvas.columns_written->first;
+    int16_t* end = canvas.columns_written->end;
+    const auto from = static_cast<int16_t>(first_x);
+    const auto to = static_cast<int16_t>(last_x + 1);
+    for (int64_t y = first_y; y <= last_y; ++y) {
+        first[y] = std::min(first[y], from);
+        end[y] = std::max(end[y], to);
+    }
 }
 
 void set_pixel(const Canvas& canvas, int64_t x, int64_t y, ColorIndex color) {

@@ -56,6 +56,13 @@ class RowSet {
     std::array<uint64_t, (kScreenHeightPx + kWordBits - 1) / kWordBits> words_{};
 };
 
+template <size_t kCount>
+constexpr std::array<int16_t, kCount> filled(int16_t value) {
+    std::array<int16_t, kCount> values{};
+    values.fill(value);
+    return values;
+}
+
 // What the screen's changes wrote, so that a display is told the rows and columns that changed
 // and a clear blanks only the columns that were drawn in. A drawing call only widens its rows'
 // drawn columns and adds the rows to a set; the rows' numbers are brought up to date when a frame
@@ -64,8 +71,9 @@ struct RowChanges {
     uint64_t latest = 1;                           // the number of the latest frame's changes
     std::array<uint64_t, kScreenHeightPx> rows{};  // the number under which each row last changed
     std::array<RowColumns, kScreenHeightPx> columns{};  // and the columns its last changes wrote
-    RowSet drawn;                                       // rows drawn in since the latest number
-    std::array<ColumnSpan, kScreenHeightPx> drawn_columns{};
+    RowSet drawn;  // rows drawn in since the latest number, and their columns:
+    std::array<int16_t, kScreenHeightPx> drawn_first = filled<kScreenHeightPx>(kNoFirstColumn);
+    std::array<int16_t, kScreenHeightPx> drawn_end{};
     RowSet written;  // rows otherwise changed since then (blanked, scrolled)
     std::array<ColumnSpan, kScreenHeightPx> written_columns{};
     RowSet inked;  // with drawn, the rows that may hold another index than 0
@@ -81,7 +89,7 @@ void note_written(int y, ColumnSpan columns) {
     g_changes.written.add(y);
 }
 
-// Notes a drawing call that wrote in the rows (its columns are in drawn_columns already).
+// Notes a drawing call that wrote in the rows (its columns are noted already).
 void note_change(RowSpan rows) {
     g_changes.drawn.add(rows);
 }
@@ -89,13 +97,15 @@ void note_change(RowSpan rows) {
 // Moves the columns drawn in to those changed and inked.
 void settle_drawn() {
     g_changes.drawn.for_each([](int y) {
-        ColumnSpan& drawn = g_changes.drawn_columns[static_cast<size_t>(y)];
+        const auto at = static_cast<size_t>(y);
+        const ColumnSpan drawn{g_changes.drawn_first[at], g_changes.drawn_end[at]};
+        g_changes.drawn_first[at] = kNoFirstColumn;
+        g_changes.drawn_end[at] = 0;
         if (drawn.empty()) return;
-        ColumnSpan& inked = g_changes.inked_columns[static_cast<size_t>(y)];
+        ColumnSpan& inked = g_changes.inked_columns[at];
         inked = widened(inked, drawn);
         g_changes.inked.add(y);
         note_written(y, drawn);
-        drawn = {};
     });
     g_changes.drawn.clear();
 }
@@ -132,8 +142,8 @@ constexpr int kTextWindowRows = 24;
 
 // The screen as the rasterisers' canvas, noting the rows they write in and their columns.
 Canvas screen_canvas(RowSpan& rows_written) {
-    return Canvas{g_screen.pixels.data(), kScreenWidthPx, kScreenHeightPx, &rows_written,
-                  g_changes.drawn_columns.data()};
+    static WrittenColumns drawn{g_changes.drawn_first.data(), g_changes.drawn_end.data()};
+    return Canvas{g_screen.pixels.data(), kScreenWidthPx, kScreenHeightPx, &rows_written, &drawn};
 }
 
 // A drawing call held back under Drawing::when_read: its rasteriser and arguments.

@@ -5,6 +5,7 @@ no key, and the delay from a key's sending to its entry in the key queue.
 
 Usage: bench/measure_window.py [NAME=]PLUMMET... [--runs N] [--keys N] [--scales LIST]
                                [--start HH:MM:SS|random] [--json FILE] [--wine PREFIX]
+                               [--window-manager PROGRAM]
 Needs Xvfb, xdotool, libX11 and libXtst (bench/run.sh installs them), and libfaketime for a
 fixed start.
 
@@ -16,6 +17,10 @@ weighs on all of them alike. By default every run starts at the same time of day
 21 s jump that falls to the ground), frozen by libfaketime, so that every run is the same jump:
 the start-up's CPU, spread over a run's length, then weighs alike too. --start random keeps the
 real time of day (a different jump each time), which Wine's runs use.
+
+With --window-manager PROGRAM (openbox) every X server runs that window manager, as a desktop
+does. Bare Xvfb has none, and in full screen SDL then waits for an answer to its full-screen
+request that never comes (about 100 ms before the first frame).
 
 With --wine PREFIX, PLUMMET is plummet.exe, run under Wine in that prefix (tests/wine.sh); the
 CPU of Wine's own processes of the prefix (wineserver and the services it starts) is counted
@@ -54,9 +59,11 @@ TITLE_PRESENTS = 66  # the title picture's sleep and the 65 steps of the aircraf
 class Xvfb:
     """An X server of its own on a free display, for the length of a with-block."""
 
-    def __init__(self, width, height):
+    def __init__(self, width, height, window_manager=None):
         self.size = f"{width}x{height}x24"
+        self.window_manager = window_manager
         self.process = None
+        self.manager = None
         self.display = None
 
     def __enter__(self):
@@ -71,11 +78,41 @@ class Xvfb:
             self.process.kill()
             raise RuntimeError("Xvfb did not start")
         self.display = f":{number}"
+        if self.window_manager:
+            self.manager = subprocess.Popen(
+                [self.window_manager], env=dict(os.environ, DISPLAY=self.display),
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for_window_manager(self.display)
         return self
 
     def __exit__(self, *exc):
+        if self.manager:
+            self.manager.terminate()
+            self.manager.wait()
         self.process.terminate()
         self.process.wait()
+
+
+def wait_for_window_manager(display, timeout_s=10.0):
+    """Waits until a window manager of the EWMH kind (openbox) announces itself on the display:
+    the atom it sets on the root window exists."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        dpy = x11.XOpenDisplay(display.encode())
+        if dpy:
+            found = x11.XInternAtom(dpy, b"_NET_SUPPORTING_WM_CHECK", 1)
+            x11.XCloseDisplay(dpy)
+            if found:
+                time.sleep(0.2)  # the manager sets the property just after making the atom
+                return
+        time.sleep(0.05)
+    raise RuntimeError(f"no window manager came up on {display}")
 
 
 class KeySender:
@@ -340,6 +377,9 @@ def main():
                         "random (default 09:10:00; random under Wine)")
     parser.add_argument("--json", help="also write every figure to this file")
     parser.add_argument("--wine", metavar="PREFIX", help="run plummet.exe under Wine in PREFIX")
+    parser.add_argument("--window-manager", metavar="PROGRAM",
+                        help="run this window manager (openbox) on every X server: without "
+                        "one, nothing answers a full-screen request and SDL waits for it")
     args = parser.parse_args()
     wine = os.path.abspath(args.wine) if args.wine else None
     if wine:
@@ -353,6 +393,7 @@ def main():
                 for name, binary in args.programs for scale in scales]
 
     results = {"machine": machine(), "load_before": os.getloadavg(), "start": start,
+               "window_manager": args.window_manager,
                "sizes": {}, "wine": wine is not None}
     progress(f"measuring whole runs in the window: {args.runs} rounds without keys of "
              f"{len(variants)} variants in {len(sizes)} sizes"
@@ -361,7 +402,7 @@ def main():
     with contextlib.ExitStack() as stack:
         servers = {}
         for desktop in {desktop for desktop, _ in sizes.values()}:
-            servers[desktop] = stack.enter_context(Xvfb(*desktop))
+            servers[desktop] = stack.enter_context(Xvfb(*desktop, args.window_manager))
             if wine:  # Wine starts its services with the first window of a display
                 timed_run(variants[0][1], servers[desktop].display,
                           f"{desktop[0]}x{desktop[1]} desktop, Wine's first run", wine=wine)
@@ -426,6 +467,7 @@ def print_report(results):
           " ".join(f"{v:.2f}" for v in results["load_before"]) + ", after: " +
           " ".join(f"{v:.2f}" for v in results["load_after"]))
     print("every run starts at " + (results["start"] or "the real time of day"))
+    print("window manager: " + (results.get("window_manager") or "none"))
     for label, variants in results["sizes"].items():
         print(f"\n{label}:")
         print("| figure | " + " | ".join(variants) + " | target |")

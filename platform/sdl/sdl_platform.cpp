@@ -100,6 +100,7 @@ class SdlPlatform final : public WindowPlatform {
     explicit SdlPlatform(WindowStart start)
         : WindowPlatform(monotonic_ns, kWakeMargin, kShortestEventWaitNs), start_(start) {
         picture_.set_scale(start.scale);
+        renderer_.set_scale(start.scale);
     }
     ~SdlPlatform() override { close_display(); }
     SdlPlatform(const SdlPlatform&) = delete;

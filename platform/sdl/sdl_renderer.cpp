@@ -1,21 +1,12 @@
 #include "platform/sdl/sdl_renderer.h"
 
+#include <algorithm>
 #include <cstddef>
-#include <cstring>
-
-#include "platform/scaling/scaled_frame_writer.h"
 
 bool SdlRenderer::create(SDL_Window* window) {
     renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    return renderer_ != nullptr && create_texture();
-}
-
-bool SdlRenderer::create_texture() {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 kScreenWidthPx, kScreenHeightPx);
-    return texture_ != nullptr;
+    return renderer_ != nullptr;
 }
 
 void SdlRenderer::destroy() {
@@ -23,81 +14,95 @@ void SdlRenderer::destroy() {
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     texture_ = nullptr;
     renderer_ = nullptr;
-    have_frame_ = false;
-    changes_.forget();
+    texture_width_px_ = 0;
+    texture_height_px_ = 0;
+    picture_.forget_output();
+}
+
+bool SdlRenderer::fit_output() {
+    if (renderer_ == nullptr) return false;
+    int width_px = 0;
+    int height_px = 0;
+    // In pixels, not window points, so a high-DPI window is filled at its full resolution.
+    if (SDL_GetRendererOutputSize(renderer_, &width_px, &height_px) != 0 || width_px <= 0 ||
+        height_px <= 0)
+        return false;
+    // A GPU's textures have a largest size: beyond it the texture is made smaller, in both
+    // sides alike, and SDL scales it up to the output.
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 &&
+        info.max_texture_height > 0) {
+        const double fits = std::min({1.0, static_cast<double>(info.max_texture_width) / width_px,
+                                      static_cast<double>(info.max_texture_height) / height_px});
+        width_px = std::max(1, static_cast<int>(width_px * fits));
+        height_px = std::max(1, static_cast<int>(height_px * fits));
+    }
+    if (texture_ != nullptr && width_px == texture_width_px_ && height_px == texture_height_px_)
+        return true;
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    // Words of 0x??RRGGBB without alpha: the texture is copied, never blended.
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 width_px, height_px);
+    if (texture_ == nullptr) {
+        texture_width_px_ = 0;
+        texture_height_px_ = 0;
+        return false;
+    }
+    texture_width_px_ = width_px;
+    texture_height_px_ = height_px;
+    pixels_.assign(static_cast<size_t>(width_px) * static_cast<size_t>(height_px), 0);
+    picture_.forget_output();
+    return true;
+}
+
+// Uploads a rectangle of the pixels, or all of them (rect null).
+void SdlRenderer::update(const SDL_Rect* rect) {
+    const int pitch_bytes = texture_width_px_ * static_cast<int>(sizeof(uint32_t));
+    const uint32_t* from = pixels_.data();
+    if (rect != nullptr) from += static_cast<ptrdiff_t>(rect->y) * texture_width_px_ + rect->x;
+    SDL_UpdateTexture(texture_, rect, from, pitch_bytes);
+}
+
+void SdlRenderer::copy_and_present() {
+    SDL_SetRenderDrawColor(renderer_, kLetterboxRgb >> 16 & 0xFF, kLetterboxRgb >> 8 & 0xFF,
+                           kLetterboxRgb & 0xFF, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
 }
 
 void SdlRenderer::present(const Frame& frame, DisplayTime& time) {
-    const RowSpan rows = keep(frame);
-    if (rows.empty()) return;  // the picture shown already
-    upload(rows, time);
-    show(time);
-}
-
-// The rows the screen reports changed (every row of a frame that is not the screen's) are
-// compared with the kept ones; the first frame, and one of other colours, is taken whole.
-RowSpan SdlRenderer::keep(const Frame& frame) {
-    const RowSpan touched = changes_.follow(frame);
-    const bool whole = !have_frame_ || frame.rgb != last_rgb_;
-    last_pixels_.resize(static_cast<size_t>(kScreenWidthPx) * kScreenHeightPx);
-    last_rgb_ = frame.rgb;
-    have_frame_ = true;
-    if (whole) {
-        std::memcpy(last_pixels_.data(), frame.pixels, last_pixels_.size());
-        return kAllRows;
-    }
-    RowSpan differing{};
-    for (int y = touched.first_row; y < touched.end_row; ++y) {
-        if (!changes_.row_changed(y)) continue;
-        const ptrdiff_t at = static_cast<ptrdiff_t>(y) * kScreenWidthPx;
-        if (std::memcmp(last_pixels_.data() + at, frame.pixels + at, kScreenWidthPx) == 0) continue;
-        std::memcpy(last_pixels_.data() + at, frame.pixels + at, kScreenWidthPx);
-        differing = widened(differing, y, y + 1);
-    }
-    return differing;
-}
-
-void SdlRenderer::reset_device() {
-    if (renderer_ == nullptr) return;
-    create_texture();
-    DisplayTime untimed(false, nullptr);
-    upload(kAllRows, untimed);
-}
-
-void SdlRenderer::upload(RowSpan rows, DisplayTime& time) {
-    if (!have_frame_ || texture_ == nullptr || rows.empty()) return;
-    const SDL_Rect band{0, rows.first_row, kScreenWidthPx, rows.end_row - rows.first_row};
-    void* texels = nullptr;
-    int pitch_bytes = 0;
-    if (SDL_LockTexture(texture_, &band, &texels, &pitch_bytes) != 0) return;
-    uint32_t words[16] = {};
-    for (size_t i = 0; i < 16; ++i)
-        words[i] = output_word(last_rgb_[i], PixelOrder::xrgb8888);
-    auto* out = static_cast<uint8_t*>(texels);
-    for (int y = rows.first_row; y < rows.end_row; ++y, out += pitch_bytes) {
-        const ColorIndex* row = last_pixels_.data() + static_cast<ptrdiff_t>(y) * kScreenWidthPx;
-        auto* texel = reinterpret_cast<uint32_t*>(out);
-        for (int x = 0; x < kScreenWidthPx; ++x)
-            texel[x] = words[row[x] & 15];
-    }
-    time.measure([this] { SDL_UnlockTexture(texture_); });
+    if (!fit_output()) return;
+    const bool whole =
+        picture_.fit(pixels_.data(), texture_width_px_, texture_height_px_, texture_width_px_);
+    const std::vector<PixelRect>& changed = picture_.write(frame);
+    if (!whole && changed.empty()) return;  // the picture shown already
+    time.measure([&] {
+        if (whole) {
+            update(nullptr);
+        } else {
+            for (const PixelRect& r : changed) {
+                const SDL_Rect rect{r.left_px, r.top_px, r.width_px, r.height_px};
+                update(&rect);
+            }
+        }
+        copy_and_present();
+    });
 }
 
 void SdlRenderer::show(DisplayTime& time) {
-    if (renderer_ == nullptr) return;
+    if (!fit_output()) return;
+    picture_.forget_output();
+    picture_.fit(pixels_.data(), texture_width_px_, texture_height_px_, texture_width_px_);
     time.measure([this] {
-        SDL_SetRenderDrawColor(renderer_, kLetterboxRgb >> 16 & 0xFF, kLetterboxRgb >> 8 & 0xFF,
-                               kLetterboxRgb & 0xFF, SDL_ALPHA_OPAQUE);
-        SDL_RenderClear(renderer_);
-        int width_px = 0;
-        int height_px = 0;
-        // In pixels, not window points, so a high-DPI window is filled at its full resolution.
-        if (have_frame_ && texture_ != nullptr &&
-            SDL_GetRendererOutputSize(renderer_, &width_px, &height_px) == 0) {
-            const PixelRect r = letterbox(width_px, height_px);
-            const SDL_Rect picture{r.left_px, r.top_px, r.width_px, r.height_px};
-            SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
-        }
-        SDL_RenderPresent(renderer_);
+        update(nullptr);
+        copy_and_present();
     });
+}
+
+void SdlRenderer::reset_device() {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    texture_width_px_ = 0;
+    texture_height_px_ = 0;
 }

@@ -1,16 +1,16 @@
-// The SDL window's second way to show frames: SDL's 2D renderer scaling a 640 x 350 texture,
-// where the system gives no framebuffer of 32-bit pixels (Wayland without XWayland, unusual
-// pixel formats). It keeps the last frame, for redraws and for a texture that must be rebuilt,
-// and uploads only the rows that changed (those the screen reports, that differ); a frame
-// that changed nothing is not shown again.
+// The SDL window's second way to show frames, where the system gives no framebuffer of 32-bit
+// pixels (Wayland without XWayland, unusual pixel formats): the picture is scaled on the CPU by
+// the shared WindowPicture, as on the framebuffer path, into a texture of the window's size in
+// pixels that SDL's 2D renderer copies as it is. Only the rectangles that changed are uploaded;
+// a frame that changed nothing is not shown again.
 #pragma once
 
 #include <SDL.h>
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "platform/scaling/window_picture.h"
 #include "platform/window_core/window_trace.h"
 #include "runtime/frame.h"
 
@@ -21,28 +21,30 @@ class SdlRenderer {
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
-    // A renderer and its texture for the window; false when SDL has neither.
+    // A renderer for the window; false when SDL has none.
     bool create(SDL_Window* window);
     void destroy();
+    // How frames are scaled (--scale); the next show rewrites the picture whole.
+    void set_scale(ScaleMode mode) { picture_.set_scale(mode); }
 
-    // Keeps the frame and shows it; time adds up what SDL's calls take.
+    // Scales the frame into the picture and shows what changed; time adds up SDL's calls.
     void present(const Frame& frame, DisplayTime& time);
-    // Shows the last frame again, letterboxed in the window's pixels (black before the first).
+    // Shows the picture again whole, fitted to the window's pixels (black before a frame).
     void show(DisplayTime& time);
-    // The device was reset and the texture lost with it: it is made again, with the last frame.
+    // The device was reset and the texture lost with it: the next show makes it again.
     void reset_device();
 
   private:
-    bool create_texture();
-    // Rows [first_row, end_row) of the last frame into the texture.
-    void upload(RowSpan rows, DisplayTime& time);
-    // Keeps the frame's rows that differ from the last frame's; returns the span of them.
-    RowSpan keep(const Frame& frame);
+    // The texture and the pixels for the renderer's output size; false when there is none.
+    // A new size (or a lost texture) makes both anew, and the picture is rewritten whole.
+    bool fit_output();
+    void update(const SDL_Rect* rect);
+    void copy_and_present();
 
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    std::vector<ColorIndex> last_pixels_;
-    std::array<uint32_t, 16> last_rgb_{};
-    bool have_frame_ = false;
-    FrameChanges changes_;
+    int texture_width_px_ = 0;
+    int texture_height_px_ = 0;
+    std::vector<uint32_t> pixels_;  // the texture's content, rows texture_width_px_ apart
+    WindowPicture picture_;
 };

@@ -23,6 +23,11 @@ set_tests_properties(window_replay PROPERTIES LABELS window TIMEOUT 600)
 add_test(NAME window_picture
          COMMAND ${tests_dir}/window_picture.sh linux ${plummet} $<TARGET_FILE:scaled_picture>)
 set_tests_properties(window_picture PROPERTIES LABELS window TIMEOUT 300)
+# The same pictures through SDL's renderer, which scales on the CPU alike.
+add_test(NAME window_picture_renderer
+         COMMAND ${tests_dir}/window_picture.sh linux ${plummet} $<TARGET_FILE:scaled_picture>)
+set_tests_properties(window_picture_renderer PROPERTIES LABELS window TIMEOUT 300
+                                                        ENVIRONMENT PLUMMET_SDL_RENDERER=1)
 # A virtual gamepad of SDL's driving the real program in its window.
 add_test(NAME window_gamepad COMMAND ${tests_dir}/window_gamepad.sh ${plummet})
 set_tests_properties(window_gamepad PROPERTIES LABELS window TIMEOUT 180)
@@ -53,9 +58,9 @@ if(PLUMMET_SANITIZE)
     set_tests_properties(window_end_to_end window_replay window_gamepad PROPERTIES
                          ENVIRONMENT "${window_environment}")
     # SDL's renderer loads Mesa's GL driver, which is unloaded before the leak check, so what it
-    # keeps has no library name to excuse: this one run checks no leaks. The program's own
+    # keeps has no library name to excuse: these runs check no leaks. The program's own
     # leaks are checked by the other window runs, whose code past the picture is the same.
-    set_tests_properties(window_end_to_end_renderer PROPERTIES
+    set_tests_properties(window_end_to_end_renderer window_picture_renderer PROPERTIES
                          ENVIRONMENT "PLUMMET_SDL_RENDERER=1;ASAN_OPTIONS=detect_leaks=0")
 endif()
 # The window's title, Esc in a replay, the kept jumps listed and watched, files dropped on it.

@@ -262,6 +262,17 @@ test('a replay\'s controls in the page', { timeout: 600_000 }, async (t) => {
       assert.equal(await page.isVisible('#paused-label'), false, 'no Paused label while it plays');
       assert.equal(await page.getAttribute('#replay-play', 'aria-label'), 'Pause');
       await until('frames played', async () => (await frameCount(page)) >= first + 20, 20);
+      // The slider follows the replay as it plays, a step at each tenth of a second that the time
+      // beside it shows (both written by one message, so one look sees them together).
+      for (let look = 0; look < 8; ++look) {
+        const shown = await page.evaluate(() => ({
+          value: Number(document.getElementById('replay-slider').value),
+          textMs: Math.round(parseFloat(document.getElementById('replay-time').textContent) * 1000),
+        }));
+        assert.equal(shown.value, shown.textMs, `the slider at the time shown (look ${look + 1})`);
+        assert.ok(shown.value > at, `the slider moved on from ${at} ms: ${shown.value}`);
+        await page.waitForTimeout(70);
+      }
       await page.click('#replay-play');
       await until('paused told', async () => /^Replay paused at /.test(await statusText(page)), 10);
       assert.ok(await page.isVisible('#paused-label'), 'Paused again');

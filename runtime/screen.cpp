@@ -66,7 +66,7 @@ constexpr std::array<int16_t, kCount> filled(int16_t value) {
 // What the screen's changes wrote, so that a display is told the rows and columns that changed
 // and a clear blanks only the columns that were drawn in. A drawing call only widens its rows'
 // drawn columns and adds the rows to a set; the rows' numbers are brought up to date when a frame
-// is taken. Each set holds exactly the rows whose span beside it is not empty.
+// is taken. Each set holds every row whose columns beside it are not empty.
 struct RowChanges {
     uint64_t latest = 1;                           // the number of the latest frame's changes
     std::array<uint64_t, kScreenHeightPx> rows{};  // the number under which each row last changed

@@ -28,6 +28,8 @@ class DescentFrames final : public PlayObserver {
                            frame.rgb, frame.change};
             std::copy(frame.row_changes, frame.row_changes + kScreenHeightPx,
                       kept.row_changes.begin());
+            std::copy(frame.row_columns, frame.row_columns + kScreenHeightPx,
+                      kept.row_columns.begin());
             kept_.push_back(std::move(kept));
         };
     }

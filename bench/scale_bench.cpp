@@ -68,8 +68,10 @@ void scale_tenth(benchmark::State& state, Output output, ScaleMode mode) {
             p = static_cast<ColorIndex>((p + 1 + x / 8) % 16);
         }
     KeptFrame shown[2] = {base, other};
-    for (KeptFrame& f : shown)
+    for (KeptFrame& f : shown) {
         f.row_changes.fill(0);
+        f.row_columns.fill(RowColumns{kAllColumns, 0, kAllColumns, 0});
+    }
     Picture picture(output, mode);
     uint64_t change = 1;
     size_t i = 0;
@@ -118,23 +120,32 @@ const bool kRegistered = [] {
     return true;
 }();
 
-// The rows a descent frame changed, from the screen's row numbers.
+// The rows a descent frame changed, and their columns, from the screen's row numbers.
 void BM_FollowChangedRows(benchmark::State& state) {
     const std::vector<KeptFrame>& frames = descent_frames();
     FrameChanges changes;
     size_t i = 0;
     double reported = 0;
+    double reported_px = 0;
     for (auto _ : state) {
         const RowSpan rows = changes.follow(frames[i].frame());
         int changed = 0;
-        for (int y = rows.first_row; y < rows.end_row; ++y)
-            changed += changes.row_changed(y) ? 1 : 0;
+        int changed_px = 0;
+        for (int y = rows.first_row; y < rows.end_row; ++y) {
+            if (!changes.row_changed(y)) continue;
+            ++changed;
+            const ColumnSpan columns = changes.changed_columns(y);
+            changed_px += columns.end_column - columns.first_column;
+        }
         benchmark::DoNotOptimize(changed);
+        benchmark::DoNotOptimize(changed_px);
         reported += changed;
+        reported_px += changed_px;
         i = (i + 1) % frames.size();
     }
-    // The rows reported as changed, of the 350, a frame.
+    // The rows reported as changed, of the 350, and the pixels in their columns, a frame.
     state.counters["rows"] = benchmark::Counter(reported, benchmark::Counter::kAvgIterations);
+    state.counters["px"] = benchmark::Counter(reported_px, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FollowChangedRows)->Name("rows/follow")->Unit(benchmark::kNanosecond);
 

@@ -18,6 +18,7 @@ RowSpan FrameChanges::follow(const Frame& frame) {
         change_ == 0 || frame.change < change_ || frame.row_changes == nullptr || frame.rgb != rgb_;
     since_ = change_;
     row_changes_ = frame.row_changes;
+    row_columns_ = frame.row_columns;
     change_ = frame.row_changes != nullptr ? frame.change : 0;
     rgb_ = frame.rgb;
     if (all_rows_) return kAllRows;
@@ -30,6 +31,15 @@ RowSpan FrameChanges::follow(const Frame& frame) {
     while (row_changes_[static_cast<size_t>(end - 1)] <= since_)
         --end;
     return {first, end};
+}
+
+ColumnSpan FrameChanges::changed_columns(int row) const {
+    if (all_rows_ || row_columns_ == nullptr) return kAllColumns;
+    if (row_changes_[static_cast<size_t>(row)] <= since_) return {};
+    const RowColumns& columns = row_columns_[static_cast<size_t>(row)];
+    if (columns.latest_after <= since_) return columns.latest;
+    if (columns.latest_two_after <= since_) return columns.latest_two;
+    return kAllColumns;
 }
 
 uint32_t output_word(uint32_t rgb, PixelOrder order) {

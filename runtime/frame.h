@@ -1,6 +1,7 @@
 // A finished picture as the display shows it: the stored colour indices, the colour each index
-// shows under the palette in force, and which rows changed since an earlier picture of the same
-// screen. Backends turn it into their own pixels with expand_frame, so the lookup is written once.
+// shows under the palette in force, and which rows, and which columns of them, changed since an
+// earlier picture of the same screen. Backends turn it into their own pixels with expand_frame, so
+// the lookup is written once.
 #pragma once
 
 #include <array>
@@ -31,6 +32,38 @@ constexpr RowSpan widened(RowSpan span, int first_row, int end_row) {
             span.end_row > end_row ? span.end_row : end_row};
 }
 
+// Columns [first_column, end_column) of a row.
+struct ColumnSpan {
+    int first_column = 0;
+    int end_column = 0;
+    constexpr bool empty() const { return end_column <= first_column; }
+    bool operator==(const ColumnSpan&) const = default;
+};
+
+inline constexpr ColumnSpan kAllColumns{0, kScreenWidthPx};
+
+// The span grown to take in columns [first_column, end_column) as well.
+constexpr ColumnSpan widened(ColumnSpan span, int first_column, int end_column) {
+    if (end_column <= first_column) return span;
+    if (span.empty()) return {first_column, end_column};
+    return {span.first_column < first_column ? span.first_column : first_column,
+            span.end_column > end_column ? span.end_column : end_column};
+}
+constexpr ColumnSpan widened(ColumnSpan span, ColumnSpan other) {
+    return widened(span, other.first_column, other.end_column);
+}
+
+// The columns that a row's latest changes wrote in: those of its latest change alone, and those
+// of its latest two, each with the number of the change that wrote in the row before them. A
+// display that showed a frame numbered at or after that number sees differences only in those
+// columns.
+struct RowColumns {
+    ColumnSpan latest;          // written by the row's latest change
+    uint64_t latest_after = 0;  // the change that wrote in the row before it, 0 when none
+    ColumnSpan latest_two;      // written by its latest two changes
+    uint64_t latest_two_after = 0;
+};
+
 struct Frame {
     const ColorIndex* pixels = nullptr;  // kScreenHeightPx rows of kScreenWidthPx, row-major
     std::array<uint32_t, 16> rgb{};      // 0xRRGGBB shown for each ColorIndex
@@ -40,10 +73,14 @@ struct Frame {
     // picture that is not the run's screen.
     uint64_t change = 0;
     const uint64_t* row_changes = nullptr;
+    // For a frame of the run's screen, each row's columns beside its change number; null when
+    // they are not known, and every changed row is then taken as changed in every column.
+    const RowColumns* row_columns = nullptr;
 };
 
-// Follows the frames handed to one display, telling of each the rows that may show something
-// other than the frame handed before it. A row outside them shows exactly what it showed.
+// Follows the frames handed to one display, telling of each the rows, and the columns of them,
+// that may show something other than the frame handed before it. A row outside them, and the
+// columns of a changed row outside its columns, show exactly what they showed.
 class FrameChanges {
   public:
     // The rows of the frame that may differ from the frame followed before; every row for the
@@ -55,6 +92,10 @@ class FrameChanges {
     bool row_changed(int row) const {
         return all_rows_ || row_changes_[static_cast<size_t>(row)] > since_;
     }
+    // The columns of a changed row that may differ, for the frame followed last: those the
+    // screen's changes since the frame followed before wrote in, or the whole row when they are
+    // not known (every row new, no columns told, or more changes since than the screen keeps).
+    ColumnSpan changed_columns(int row) const;
     // The next frame is taken as new in every row.
     void forget() { change_ = 0; }
 
@@ -63,6 +104,7 @@ class FrameChanges {
     std::array<uint32_t, 16> rgb_{};
     uint64_t since_ = 0;
     const uint64_t* row_changes_ = nullptr;
+    const RowColumns* row_columns_ = nullptr;
     bool all_rows_ = true;
 };
 

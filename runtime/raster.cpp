@@ -24,11 +24,23 @@ bool on_canvas(const Canvas& canvas, int64_t x, int64_t y) {
     return x >= 0 && y >= 0 && x < canvas.width_px && y < canvas.height_px;
 }
 
-// Notes that rows first_y..last_y (both included, on the canvas) may have been written.
-void note_rows(const Canvas& canvas, int64_t first_y, int64_t last_y) {
+// Notes that the pixels of rows first_y..last_y and columns first_x..last_x (all included, on
+// the canvas) may have been written. A minimum and a maximum a row, which compilers do for many
+// rows at once, also take in a row that had no columns, as it holds kNoFirstColumn and 0.
+void note_area(const Canvas& canvas, int64_t first_y, int64_t last_y, int64_t first_x,
+               int64_t last_x) {
     if (canvas.rows_written != nullptr)
         *canvas.rows_written =
             widened(*canvas.rows_written, static_cast<int>(first_y), static_cast<int>(last_y) + 1);
+    if (canvas.columns_written == nullptr) return;
+    int16_t* first = canvas.columns_written->first;
+    int16_t* end = canvas.columns_written->end;
+    const auto from = static_cast<int16_t>(first_x);
+    const auto to = static_cast<int16_t>(last_x + 1);
+    for (int64_t y = first_y; y <= last_y; ++y) {
+        first[y] = std::min(first[y], from);
+        end[y] = std::max(end[y], to);
+    }
 }
 
 void set_pixel(const Canvas& canvas, int64_t x, int64_t y, ColorIndex color) {
@@ -90,7 +102,9 @@ void raster_line(Canvas canvas, int x1, int y1, int x2, int y2, ColorIndex color
     Point a{x1, y1};
     Point b{x2, y2};
     if (!clip_line(canvas, a, b)) return;
-    note_rows(canvas, std::min(a.y, b.y), std::max(a.y, b.y));
+    // The line lies in the box its clipped end points span.
+    note_area(canvas, std::min(a.y, b.y), std::max(a.y, b.y), std::min(a.x, b.x),
+              std::max(a.x, b.x));
     if (b.x < a.x) std::swap(a, b);
     const int64_t dx = b.x - a.x;
     const int64_t dy = b.y - a.y;
@@ -142,7 +156,7 @@ void raster_box(Canvas canvas, int x1, int y1, int x2, int y2, ColorIndex color)
     x_max = std::clamp(x_max, 0, canvas.width_px - 1);
     y_min = std::clamp(y_min, 0, canvas.height_px - 1);
     y_max = std::clamp(y_max, 0, canvas.height_px - 1);
-    note_rows(canvas, y_min, y_max);
+    note_area(canvas, y_min, y_max, x_min, x_max);
     for (int y = y_min; y <= y_max; ++y) {
         ColorIndex* row = canvas.pixels + static_cast<ptrdiff_t>(y) * canvas.width_px;
         std::fill(row + x_min, row + x_max + 1, color);
@@ -189,7 +203,9 @@ void raster_ellipse(Canvas canvas, int cx, int cy, int r, ColorIndex color) {
     const int64_t top_y = std::max<int64_t>(static_cast<int64_t>(cy) - reach_y, 0);
     const int64_t bottom_y =
         std::min<int64_t>(static_cast<int64_t>(cy) + reach_y, canvas.height_px - 1);
-    if (top_y <= bottom_y) note_rows(canvas, top_y, bottom_y);
+    const int64_t left_x = std::max<int64_t>(static_cast<int64_t>(cx) - r, 0);
+    const int64_t right_x = std::min<int64_t>(static_cast<int64_t>(cx) + r, canvas.width_px - 1);
+    if (top_y <= bottom_y && left_x <= right_x) note_area(canvas, top_y, bottom_y, left_x, right_x);
     if (static_cast<int64_t>(cx) - r >= 0 && static_cast<int64_t>(cx) + r < canvas.width_px &&
         cy - reach_y >= 0 && cy + reach_y < canvas.height_px) {
         ellipse_on_canvas(canvas, cx, cy, r, color);
@@ -242,7 +258,7 @@ FillResult raster_paint(Canvas canvas, int x, int y, ColorIndex color, std::span
         while (right_x < canvas.width_px - 1 && row[right_x + 1] != color)
             ++right_x;
         std::fill(row + left_x, row + right_x + 1, color);
-        note_rows(canvas, row_y, row_y);
+        note_area(canvas, row_y, row_y, left_x, right_x);
     };
     const auto make_run = [](int row_y, int left_x, int right_x, int dy) {
         return FillRun{static_cast<int16_t>(row_y), static_cast<int16_t>(left_x),
@@ -287,8 +303,9 @@ FillResult raster_paint(Canvas canvas, int x, int y, ColorIndex color, std::span
 void raster_glyph(Canvas canvas, int left_x, int top_y, uint8_t character, ColorIndex foreground) {
     const int first_y = std::max(top_y, 0);
     const int last_y = std::min(top_y + 13, canvas.height_px - 1);
-    if (first_y <= last_y && left_x + 7 >= 0 && left_x < canvas.width_px)
-        note_rows(canvas, first_y, last_y);
+    const int first_x = std::max(left_x, 0);
+    const int last_x = std::min(left_x + 7, canvas.width_px - 1);
+    if (first_y <= last_y && first_x <= last_x) note_area(canvas, first_y, last_y, first_x, last_x);
     for (int row = 0; row < 14; ++row) {
         const uint8_t bits = kGlyphRows[character][row];
         for (int column = 0; column < 8; ++column) {

@@ -8,12 +8,25 @@
 
 #include "runtime/frame.h"
 
+// The columns [first[y], end[y]) that each row of a canvas may have been written in, kept as two
+// arrays of height_px so that a rasteriser widens many rows at once; a row with none holds
+// kNoFirstColumn and 0.
+struct WrittenColumns {
+    int16_t* first = nullptr;
+    int16_t* end = nullptr;
+};
+inline constexpr int16_t kNoFirstColumn = INT16_MAX;
+
+// A canvas narrower than 32768 pixels.
 struct Canvas {
     ColorIndex* pixels = nullptr;  // height_px rows of width_px, row-major
     int width_px = 0;
     int height_px = 0;
     // When set, each rasteriser widens it to take in every row it may have written.
     RowSpan* rows_written = nullptr;
+    // When set, each rasteriser widens the columns of every row it may have written in to take
+    // in every column it may have written there.
+    WrittenColumns* columns_written = nullptr;
 };
 
 // Vertical scaling of the mode's aspect: S(v) = floor((187 v + 128) / 256).

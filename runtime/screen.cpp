@@ -39,19 +39,6 @@ class RowSet {
     bool empty() const {
         return std::all_of(words_.begin(), words_.end(), [](uint64_t w) { return w == 0; });
     }
-    // Calls f(first, end) for every run of consecutive rows [first, end) in the set, in order.
-    template <typename F>
-    void for_each_run(F f) const {
-        int first = -1;
-        for (int y = 0; y <= kScreenHeightPx; ++y) {
-            const bool in = y < kScreenHeightPx && has(y);
-            if (in && first < 0) first = y;
-            if (!in && first >= 0) {
-                f(first, y);
-                first = -1;
-            }
-        }
-    }
     // Calls f(y) for every row in the set, in order.
     template <typename F>
     void for_each(F f) const {
@@ -69,37 +56,77 @@ class RowSet {
     std::array<uint64_t, (kScreenHeightPx + kWordBits - 1) / kWordBits> words_{};
 };
 
-// What the screen's changes wrote, so that a display is told the rows that changed and a clear
-// blanks only the rows that were drawn in. A drawing call only adds its rows to a set; the
-// rows' numbers are brought up to date when a frame is taken.
+template <size_t kCount>
+constexpr std::array<int16_t, kCount> filled(int16_t value) {
+    std::array<int16_t, kCount> values{};
+    values.fill(value);
+    return values;
+}
+
+// What the screen's changes wrote, so that a display is told the rows and columns that changed
+// and a clear blanks only the columns that were drawn in. A drawing call only widens its rows'
+// drawn columns and adds the rows to a set; the rows' numbers are brought up to date when a frame
+// is taken. Each set holds every row whose columns beside it are not empty.
 struct RowChanges {
     uint64_t latest = 1;                           // the number of the latest frame's changes
     std::array<uint64_t, kScreenHeightPx> rows{};  // the number under which each row last changed
-    RowSet drawn;                                  // rows drawn in since the latest number
+    std::array<RowColumns, kScreenHeightPx> columns{};  // and the columns its last changes wrote
+    RowSet drawn;  // rows drawn in since the latest number, and their columns:
+    std::array<int16_t, kScreenHeightPx> drawn_first = filled<kScreenHeightPx>(kNoFirstColumn);
+    std::array<int16_t, kScreenHeightPx> drawn_end{};
     RowSet written;  // rows otherwise changed since then (blanked, scrolled)
-    RowSet inked;    // with drawn, the rows that may hold another index than 0
+    std::array<ColumnSpan, kScreenHeightPx> written_columns{};
+    RowSet inked;  // with drawn, the rows that may hold another index than 0
+    std::array<ColumnSpan, kScreenHeightPx> inked_columns{};  // and where in them
 };
 RowChanges g_changes;
 
-// Notes a drawing call that wrote in the rows.
+// Notes that the columns of row y were changed otherwise than by drawing.
+void note_written(int y, ColumnSpan columns) {
+    if (columns.empty()) return;
+    ColumnSpan& written = g_changes.written_columns[static_cast<size_t>(y)];
+    written = widened(written, columns);
+    g_changes.written.add(y);
+}
+
+// Notes a drawing call that wrote in the rows (its columns are noted already).
 void note_change(RowSpan rows) {
     g_changes.drawn.add(rows);
 }
 
-// Moves the rows drawn in to the rows changed and inked.
+// Moves the columns drawn in to those changed and inked.
 void settle_drawn() {
-    g_changes.inked.add(g_changes.drawn);
-    g_changes.written.add(g_changes.drawn);
+    g_changes.drawn.for_each([](int y) {
+        const auto at = static_cast<size_t>(y);
+        const ColumnSpan drawn{g_changes.drawn_first[at], g_changes.drawn_end[at]};
+        g_changes.drawn_first[at] = kNoFirstColumn;
+        g_changes.drawn_end[at] = 0;
+        if (drawn.empty()) return;
+        ColumnSpan& inked = g_changes.inked_columns[at];
+        inked = widened(inked, drawn);
+        g_changes.inked.add(y);
+        note_written(y, drawn);
+    });
     g_changes.drawn.clear();
 }
 
-// Gives the rows changed since the last frame was taken a new number.
+// Gives the rows changed since the last frame was taken a new number, and keeps the columns of
+// each row's latest two changes.
 void number_changes() {
     settle_drawn();
     if (g_changes.written.empty()) return;
     const uint64_t change = ++g_changes.latest;
-    g_changes.written.for_each(
-        [change](int y) { g_changes.rows[static_cast<size_t>(y)] = change; });
+    g_changes.written.for_each([change](int y) {
+        const auto at = static_cast<size_t>(y);
+        RowColumns& columns = g_changes.columns[at];
+        ColumnSpan& written = g_changes.written_columns[at];
+        columns.latest_two = widened(columns.latest, written);
+        columns.latest_two_after = columns.latest_after;
+        columns.latest = written;
+        columns.latest_after = g_changes.rows[at];
+        g_changes.rows[at] = change;
+        written = {};
+    });
     g_changes.written.clear();
 }
 
@@ -113,9 +140,10 @@ FillRun g_paint_queue[kPaintQueueRuns];
 
 constexpr int kTextWindowRows = 24;
 
-// The screen as the rasterisers' canvas, noting the rows they write in.
+// The screen as the rasterisers' canvas, noting the rows they write in and their columns.
 Canvas screen_canvas(RowSpan& rows_written) {
-    return Canvas{g_screen.pixels.data(), kScreenWidthPx, kScreenHeightPx, &rows_written};
+    static WrittenColumns drawn{g_changes.drawn_first.data(), g_changes.drawn_end.data()};
+    return Canvas{g_screen.pixels.data(), kScreenWidthPx, kScreenHeightPx, &rows_written, &drawn};
 }
 
 // A drawing call held back under Drawing::when_read: its rasteriser and arguments.
@@ -169,16 +197,22 @@ void draw(const HeldDraw& call) {
     g_held[g_held_count++] = call;
 }
 
-// Every pixel to 0, writing only the rows that were drawn in: what is held back would never be
-// seen.
+// Every pixel to 0, writing only the inked columns of the inked rows: what is held back would
+// never be seen. Every other pixel is 0 already: each rasteriser widens the drawn columns of the
+// rows it writes in (its canvas notes them), which settle into the inked ones before anything
+// here reads them; the text window's scroll moves the inked columns with the pixels; and only
+// this blanking narrows them, after zeroing what they held.
 void blank_screen() {
     g_held_count = 0;
     settle_drawn();
-    g_changes.inked.for_each_run([](int first, int end) {
-        std::memset(g_screen.pixels.data() + static_cast<ptrdiff_t>(first) * kScreenWidthPx, 0,
-                    static_cast<size_t>(end - first) * kScreenWidthPx);
+    g_changes.inked.for_each([](int y) {
+        ColumnSpan& inked = g_changes.inked_columns[static_cast<size_t>(y)];
+        std::memset(g_screen.pixels.data() + static_cast<ptrdiff_t>(y) * kScreenWidthPx +
+                        inked.first_column,
+                    0, static_cast<size_t>(inked.end_column - inked.first_column));
+        note_written(y, inked);
+        inked = {};
     });
-    g_changes.written.add(g_changes.inked);
     g_changes.inked.clear();
 }
 
@@ -212,17 +246,22 @@ void scroll_text_window() {
     const size_t row_bytes = static_cast<size_t>(kCellHeightPx) * kScreenWidthPx;
     std::memmove(pixels, pixels + row_bytes, (kTextWindowRows - 1) * row_bytes);
     std::memset(pixels + (kTextWindowRows - 1) * row_bytes, 0, row_bytes);
-    // A row changed when it or the row that moved into it may have held ink.
+    // A row changed in the columns where it, or the row that moved into it, may have held ink;
+    // it now holds ink where the row that moved into it did.
     settle_drawn();
     constexpr int kMovedRows = (kTextWindowRows - 1) * kCellHeightPx;
     constexpr int kWindowRows = kTextWindowRows * kCellHeightPx;
     for (int y = 0; y < kWindowRows; ++y) {
-        const bool ink_in = y < kMovedRows && g_changes.inked.has(y + kCellHeightPx);
-        if (ink_in || g_changes.inked.has(y)) g_changes.written.add(y);
-        if (ink_in) {
-            g_changes.inked.add(y);
-        } else {
+        ColumnSpan& inked = g_changes.inked_columns[static_cast<size_t>(y)];
+        const ColumnSpan ink_in =
+            y < kMovedRows ? g_changes.inked_columns[static_cast<size_t>(y + kCellHeightPx)]
+                           : ColumnSpan{};
+        note_written(y, widened(inked, ink_in));
+        inked = ink_in;
+        if (ink_in.empty()) {
             g_changes.inked.remove(y);
+        } else {
+            g_changes.inked.add(y);
         }
     }
 }
@@ -260,7 +299,9 @@ const ScreenState& screen_state() {
 
 void reset_screen_state() {
     g_drawing = Drawing::every_call;
-    g_changes.inked.add(kAllRows);  // the whole screen, whatever was drawn before
+    // The whole screen, whatever was drawn before.
+    g_changes.inked.add(kAllRows);
+    g_changes.inked_columns.fill(kAllColumns);
     blank_screen();
     g_screen.palette = kDefaultPalette;
     g_screen.foreground = 15;
@@ -279,6 +320,7 @@ Frame current_frame() {
     number_changes();
     frame.change = g_changes.latest;
     frame.row_changes = g_changes.rows.data();
+    frame.row_columns = g_changes.columns.data();
     for (size_t i = 0; i < frame.rgb.size(); ++i)
         frame.rgb[i] = color_value_rgb(g_screen.palette[i]);
     return frame;

@@ -377,14 +377,18 @@ TEST(AreaScaling, FramesOfTheScreenRewriteWhatAWholeRescaleWould) {
 
 // Whole runs of the game, each frame written after the one before as a window writes them:
 // every picture is the one a whole rescale of the frame gives, at a size larger than the screen
-// and one smaller, in both modes.
+// and one smaller, in both modes, also when the writer misses frames (two of every five here),
+// so that what changed since spans several of the screen's changes.
 TEST(AreaScaling, WholeRunsWriteEveryFrameAsAWholeRescaleWould) {
     const struct {
         Size size;
         ScaleMode mode;
-    } cases[] = {{{1001, 751}, ScaleMode::sharp},
-                 {{604, 453}, ScaleMode::sharp},
-                 {{1001, 751}, ScaleMode::nearest}};
+        bool misses_frames;
+    } cases[] = {{{1001, 751}, ScaleMode::sharp, false},
+                 {{604, 453}, ScaleMode::sharp, false},
+                 {{1001, 751}, ScaleMode::nearest, false},
+                 {{1001, 751}, ScaleMode::sharp, true},
+                 {{1001, 751}, ScaleMode::nearest, true}};
     for (const auto& c : cases) {
         HeadlessSetup setup;
         setup.keys = {{ms(3000), left_key()},
@@ -400,7 +404,10 @@ TEST(AreaScaling, WholeRunsWriteEveryFrameAsAWholeRescaleWould) {
         writer.set_picture_size(w, h);
         int frames = 0;
         int wrong = 0;
+        int presented = 0;
         run.platform.on_present = [&](const Frame& frame) {
+            const int n = presented++ % 5;
+            if (c.misses_frames && (n == 1 || n == 3)) return;
             writer.write(frame, PixelOrder::xrgb8888, out.data(), w);
             std::vector<uint32_t> whole(out.size(), 0);
             ScaledFrameWriter fresh;
@@ -413,7 +420,7 @@ TEST(AreaScaling, WholeRunsWriteEveryFrameAsAWholeRescaleWould) {
         run_program(
             run.platform, [] { play_plummet(nullptr); }, RunSetup{nullptr, &run.script});
         EXPECT_EQ(wrong, 0);
-        EXPECT_GT(frames, 100);
+        EXPECT_GT(frames, c.misses_frames ? 60 : 100);
     }
 }
 

@@ -158,36 +158,72 @@ TEST(Property, RandomRunsDrawnOnlyWhereReadGoAlike) {
     }
 }
 
-// Every row of a shown frame that differs from the frame shown before is one that the screen
-// reports as changed, in runs drawn call by call and drawn only where read.
-TEST(Property, RandomRunsReportEveryRowThatChanged) {
+// A display that follows the screen's frames and copies only the columns the screen reports
+// changed in the rows it reports changed: after every frame it followed it holds exactly the
+// frame's pixels, and no row outside the rows reported differs.
+class ColumnFollower {
+  public:
+    // Follows every frame, or about one in `every` when it is more than 1 (at random), so that
+    // frames are also followed after several changes of the screen.
+    ColumnFollower(int every, uint32_t seed) : every_(every), rng_(seed) {}
+
+    void follow(const Frame& frame) {
+        if (!fault_.empty() || (every_ > 1 && rng_() % static_cast<unsigned>(every_) != 0)) return;
+        ++followed_;
+        const RowSpan rows = changes_.follow(frame);
+        shown_.resize(static_cast<size_t>(kScreenWidthPx) * kScreenHeightPx);
+        for (int y = 0; y < kScreenHeightPx; ++y) {
+            if (!changes_.row_changed(y)) continue;
+            if (y < rows.first_row || y >= rows.end_row) {
+                fault_ = "row " + std::to_string(y) + " changed outside the span";
+                return;
+            }
+            const ColumnSpan columns = changes_.changed_columns(y);
+            const size_t at = static_cast<size_t>(y) * kScreenWidthPx;
+            std::memcpy(shown_.data() + at + static_cast<size_t>(columns.first_column),
+                        frame.pixels + at + static_cast<size_t>(columns.first_column),
+                        static_cast<size_t>(columns.end_column - columns.first_column));
+        }
+        if (std::memcmp(shown_.data(), frame.pixels, shown_.size()) == 0) return;
+        size_t at = 0;
+        while (shown_[at] == frame.pixels[at])
+            ++at;
+        fault_ = "pixel " + std::to_string(at % kScreenWidthPx) + ", " +
+                 std::to_string(at / kScreenWidthPx) + " of frame " + std::to_string(followed_) +
+                 " changed unreported";
+    }
+    const std::string& fault() const { return fault_; }
+    int followed() const { return followed_; }
+
+  private:
+    int every_ = 1;
+    std::mt19937 rng_;
+    FrameChanges changes_;
+    std::vector<ColorIndex> shown_;
+    int followed_ = 0;
+    std::string fault_;
+};
+
+// Every pixel of a shown frame that differs from the frame a display showed before lies in the
+// rows and columns that the screen reports as changed, in runs drawn call by call and drawn only
+// where read, for a display that follows every frame and for ones that miss some.
+TEST(Property, RandomRunsReportEveryPixelThatChanged) {
     std::mt19937 rng(5);
     for (int i = 0; i < 60; ++i) {
         HeadlessRun run(random_setup(rng));
-        std::vector<ColorIndex> shown;
-        FrameChanges changes;
-        int frames = 0;
-        std::string fault;
+        ColumnFollower followers[] = {{1, 0}, {2, rng()}, {4, rng()}};
         run.platform.on_present = [&](const Frame& frame) {
-            const RowSpan rows = changes.follow(frame);
-            ++frames;
-            if (!shown.empty())
-                for (int y = 0; y < kScreenHeightPx && fault.empty(); ++y) {
-                    const size_t at = static_cast<size_t>(y) * kScreenWidthPx;
-                    if (std::memcmp(shown.data() + at, frame.pixels + at, kScreenWidthPx) == 0)
-                        continue;
-                    if (!changes.row_changed(y) || y < rows.first_row || y >= rows.end_row)
-                        fault = "row " + std::to_string(y) + " of frame " + std::to_string(frames) +
-                                " changed unreported";
-                }
-            shown.assign(frame.pixels, frame.pixels + kScreenWidthPx * kScreenHeightPx);
+            for (ColumnFollower& follower : followers)
+                follower.follow(frame);
         };
         RunSetup run_setup{nullptr, &run.script};
         run_setup.drawing = i % 3 == 2 ? Drawing::when_read : Drawing::every_call;
         run_program(
             run.platform, [] { play_plummet(nullptr); }, run_setup);
-        ASSERT_EQ(fault, "") << "run " << i;
-        ASSERT_GT(frames, 1) << "run " << i;
+        for (const ColumnFollower& follower : followers) {
+            ASSERT_EQ(follower.fault(), "") << "run " << i;
+            ASSERT_GT(follower.followed(), 1) << "run " << i;
+        }
     }
 }
 

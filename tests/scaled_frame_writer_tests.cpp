@@ -1,5 +1,6 @@
-// The scaled frame writer: every picture pixel shows the screen pixel under its centre, and a
-// frame written after another changes exactly the pixels a whole write would change. A window's
+// The scaled frame writer: every picture pixel shows the screen pixel under its centre, a frame
+// written after another changes exactly the pixels a whole write would change, and only the
+// columns the screen reports are compared. A window's
 // whole output: any new size rescales the picture inside bars of the one letterbox colour, which
 // the page and the window tests name too.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scaling/row_compare.h"
 #include "platform/scaling/scaled_frame_writer.h"
 #include "platform/scaling/window_picture.h"
 #include "runtime/screen.h"
@@ -291,6 +293,90 @@ TEST(Letterbox, ThePageAndTheWindowTestsNameTheOneColour) {
         for (char& c : named)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         EXPECT_EQ(named, colour);
+    }
+}
+
+// The first and last differing column within a span of columns, against the columns compared
+// one by one: spans of every length at both ends of the row and inside it, with the difference
+// anywhere, at the span's ends and just outside them.
+TEST(DifferingSpan, FindsTheFirstAndLastDifferenceWithinTheColumns) {
+    std::mt19937 random(23);
+    std::array<ColorIndex, kScreenWidthPx> a{};
+    for (int round = 0; round < 4000; ++round) {
+        const int first_column = round % 3 == 0 ? 0 : static_cast<int>(random() % kScreenWidthPx);
+        const int end_column =
+            round % 3 == 1
+                ? kScreenWidthPx
+                : first_column + static_cast<int>(random() % (kScreenWidthPx - first_column + 1));
+        const ColumnSpan columns{first_column, end_column};
+        for (ColorIndex& p : a)
+            p = static_cast<ColorIndex>(random() % 16);
+        std::array<ColorIndex, kScreenWidthPx> b = a;
+        // One to three differences, some at or just beyond the ends of the span.
+        for (unsigned n = 1 + random() % 3; n > 0; --n) {
+            const int picks[] = {first_column - 1, first_column, end_column - 1, end_column,
+                                 static_cast<int>(random() % kScreenWidthPx)};
+            const int x = picks[random() % std::size(picks)];
+            if (x >= 0 && x < kScreenWidthPx) b[static_cast<size_t>(x)] ^= 1 + random() % 15;
+        }
+        int want_first = -1;
+        int want_last = -1;
+        for (int x = first_column; x < end_column; ++x)
+            if (a[static_cast<size_t>(x)] != b[static_cast<size_t>(x)]) {
+                if (want_first < 0) want_first = x;
+                want_last = x;
+            }
+        int first = -1;
+        int last = -1;
+        const bool differ = differing_span(a.data(), b.data(), columns, first, last);
+        ASSERT_EQ(differ, want_first >= 0) << first_column << ".." << end_column;
+        if (!differ) continue;
+        ASSERT_EQ(first, want_first) << first_column << ".." << end_column;
+        ASSERT_EQ(last, want_last) << first_column << ".." << end_column;
+    }
+}
+
+// A frame of the screen whose rows tell their columns: a writer rewrites what changed within
+// the columns a row reports and takes the rest of the row as unchanged, so that a change the
+// frame does not report outside them stays unseen, in both modes.
+TEST(ScaledFrameWriter, ComparesOnlyTheColumnsTheScreenReports) {
+    constexpr int kRow = 100;
+    for (const ScaleMode mode : {ScaleMode::nearest, ScaleMode::sharp}) {
+        Screen screen;
+        std::array<uint64_t, kScreenHeightPx> row_changes{};
+        std::array<RowColumns, kScreenHeightPx> row_columns{};
+        const auto frame = [&](uint64_t change) {
+            Frame f = screen.frame();
+            f.change = change;
+            f.row_changes = row_changes.data();
+            f.row_columns = row_columns.data();
+            return f;
+        };
+        ScaledFrameWriter writer;
+        writer.set_scale(mode);
+        writer.set_picture_size(kScreenWidthPx, kScreenHeightPx);
+        std::vector<uint32_t> out(static_cast<size_t>(kScreenWidthPx) * kScreenHeightPx, 0);
+        writer.write(frame(1), PixelOrder::xrgb8888, out.data(), kScreenWidthPx);
+        // Row 100 reports columns 200..299 changed: one pixel changed in them, one beside them.
+        screen.at(250, kRow) = 4;
+        screen.at(320, kRow) = 4;
+        row_changes[kRow] = 2;
+        row_columns[kRow] = RowColumns{{200, 300}, 0, {200, 300}, 0};
+        const std::vector<PixelRect> changed =
+            writer.write(frame(2), PixelOrder::xrgb8888, out.data(), kScreenWidthPx);
+        ASSERT_EQ(changed.size(), 1u) << int(mode);
+        EXPECT_EQ(changed[0].left_px, 250) << int(mode);
+        EXPECT_EQ(changed[0].width_px, 1) << int(mode);
+        const size_t at = static_cast<size_t>(kRow) * kScreenWidthPx;
+        const uint32_t red = 0xFF000000u | screen.rgb[4];
+        const uint32_t black = 0xFF000000u | screen.rgb[0];
+        EXPECT_EQ(out[at + 250], red) << int(mode);
+        EXPECT_EQ(out[at + 320], black) << int(mode);
+        // Reported whole, the row is compared whole.
+        row_changes[kRow] = 3;
+        row_columns[kRow] = RowColumns{kAllColumns, 0, kAllColumns, 0};
+        writer.write(frame(3), PixelOrder::xrgb8888, out.data(), kScreenWidthPx);
+        EXPECT_EQ(out[at + 320], red) << int(mode);
     }
 }
 

@@ -722,30 +722,77 @@ struct ChangeCase {
     std::function<void()> call;    // drawn between the two frames
 };
 
-// Each call reports exactly the rows in which it changed a pixel, and a clear only the rows
-// that were drawn in.
-TEST(RowChanges, EachCallReportsTheRowsItChanged) {
+// The columns of a row in which two screens differ, or an empty span.
+ColumnSpan differing_columns(const ScreenState& a, const ScreenState& b, int y) {
+    ColumnSpan columns;
+    for (int x = 0; x < kScreenWidthPx; ++x) {
+        const size_t at = static_cast<size_t>(y) * kScreenWidthPx + static_cast<size_t>(x);
+        if (a.pixels[at] != b.pixels[at]) columns = widened(columns, x, x + 1);
+    }
+    return columns;
+}
+
+bool contains(ColumnSpan outer, ColumnSpan inner) {
+    return inner.empty() ||
+           (outer.first_column <= inner.first_column && inner.end_column <= outer.end_column);
+}
+
+// Each call reports exactly the rows in which it changed a pixel, and in each of them columns
+// that take in every pixel it changed and lie within the columns it changed anywhere; a clear
+// reports only what was drawn in and leaves every pixel 0.
+TEST(RowChanges, EachCallReportsTheRowsAndColumnsItChanged) {
     const auto none = [] {};
     const ChangeCase cases[] = {
         {"line", none, [] { draw_line(10, 20, 300, 40, 5); }},
         {"line clipped", none, [] { draw_line(-100, 300, 700, 400, 5); }},
+        {"line down the right edge", none, [] { draw_line(639, 0, 639, 349, 5); }},
+        {"line down the left edge", none, [] { draw_line(0, 349, 0, 0, 5); }},
+        {"line into the bottom right corner", none, [] { draw_line(600, 300, 900, 500, 5); }},
         {"box clamped", none, [] { fill_box(-5, 340, 700, 400, 3); }},
+        {"box on the left edge", none, [] { fill_box(-10, 0, 0, 349, 7); }},
+        {"box on the right edge", none, [] { fill_box(639, 10, 650, 20, 7); }},
         {"circle", none, [] { draw_circle(320, 175, 100.0f, 4); }},
         {"circle off the screen", none, [] { draw_circle(320, -200, 10.0f, 4); }},
         {"circle cut by the top", none, [] { draw_circle(100, 5, 40.0f, 4); }},
+        {"circle cut by the right edge", none, [] { draw_circle(630, 175, 40.0f, 4); }},
+        {"circle cut by the left and bottom edges", none, [] { draw_circle(5, 340, 40.0f, 4); }},
         {"paint inside an outline", [] { draw_circle(320, 175, 50.0f, 6); },
          [] { paint(320, 175, 6); }},
+        {"paint inside an outline cut by the right edge", [] { draw_circle(630, 175, 50.0f, 6); },
+         [] { paint(635, 175, 6); }},
+        {"paint of the whole screen", none, [] { paint(0, 0, 3); }},
         {"text on a coloured row",
          [] {
              fill_box(0, 2 * 14, 639, 3 * 14 - 1, 9);
              set_text_cursor(3, 5);
          },
          [] { print_line("Hi"); }},
+        {"text in the last column",
+         [] {
+             fill_box(600, 4 * 14, 639, 5 * 14 - 1, 9);
+             set_text_cursor(5, 80);
+         },
+         [] { print_line("X"); }},
         {"clear after a line", [] { draw_line(10, 20, 300, 40, 5); }, [] { clear_screen(); }},
+        {"clear after a circle cut by the right edge", [] { draw_circle(630, 175, 40.0f, 4); },
+         [] { clear_screen(); }},
+        {"clear after two boxes on the edges",
+         [] {
+             fill_box(0, 0, 3, 349, 2);
+             fill_box(636, 100, 639, 110, 2);
+         },
+         [] { clear_screen(); }},
         {"clear of a blank screen", none, [] { clear_screen(); }},
         {"scroll of the text window",
          [] {
              fill_box(0, 23 * 14, 639, 24 * 14 - 1, 9);
+             set_text_cursor(24, 1);
+         },
+         [] { print_line(""); }},
+        {"scroll of narrow ink",
+         [] {
+             fill_box(300, 22 * 14, 320, 23 * 14 - 1, 4);
+             fill_box(100, 23 * 14, 200, 24 * 14 - 1, 9);
              set_text_cursor(24, 1);
          },
          [] { print_line(""); }},
@@ -761,16 +808,35 @@ TEST(RowChanges, EachCallReportsTheRowsItChanged) {
             c.call();
             const RowSpan reported = changes.follow(current_frame());
             const RowSpan differing = differing_rows(before, screen_state());
-            const bool unchanged =
-                std::string_view(c.name).find("off the screen") != std::string_view::npos ||
-                std::string_view(c.name).find("blank") != std::string_view::npos;
-            EXPECT_EQ(differing.empty(), unchanged) << c.name;
-            EXPECT_EQ(reported.first_row, differing.first_row) << c.name;
-            EXPECT_EQ(reported.end_row, differing.end_row) << c.name;
+            const std::string_view name = c.name;
+            const bool unchanged = name.find("off the screen") != std::string_view::npos ||
+                                   name.find("blank") != std::string_view::npos;
+            EXPECT_EQ(differing.empty(), unchanged) << name;
+            EXPECT_EQ(reported.first_row, differing.first_row) << name;
+            EXPECT_EQ(reported.end_row, differing.end_row) << name;
+            ColumnSpan all_differing;
+            for (int y = 0; y < kScreenHeightPx; ++y)
+                all_differing =
+                    widened(all_differing, differing_columns(before, screen_state(), y));
             for (int y = 0; y < kScreenHeightPx; ++y) {
                 if (y < differing.first_row || y >= differing.end_row) {
-                    EXPECT_FALSE(changes.row_changed(y)) << c.name << ", row " << y;
+                    EXPECT_FALSE(changes.row_changed(y)) << name << ", row " << y;
+                    continue;
                 }
+                if (!changes.row_changed(y)) continue;
+                const ColumnSpan columns = changes.changed_columns(y);
+                const ColumnSpan changed = differing_columns(before, screen_state(), y);
+                EXPECT_TRUE(contains(columns, changed))
+                    << name << ", row " << y << ": columns " << columns.first_column << ".."
+                    << columns.end_column << " for changes in " << changed.first_column << ".."
+                    << changed.end_column;
+                EXPECT_TRUE(contains(all_differing, columns)) << name << ", row " << y;
+            }
+            if (name.starts_with("clear")) {
+                const auto& pixels = screen_state().pixels;
+                EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](ColorIndex p) {
+                    return p == 0;
+                })) << name;
             }
         });
     }

@@ -118,7 +118,7 @@ void AreaFrameWriter::set_picture_size(int width_px, int height_px) {
         column_quotients_[v] = static_cast<uint8_t>((v + across / 2) / across);
     sums_.assign(static_cast<size_t>(rows_.most_taps) * static_cast<size_t>(width_px_), 0);
     sums_row_.assign(static_cast<size_t>(rows_.most_taps), -1);
-    sums_columns_.assign(static_cast<size_t>(rows_.most_taps), ColumnSpan{});
+    sums_columns_.assign(static_cast<size_t>(rows_.most_taps), OutputSpan{});
     tap_rows_.assign(static_cast<size_t>(rows_.most_taps), nullptr);
     // Each output column's screen columns when it covers at most two: the left one with its
     // weight, and the right one (the same when it covers one).
@@ -146,10 +146,10 @@ uint32_t AreaFrameWriter::rounded_mean(uint32_t sum) const {
 // The screen row scaled across the output columns: each its colours' sums weighted by the
 // columns' weights, over the columns asked for. Kept in a ring that holds every row one output
 // row covers.
-const uint64_t* AreaFrameWriter::screen_row_sums(const Frame& frame, int sy, ColumnSpan columns) {
+const uint64_t* AreaFrameWriter::screen_row_sums(const Frame& frame, int sy, OutputSpan columns) {
     const size_t slot = static_cast<size_t>(sy % rows_.most_taps);
     uint64_t* sums = sums_.data() + slot * static_cast<size_t>(width_px_);
-    ColumnSpan& held = sums_columns_[slot];
+    OutputSpan& held = sums_columns_[slot];
     if (sums_row_[slot] == sy && held.first <= columns.first && columns.end <= held.end)
         return sums;
     sums_row_[slot] = sy;
@@ -172,7 +172,7 @@ const uint64_t* AreaFrameWriter::screen_row_sums(const Frame& frame, int sy, Col
 
 // The screen row that output row y shows alone over the columns: its one row, or the first of
 // its rows when they are all the same there; -1 when it blends rows that differ.
-int AreaFrameWriter::single_row(const Frame& frame, int y, ColumnSpan columns) const {
+int AreaFrameWriter::single_row(const Frame& frame, int y, OutputSpan columns) const {
     const int first_row = rows_.first_screen[static_cast<size_t>(y)];
     const int taps = rows_.taps[static_cast<size_t>(y)];
     if (taps == 1) return first_row;
@@ -186,7 +186,7 @@ int AreaFrameWriter::single_row(const Frame& frame, int y, ColumnSpan columns) c
     return first_row;
 }
 
-AreaFrameWriter::ScreenColumns AreaFrameWriter::screen_columns(ColumnSpan columns) const {
+AreaFrameWriter::ScreenColumns AreaFrameWriter::screen_columns(OutputSpan columns) const {
     const auto last = static_cast<size_t>(columns.end - 1);
     return {columns_.first_screen[static_cast<size_t>(columns.first)],
             columns_.first_screen[last] + columns_.taps[last]};
@@ -195,7 +195,7 @@ AreaFrameWriter::ScreenColumns AreaFrameWriter::screen_columns(ColumnSpan column
 // Writes output row y over the columns, showing screen row `single` alone when it is not -1.
 // Where every screen pixel under an output pixel has the same colour, the output pixel is that
 // colour; only the others are blended.
-void AreaFrameWriter::write_row(const Frame& frame, int y, int single, ColumnSpan columns,
+void AreaFrameWriter::write_row(const Frame& frame, int y, int single, OutputSpan columns,
                                 PixelOrder order, uint32_t* out) {
     const int first_row = single >= 0 ? single : rows_.first_screen[static_cast<size_t>(y)];
     const int taps = single >= 0 ? 1 : rows_.taps[static_cast<size_t>(y)];
@@ -291,7 +291,10 @@ const std::vector<PixelRect>& AreaFrameWriter::write(const Frame& frame, PixelOr
             const ptrdiff_t at = static_cast<ptrdiff_t>(sy) * kScreenWidthPx;
             int first = 0;
             int last = 0;
-            if (!differing_span(frame.pixels + at, previous_.data() + at, first, last)) continue;
+            // Outside the columns the screen reports the row is what it was.
+            if (!differing_span(frame.pixels + at, previous_.data() + at,
+                                changes_.changed_columns(sy), first, last))
+                continue;
             std::memcpy(previous_.data() + at + first, frame.pixels + at + first,
                         static_cast<size_t>(last - first + 1));
             first_differing_[static_cast<size_t>(sy)] = first;
@@ -309,7 +312,7 @@ const std::vector<PixelRect>& AreaFrameWriter::write(const Frame& frame, PixelOr
     // changed in its screen rows. An output row that shows one screen row alone, like the row
     // above it and over no more columns, is a copy of it.
     int above_single = -1;  // the screen row the output row above shows alone, or -1,
-    ColumnSpan above{};     // over these columns
+    OutputSpan above{};     // over these columns
     const int end_y = rows_.end_output[static_cast<size_t>(last_changed)];
     for (int y = rows_.first_output[static_cast<size_t>(first_changed)]; y < end_y; ++y) {
         const int first_row = rows_.first_screen[static_cast<size_t>(y)];
@@ -325,7 +328,7 @@ const std::vector<PixelRect>& AreaFrameWriter::write(const Frame& frame, PixelOr
             above_single = -1;
             continue;
         }
-        const ColumnSpan columns{columns_.first_output[static_cast<size_t>(first)],
+        const OutputSpan columns{columns_.first_output[static_cast<size_t>(first)],
                                  columns_.end_output[static_cast<size_t>(last)]};
         uint32_t* out = dst + static_cast<ptrdiff_t>(y) * dst_pitch_px;
         const int single = single_row(frame, y, columns);
@@ -348,7 +351,7 @@ const std::vector<PixelRect>& AreaFrameWriter::write(const Frame& frame, PixelOr
 
 // Whether two screen rows hold the same colours under the output columns.
 bool AreaFrameWriter::same_over(const Frame& frame, int row_a, int row_b,
-                                ColumnSpan columns) const {
+                                OutputSpan columns) const {
     if (row_a == row_b) return true;
     const ScreenColumns under = screen_columns(columns);
     return std::memcmp(frame.pixels + static_cast<ptrdiff_t>(row_a) * kScreenWidthPx + under.first,
@@ -358,7 +361,7 @@ bool AreaFrameWriter::same_over(const Frame& frame, int row_a, int row_b,
 
 // Adds the columns of output row y to the rectangles: to the last one when it ends on the row
 // above, otherwise as a new one.
-void AreaFrameWriter::note_changed(int y, ColumnSpan columns) {
+void AreaFrameWriter::note_changed(int y, OutputSpan columns) {
     if (!changed_.empty()) {
         PixelRect& band = changed_.back();
         if (band.top_px + band.height_px == y) {

@@ -54,7 +54,7 @@ class AreaFrameWriter {
     }
 
   private:
-    struct ColumnSpan {
+    struct OutputSpan {
         int first = 0;  // output columns [first, end)
         int end = 0;
     };
@@ -63,13 +63,13 @@ class AreaFrameWriter {
         int end = 0;
     };
     uint32_t rounded_mean(uint32_t sum) const;
-    ScreenColumns screen_columns(ColumnSpan columns) const;
-    int single_row(const Frame& frame, int y, ColumnSpan columns) const;
-    bool same_over(const Frame& frame, int row_a, int row_b, ColumnSpan columns) const;
-    const uint64_t* screen_row_sums(const Frame& frame, int sy, ColumnSpan columns);
-    void write_row(const Frame& frame, int y, int single, ColumnSpan columns, PixelOrder order,
+    ScreenColumns screen_columns(OutputSpan columns) const;
+    int single_row(const Frame& frame, int y, OutputSpan columns) const;
+    bool same_over(const Frame& frame, int row_a, int row_b, OutputSpan columns) const;
+    const uint64_t* screen_row_sums(const Frame& frame, int sy, OutputSpan columns);
+    void write_row(const Frame& frame, int y, int single, OutputSpan columns, PixelOrder order,
                    uint32_t* out);
-    void note_changed(int y, ColumnSpan columns);
+    void note_changed(int y, OutputSpan columns);
 
     int width_px_ = 0;
     int height_px_ = 0;
@@ -87,7 +87,7 @@ class AreaFrameWriter {
     std::vector<int> column_left_weight_;
     std::vector<uint64_t> sums_;             // screen rows scaled across, in a ring of most taps
     std::vector<int> sums_row_;              // which screen row each slot of the ring holds
-    std::vector<ColumnSpan> sums_columns_;   // and over which output columns
+    std::vector<OutputSpan> sums_columns_;   // and over which output columns
     std::vector<const uint64_t*> tap_rows_;  // the sums of the screen rows under an output row
     std::vector<int> first_differing_;       // each screen row's first changed column, -1: none
     std::vector<int> last_differing_;        // and its last

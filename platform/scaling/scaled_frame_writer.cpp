@@ -34,28 +34,29 @@ uint64_t load_word(const ColorIndex* p) {
 
 }  // namespace
 
-// Most rows are equal, which memcmp finds fastest; in the others eight bytes are compared at a
-// time, the differing byte found from the XOR of the words.
-bool differing_span(const ColorIndex* a, const ColorIndex* b, int& first, int& last) {
-    static_assert(kScreenWidthPx % 8 == 0);
+// Eight bytes are compared at a time, the differing byte found from the XOR of the words, and
+// the bytes at an end of the columns that make no whole word one at a time.
+bool differing_span(const ColorIndex* a, const ColorIndex* b, ColumnSpan columns, int& first,
+                    int& last) {
     constexpr bool kLittleEndian = std::endian::native == std::endian::little;
-    if (std::memcmp(a, b, kScreenWidthPx) == 0) return false;
-    int i = 0;
+    const int begin = columns.first_column;
+    const int end = columns.end_column;
+    int i = begin;
     uint64_t diff = 0;
-    while (i < kScreenWidthPx && (diff = load_word(a + i) ^ load_word(b + i)) == 0)
+    while (i + 8 <= end && (diff = load_word(a + i) ^ load_word(b + i)) == 0)
         i += 8;
-    if (i == kScreenWidthPx) return false;
-    if constexpr (kLittleEndian) {
-        first = i + std::countr_zero(diff) / 8;
+    if (kLittleEndian && i + 8 <= end) {
+        i += std::countr_zero(diff) / 8;
     } else {
-        first = i;
-        while (a[first] == b[first])
-            ++first;
+        while (i < end && a[i] == b[i])
+            ++i;
     }
-    int j = kScreenWidthPx - 8;
-    while ((diff = load_word(a + j) ^ load_word(b + j)) == 0)
+    if (i >= end) return false;
+    first = i;
+    int j = end - 8;
+    while (j >= i && (diff = load_word(a + j) ^ load_word(b + j)) == 0)
         j -= 8;
-    if constexpr (kLittleEndian) {
+    if (kLittleEndian && j >= i) {
         last = j + 7 - std::countl_zero(diff) / 8;
     } else {
         last = j + 7;
@@ -120,7 +121,8 @@ const std::vector<PixelRect>& ScaledFrameWriter::write(const Frame& frame, Pixel
         ColorIndex* old_row = previous_.data() + static_cast<ptrdiff_t>(sy) * kScreenWidthPx;
         int first = 0;
         int last = kScreenWidthPx - 1;
-        if (!whole && !differing_span(row, old_row, first, last)) {
+        // Outside the columns the screen reports the row shows what it showed.
+        if (!whole && !differing_span(row, old_row, changes_.changed_columns(sy), first, last)) {
             band_open = false;
             continue;
         }

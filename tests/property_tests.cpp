@@ -211,7 +211,8 @@ TEST(Property, RandomRunsReportEveryPixelThatChanged) {
     std::mt19937 rng(5);
     for (int i = 0; i < 60; ++i) {
         HeadlessRun run(random_setup(rng));
-        ColumnFollower followers[] = {{1, 0}, {2, rng()}, {4, rng()}};
+        ColumnFollower followers[] = {
+            {1, 0}, {2, static_cast<uint32_t>(rng())}, {4, static_cast<uint32_t>(rng())}};
         run.platform.on_present = [&](const Frame& frame) {
             for (ColumnFollower& follower : followers)
                 follower.follow(frame);

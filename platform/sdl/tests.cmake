@@ -60,9 +60,12 @@ set(FAULTS_flood flood@title flood@descent)
 # program's own is excused.
 set(window_environment "")
 if(PLUMMET_SANITIZE)
-    set(window_environment LSAN_OPTIONS=suppressions=${tests_dir}/lsan.supp)
-    set_tests_properties(window_end_to_end window_replay window_gamepad PROPERTIES
+    # Without its table of the suppressions used, which would read as the program's own output.
+    set(window_environment LSAN_OPTIONS=suppressions=${tests_dir}/lsan.supp:print_suppressions=0)
+    set_tests_properties(window_end_to_end window_replay window_gamepad window_picture PROPERTIES
                          ENVIRONMENT "${window_environment}")
+    set_tests_properties(window_picture_framebuffer PROPERTIES
+                         ENVIRONMENT "PLUMMET_SDL_FRAMEBUFFER=1;${window_environment}")
     # SDL's renderer loads Mesa's GL driver, which is unloaded before the leak check, so what it
     # keeps has no library name to excuse: these runs check no leaks. The program's own
     # leaks are checked by the other window runs, whose code past the picture is the same.
